@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/Progress.h"
+
+#include <string>
+
+namespace zandrel {
+
+class CResultsLog;
+
+// Joins the picked piece and every following piece of its series into the target and writes the
+// run's log; returns true when the log ends in success.
+bool MergeFiles(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
+                const ProgressCallback& progress = {});
+
+}  // namespace zandrel

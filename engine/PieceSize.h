@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zandrel {
+
+// Reads the piece size in 1024-byte blocks from the size field's text, as the C library's atol reads
+// a number; a value of 0 or less puts the whole source into one piece.
+std::int64_t ReadPieceSize(std::string_view text);
+
+}  // namespace zandrel
