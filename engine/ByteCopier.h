@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/Progress.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zandrel {
+
+// How one stretch of copying ended.
+enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed };
+
+// Copies bytes from one input to one output at a time, in the kernel where it can (sharing extents on
+// file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes.
+class CByteCopier {
+public:
+    // A copier for a run that expects to copy bytesTotal bytes, telling progress how far it has come.
+    CByteCopier(std::uint64_t bytesTotal, ProgressCallback progress);
+    ~CByteCopier();
+    CByteCopier(const CByteCopier&) = delete;
+    CByteCopier& operator=(const CByteCopier&) = delete;
+
+    // Makes the file behind the descriptor, read from its start, the input of the next copies.
+    void StartInput(int input);
+
+    // Makes the empty file behind the descriptor the output of the next copies.
+    void StartOutput(int output);
+
+    // Copies from the input's position until limit bytes are copied or the input ends; copied tells how many.
+    CopyEnd Copy(std::uint64_t limit, std::uint64_t& copied);
+
+    // Gives the output its full length when it ends in a skipped hole; returns false when that fails.
+    bool FinishOutput();
+
+private:
+    enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed };
+
+    Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
+    Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
+    bool WriteAll(const char* bytes, std::uint64_t length);
+    std::uint64_t SkipHole(std::uint64_t limit, bool& inputEnded);
+    std::uint64_t DataAhead() const;
+    void Advance(std::uint64_t length);
+
+    std::uint64_t m_bytesTotal;
+    std::uint64_t m_bytesDone = 0;
+    ProgressCallback m_progress;
+    std::unique_ptr<char[]> m_buffer;
+
+    int m_input = -1;
+    int m_output = -1;
+    bool m_inputIsRegular = false;
+    bool m_outputIsRegular = false;
+    bool m_kernelCopy = true;
+    bool m_skipHoles = true;
+    std::int64_t m_inputOffset = 0;
+    std::int64_t m_dataEnd = 0;
+    bool m_outputEndsInHole = false;
+};
+
+}  // namespace zandrel

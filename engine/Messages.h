@@ -1,0 +1,22 @@
+#pragma once
+
+namespace zandrel::messages {
+
+// The texts of the results log; "\r\n" ends each line and « » frame a file name.
+inline constexpr char kSplittingFile[] = "Splitting file: ";
+inline constexpr char kMergingFile[] = "Merging file: ";
+inline constexpr char kWritingPiece[] = "writing \u00AB";
+inline constexpr char kReadingPiece[] = "reading  \u00AB";
+inline constexpr char kNameEnd[] = "\u00BB\r\n";
+inline constexpr char kLineEnd[] = "\r\n";
+inline constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
+inline constexpr char kErrorOpeningOutput[] = "Error opening output file..\r\n";
+inline constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
+inline constexpr char kErrorWritingOutput[] = "Error writing output file..\r\n";
+inline constexpr char kErrorOutputIsInput[] = "Error output file is an input file..\r\n";
+inline constexpr char kErrorTooManyPieces[] = "Error too many output files..\r\n";
+inline constexpr char kNoMoreInputFiles[] = "No more input files..\r\n";
+inline constexpr char kSplitSuccessful[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
+inline constexpr char kMergeSuccessful[] = "\r\nFile merge successful!\r\nThank you for using Zandrel";
+
+}  // namespace zandrel::messages
