@@ -1,0 +1,258 @@
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/TemporaryDirectory.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace zandrel::testing {
+namespace {
+
+constexpr char kOutputIsInput[] = "Error output file is an input file..\r\n";
+
+class FaultTest : public CTemporaryDirectory {};
+
+// Limits the size of the files this process writes, as a quota would, for the guard's lifetime.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_previous), 0);
+        struct rlimit limited = m_previous;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    struct rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+TEST_F(FaultTest, AFolderPickedAsASourceIsAReadErrorAndWritesNoPiece)
+{
+    const std::string folder = PathOf("folder.d");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(folder, "1400", log));
+    EXPECT_EQ(log.Text(), "Splitting file: " + folder + "\r\nError reading input file..\r\n");
+    EXPECT_FALSE(Exists(PathOf("folder.000")));
+}
+
+TEST_F(FaultTest, APieceThatCannotBeReadEndsTheMergeWithAnError)
+{
+    WriteFile(PathOf("report.000"), "first");
+    ASSERT_EQ(::mkdir(PathOf("report.001").c_str(), 0755), 0);
+    WriteFile(PathOf("report.002"), "never read");
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log));
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000"), PathOf("report.001")}) +
+                              "Error reading input file..\r\n");
+}
+
+TEST_F(FaultTest, AFullDiskIsAWriteErrorNotASuccess)
+{
+    WriteFile(PathOf("report.000"), MakeBytes(5000));
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("report.000"), "/dev/full", log));
+    EXPECT_EQ(log.Text(), MergeLogStart("/dev/full", {PathOf("report.000")}) + "Error writing output file..\r\n");
+}
+
+TEST_F(FaultTest, AFileSizeLimitIsAWriteErrorNotASuccess)
+{
+    const std::string source = PathOf("data.bin");
+    WriteFile(source, MakeBytes(20000));
+    WriteFile(PathOf("report.000"), MakeBytes(20000));
+    CTextResultsLog splitLog;
+    CTextResultsLog mergeLog;
+    {
+        CFileSizeLimit limit(4096);
+        EXPECT_FALSE(SplitFile(source, "8", splitLog));
+        EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), mergeLog));
+    }
+    EXPECT_EQ(splitLog.Text(), "Splitting file: " + source + "\r\nError writing output file..\r\n");
+    EXPECT_EQ(mergeLog.Text(),
+              MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + "Error writing output file..\r\n");
+}
+
+struct SourceAsPieceCase {
+    const char* what;
+    std::string source;
+    std::string link;        // a second name of the source, or empty
+    bool symbolic;           // whether that name is a symbolic link
+    std::string firstPiece;  // must not have been written
+};
+
+TEST_F(FaultTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnythingIsCut)
+{
+    const SourceAsPieceCase cases[] = {
+        {"splitting a first piece", "report.000", "", false, ""},
+        {"the series comes round to the source", "report.001", "", false, "report.000"},
+        {"a hard link under a piece name", "data.bin", "data.001", false, "data.000"},
+        {"a symbolic link under a piece name", "data.bin", "data.000", true, ""},
+    };
+    for (const SourceAsPieceCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const std::string source = PathOf(testCase.source);
+        const std::string bytes = MakeBytes(3000);
+        WriteFile(source, bytes);
+        if (!testCase.link.empty()) {
+            const int linked = testCase.symbolic ? ::symlink(source.c_str(), PathOf(testCase.link).c_str())
+                                                 : ::link(source.c_str(), PathOf(testCase.link).c_str());
+            ASSERT_EQ(linked, 0);
+        }
+        CTextResultsLog log;
+        EXPECT_FALSE(SplitFile(source, "1", log));
+        EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\n" + kOutputIsInput);
+        EXPECT_TRUE(ReadFile(source) == bytes) << "the source lost bytes";
+        if (!testCase.firstPiece.empty()) {
+            EXPECT_FALSE(Exists(PathOf(testCase.firstPiece)));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FaultTest, AMergeTargetThatIsAPieceToBeReadIsRefusedBeforeItIsCut)
+{
+    const char* const targets[] = {"report.001", "report.002", "second-name-of-002", "link-to-002"};
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        for (const char* counter : {"000", "001", "002"})
+            WriteFile(PathOf(std::string("report.") + counter), MakeBytes(1000, counter[2]));
+        ASSERT_EQ(::link(PathOf("report.002").c_str(), PathOf("second-name-of-002").c_str()), 0);
+        ASSERT_EQ(::symlink(PathOf("report.002").c_str(), PathOf("link-to-002").c_str()), 0);
+        CTextResultsLog log;
+        EXPECT_FALSE(MergeFiles(PathOf("report.001"), PathOf(target), log));
+        EXPECT_EQ(log.Text(), "Merging file: " + PathOf(target) + "\r\n" + kOutputIsInput);
+        for (const char* counter : {"000", "001", "002"})
+            EXPECT_TRUE(ReadFile(PathOf(std::string("report.") + counter)) == MakeBytes(1000, counter[2]));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FaultTest, AMergeTargetNamedLikeTheNextPieceIsNotReadBackIntoItself)
+{
+    for (const char* counter : {"000", "001", "002"})
+        WriteFile(PathOf(std::string("report.") + counter), counter);
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf("report.003"), log));
+    EXPECT_EQ(log.Text(), MergeLog(PathOf("report.003"), {PathOf("report.000"), PathOf("report.001"),
+                                                          PathOf("report.002")}));
+    EXPECT_EQ(ReadFile(PathOf("report.003")), "000001002");
+}
+
+TEST_F(FaultTest, AnEarlierPieceMayBeTheMergeTarget)
+{
+    for (const char* counter : {"000", "001", "002"})
+        WriteFile(PathOf(std::string("report.") + counter), counter);
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf("report.001"), PathOf("report.000"), log));
+    EXPECT_EQ(ReadFile(PathOf("report.000")), "001002");
+}
+
+// Where the next data of a file starts at or after the offset, or the end when only a hole follows.
+off_t NextData(int file, off_t offset, off_t end)
+{
+    const off_t data = ::lseek(file, offset, SEEK_DATA);
+    return data < 0 ? end : data;
+}
+
+// Whether two files of the same length hold the same bytes. Stretches that are holes in both read as
+// zeros in both, so only stretches where either file has data are read and compared.
+bool HaveSameBytes(const std::string& first, const std::string& second)
+{
+    const int files[] = {::open(first.c_str(), O_RDONLY), ::open(second.c_str(), O_RDONLY)};
+    const off_t end = static_cast<off_t>(FileSize(first));
+    std::vector<char> chunks[2] = {std::vector<char>(1 << 20), std::vector<char>(1 << 20)};
+    bool same = files[0] >= 0 && files[1] >= 0 && FileSize(second) == static_cast<std::uint64_t>(end);
+    for (off_t offset = 0; same && offset < end;) {
+        offset = std::min(NextData(files[0], offset, end), NextData(files[1], offset, end));
+        off_t stretchEnd = end;
+        for (const int file : files) {
+            if (NextData(file, offset, end) == offset)
+                stretchEnd = std::min(stretchEnd, ::lseek(file, offset, SEEK_HOLE));
+        }
+        for (; same && offset < stretchEnd; offset += static_cast<off_t>(chunks[0].size())) {
+            const auto length = static_cast<std::size_t>(std::min<off_t>(stretchEnd - offset, chunks[0].size()));
+            for (int index = 0; index < 2; ++index)
+                same = same && ::pread(files[index], chunks[index].data(), length, offset) == static_cast<ssize_t>(length);
+            same = same && std::equal(chunks[0].begin(), chunks[0].begin() + length, chunks[1].begin());
+        }
+        offset = std::min(offset, stretchEnd);
+    }
+    ::close(files[0]);
+    ::close(files[1]);
+    return same;
+}
+
+TEST_F(FaultTest, SourcesOfFourGibibytesAndMoreRoundTripByteForByte)
+{
+    const std::string source = PathOf("large.img");
+    const std::int64_t fourGibibytes = std::int64_t{4} << 30;
+    const std::int64_t length = fourGibibytes + 9000;
+    {
+        const int file = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, length), 0);
+        const std::string marks = MakeBytes(8192);
+        for (const std::int64_t offset : {std::int64_t{0}, (std::int64_t{1} << 30) - 100, fourGibibytes - 4096,
+                                          length - 8192})
+            ASSERT_EQ(::pwrite(file, marks.data(), marks.size(), offset), static_cast<ssize_t>(marks.size()));
+        ::close(file);
+    }
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, "1048576", splitLog)) << splitLog.Text();
+    for (const char* counter : {"000", "001", "002", "003"})
+        EXPECT_EQ(FileSize(PathOf(std::string("large.") + counter)), std::uint64_t{1} << 30);
+    EXPECT_EQ(FileSize(PathOf("large.004")), 9000u);
+
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf("large.000"), PathOf("joined.img"), mergeLog)) << mergeLog.Text();
+    EXPECT_EQ(FileSize(PathOf("joined.img")), static_cast<std::uint64_t>(length));
+    EXPECT_TRUE(HaveSameBytes(source, PathOf("joined.img")));
+}
+
+TEST_F(FaultTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece)
+{
+    const std::string source = PathOf("huge.bin");
+    WriteFile(source, MakeBytes(7900 * 1024 + 1));
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError too many output files..\r\n");
+    EXPECT_FALSE(Exists(PathOf("huge.000")));
+}
+
+TEST_F(FaultTest, EveryNameOfTheCounterIsUsedAndMergedBack)
+{
+    const std::string source = PathOf("full.bin");
+    const std::string bytes = MakeBytes(7900 * 1024);
+    WriteFile(source, bytes);
+    CTextResultsLog splitLog;
+    EXPECT_TRUE(SplitFile(source, "1", splitLog));
+    EXPECT_EQ(FileSize(PathOf("full.~99")), 1024u);
+
+    CTextResultsLog mergeLog;
+    EXPECT_TRUE(MergeFiles(PathOf("full.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
+    const std::string end = "reading  «" + PathOf("full.~99") + "»\r\nNo more input files..\r\n";
+    EXPECT_NE(mergeLog.Text().find(end), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zandrel::testing

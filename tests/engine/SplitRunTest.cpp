@@ -1,0 +1,158 @@
+#include "engine/MergeRun.h"
+#include "engine/PieceName.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/TemporaryDirectory.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace zandrel::testing {
+namespace {
+
+class SplitRunTest : public CTemporaryDirectory {
+protected:
+    // The names of the first count pieces of a source.
+    static std::vector<std::string> PieceNames(const std::string& source, std::size_t count)
+    {
+        std::vector<std::string> names;
+        std::string name = MakeFirstPieceName(source);
+        for (std::size_t piece = 0; piece < count; ++piece) {
+            names.push_back(name);
+            AdvancePieceCounter(name);
+        }
+        return names;
+    }
+};
+
+struct BoundaryCase {
+    const char* what;
+    std::size_t sourceLength;
+    std::string sizeText;
+    std::vector<std::uint64_t> pieceLengths;
+};
+
+TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
+{
+    const BoundaryCase cases[] = {
+        {"empty source", 0, "1400", {0}},
+        {"shorter than a piece", 1000, "1", {1000}},
+        {"exactly three pieces", 3 * 1024, "1", {1024, 1024, 1024}},
+        {"one byte more", 3 * 1024 + 1, "1", {1024, 1024, 1024, 1}},
+        {"size 0", 5000, "0", {5000}},
+        {"size -5", 5000, "-5", {5000}},
+        {"size abc", 5000, "abc", {5000}},
+        {"empty size", 5000, "", {5000}},
+        {"size 12abc", 30 * 1024, "12abc", {12 * 1024, 12 * 1024, 6 * 1024}},
+        {"size +3 with blanks", 7 * 1024, "  +3", {3 * 1024, 3 * 1024, 1024}},
+        {"several megabytes", 40 * 1024 * 1024 + 17, "16384", {16 << 20, 16 << 20, (8 << 20) + 17}},
+    };
+    for (const BoundaryCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const std::string source = PathOf("source.bin");
+        const std::string bytes = MakeBytes(testCase.sourceLength, static_cast<unsigned>(testCase.sourceLength));
+        WriteFile(source, bytes);
+
+        CTextResultsLog splitLog;
+        EXPECT_TRUE(SplitFile(source, testCase.sizeText, splitLog));
+        const auto pieces = PieceNames(source, testCase.pieceLengths.size());
+        EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
+        EXPECT_EQ(splitLog.RefreshCount(), 2);
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece)
+            EXPECT_EQ(FileSize(pieces[piece]), testCase.pieceLengths[piece]) << pieces[piece];
+        EXPECT_FALSE(Exists(PieceNames(source, pieces.size() + 1).back())) << "no empty piece after the last";
+
+        const std::string target = PathOf("joined");
+        CTextResultsLog mergeLog;
+        EXPECT_TRUE(MergeFiles(pieces.front(), target, mergeLog));
+        EXPECT_EQ(mergeLog.Text(), MergeLog(target, pieces));
+        EXPECT_TRUE(ReadFile(target) == bytes) << "the joined file differs from the source";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheWholePath)
+{
+    ASSERT_EQ(::mkdir(PathOf("old.files").c_str(), 0755), 0);
+    const std::string source = PathOf("old.files/report.doc");
+    WriteFile(source, MakeBytes(2048));
+    CTextResultsLog log;
+    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_EQ(log.Text(), SplitLog(source, {PathOf("old.000"), PathOf("old.001")}));
+    EXPECT_EQ(ReadFile(PathOf("old.000")) + ReadFile(PathOf("old.001")), MakeBytes(2048));
+
+    const std::string plain = PathOf("README");
+    WriteFile(plain, "x");
+    EXPECT_TRUE(SplitFile(plain, "1", log));
+    EXPECT_EQ(ReadFile(PathOf("README.000")), "x");
+}
+
+TEST_F(SplitRunTest, ReplacesExistingPiecesWithoutAsking)
+{
+    const std::string source = PathOf("data.bin");
+    WriteFile(source, "new");
+    WriteFile(PathOf("data.000"), MakeBytes(10000));
+    CTextResultsLog log;
+    EXPECT_TRUE(SplitFile(source, "1400", log));
+    EXPECT_EQ(ReadFile(PathOf("data.000")), "new");
+}
+
+TEST_F(SplitRunTest, GoesOnPastNineHundredNinetyNineAndMergesEveryPieceBack)
+{
+    const std::string source = PathOf("many.bin");
+    const std::string bytes = MakeBytes(1001 * 1024 + 5);
+    WriteFile(source, bytes);
+    CTextResultsLog log;
+    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_EQ(ReadFile(PathOf("many.:01")), bytes.substr(1001 * 1024));
+    EXPECT_NE(log.Text().find("writing «" + PathOf("many.:00") + "»\r\n"), std::string::npos);
+
+    CTextResultsLog mergeLog;
+    EXPECT_TRUE(MergeFiles(PathOf("many.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
+}
+
+TEST_F(SplitRunTest, HandlesPathsLongerThanAnyFixedBuffer)
+{
+    std::string folder = m_directory;
+    for (int depth = 0; depth < 8; ++depth) {
+        folder += "/" + std::string(100, static_cast<char>('a' + depth));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string source = folder + "/source.bin";
+    ASSERT_GT(source.size(), 800u);
+    const std::string bytes = MakeBytes(3000);
+    WriteFile(source, bytes);
+    CTextResultsLog log;
+    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_TRUE(MergeFiles(folder + "/source.000", folder + "/joined", log));
+    EXPECT_TRUE(ReadFile(folder + "/joined") == bytes);
+}
+
+TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
+{
+    const std::string source = PathOf("missing.bin");
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, "1400", log));
+    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError opening input file..\r\n");
+    EXPECT_EQ(log.RefreshCount(), 2);
+}
+
+TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
+{
+    // The second piece's name is taken by a folder, so it cannot be created as a file.
+    const std::string source = PathOf("data.bin");
+    WriteFile(source, MakeBytes(1500));
+    ASSERT_EQ(::mkdir(PathOf("data.001").c_str(), 0755), 0);
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) + "Error opening output file..\r\n");
+    EXPECT_EQ(FileSize(PathOf("data.000")), 1024u);
+}
+
+}  // namespace
+}  // namespace zandrel::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zandrel::testing {
+
+// A test fixture that gives each test a fresh, empty directory and removes it afterwards.
+class CTemporaryDirectory : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The full path of a name inside the directory.
+    std::string PathOf(const std::string& name) const;
+
+    std::string m_directory;
+};
+
+// Bytes that differ from position to position and from seed to seed, so that misplaced bytes show.
+std::string MakeBytes(std::size_t length, unsigned seed = 1);
+
+// Writes the bytes into the file, replacing it.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// The whole content of a file; fails the test when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Whether a file (or anything else) exists at the path.
+bool Exists(const std::string& path);
+
+// The size of a file in bytes.
+std::uint64_t FileSize(const std::string& path);
+
+}  // namespace zandrel::testing
