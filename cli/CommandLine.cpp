@@ -1,0 +1,137 @@
+#include "cli/CommandLine.h"
+
+#include "cli/ProgressDisplay.h"
+#include "cli/SizeText.h"
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace zandrel {
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitRunFailed = 1;
+constexpr int kExitUsage = 2;
+
+const CLI::Validator kNotEmpty(
+    [](std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); }, "");
+
+// Turns the size as typed into the decimal block count the engine reads.
+const CLI::Validator kBlockCount(
+    [](std::string& text) {
+        const std::optional<std::int64_t> count = ReadBlockCount(text);
+        if (!count)
+            return "SIZE must be a whole number of 1024-byte blocks above 0, with an optional suffix K, M "
+                   "or G, not \"" + text + "\"";
+        text = std::to_string(*count);
+        return std::string();
+    },
+    "");
+
+// Gives the full path a file picker would give for the path as typed, without resolving links.
+std::optional<std::string> MakeFullPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) {
+        std::fprintf(stderr, "zandrel-cli: cannot make a full path of %s: %s\n", path.c_str(),
+                     error.message().c_str());
+        return std::nullopt;
+    }
+    return full.lexically_normal().string();
+}
+
+// Gives the log with Unix line ends and exactly one line end at its close.
+std::string ToTerminalText(const std::string& logText)
+{
+    std::string text;
+    text.reserve(logText.size() + 1);
+    for (std::size_t index = 0; index < logText.size(); ++index) {
+        if (logText[index] == '\r' && index + 1 < logText.size() && logText[index + 1] == '\n')
+            continue;
+        text += logText[index];
+    }
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return text;
+}
+
+}  // namespace
+
+int CCommandLine::Run(int argc, char** argv)
+{
+    CLI::App app("Splits a file into numbered pieces (report.doc gives report.000, report.001, ...) and "
+                 "joins them back.",
+                 "zandrel-cli");
+    app.set_version_flag("--version", "zandrel-cli " ZANDREL_VERSION, "Print the version and exit");
+    app.add_flag("-q,--quiet", m_quiet, "Print nothing, unless the run fails: then its log goes to standard error");
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces of SIZE blocks of 1024 bytes");
+    split->add_option("--size", m_sizeText, "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
+        ->type_name("SIZE")
+        ->capture_default_str()
+        ->transform(kBlockCount);
+    split->add_option("FILE", m_sourcePath, "The file to cut")->type_name("")->required()->check(kNotEmpty);
+
+    CLI::App* merge = app.add_subcommand("merge", "Join PIECE and every following piece of its series into TARGET");
+    merge->add_option("--target", m_targetPath, "The file to create, relative to the current folder")
+        ->type_name("TARGET")
+        ->required()
+        ->check(kNotEmpty);
+    merge->add_option("PIECE", m_piecePath, "Any piece of the series; the join starts with it")
+        ->type_name("")
+        ->required()
+        ->check(kNotEmpty);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& request) {
+        return app.exit(request);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "zandrel-cli: %s\n\n%s", error.what(), app.help().c_str());
+        return kExitUsage;
+    }
+
+    const std::optional<std::string> path = MakeFullPath(split->parsed() ? m_sourcePath : m_piecePath);
+    if (!path)
+        return kExitRunFailed;
+
+    CProgressDisplay display(!m_quiet);
+    const ProgressCallback progress = [&display](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+        display.OnProgress(bytesDone, bytesTotal);
+    };
+    CTextResultsLog log;
+    const bool succeeded = split->parsed() ? SplitFile(*path, m_sizeText, log, progress)
+                                           : MergeFiles(*path, m_targetPath, log, progress);
+    display.Finish();
+    return ReportRun(log.Text(), succeeded);
+}
+
+int CCommandLine::ReportRun(const std::string& logText, bool succeeded) const
+{
+    const int status = succeeded ? kExitSuccess : kExitRunFailed;
+    if (m_quiet && succeeded)
+        return status;
+
+    std::FILE* stream = m_quiet ? stderr : stdout;
+    const std::string text = ToTerminalText(logText);
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
+        std::fprintf(stderr, "zandrel-cli: cannot write the results log to %s: %s\n",
+                     m_quiet ? "standard error" : "standard output", std::strerror(errno));
+        return kExitRunFailed;
+    }
+    return status;
+}
+
+}  // namespace zandrel

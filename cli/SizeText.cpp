@@ -1,0 +1,45 @@
+#include "cli/SizeText.h"
+
+#include <charconv>
+#include <limits>
+
+namespace zandrel {
+
+namespace {
+
+// The largest block count whose byte length still fits a signed 64-bit number.
+constexpr std::int64_t kMaximumBlockCount = std::numeric_limits<std::int64_t>::max() / 1024;
+
+std::int64_t SuffixFactor(char suffix)
+{
+    switch (suffix) {
+    case 'K': return 1;
+    case 'M': return 1024;
+    case 'G': return 1024 * 1024;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ReadBlockCount(std::string_view sizeText)
+{
+    std::int64_t factor = 1;
+    if (!sizeText.empty() && SuffixFactor(sizeText.back()) != 0) {
+        factor = SuffixFactor(sizeText.back());
+        sizeText.remove_suffix(1);
+    }
+    if (sizeText.empty() || sizeText.front() < '0' || sizeText.front() > '9')
+        return std::nullopt;
+
+    std::int64_t count = 0;
+    const char* end = sizeText.data() + sizeText.size();
+    const auto [stop, error] = std::from_chars(sizeText.data(), end, count);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    if (count <= 0 || count > kMaximumBlockCount / factor)
+        return std::nullopt;
+    return count * factor;
+}
+
+}  // namespace zandrel

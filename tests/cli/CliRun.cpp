@@ -1,0 +1,76 @@
+#include "tests/cli/CliRun.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zandrel::test {
+
+namespace {
+
+int CreateCaptureFile(const std::filesystem::path& path)
+{
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    return descriptor;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        throw std::runtime_error("cannot open " + path.string());
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                 const std::filesystem::path& captureFolder)
+{
+    const std::filesystem::path outPath = captureFolder / "stdout";
+    const std::filesystem::path errPath = captureFolder / "stderr";
+    const int outFile = CreateCaptureFile(outPath);
+    const int errFile = CreateCaptureFile(errPath);
+
+    std::vector<char*> argv;
+    std::string program = ZANDREL_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error(std::string("cannot start ") + ZANDREL_CLI_PATH + ": " + std::strerror(errno));
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0
+            || chdir(workingFolder.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outFile);
+    close(errFile);
+
+    int waitStatus = 0;
+    while (waitpid(child, &waitStatus, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for ") + ZANDREL_CLI_PATH + ": " + std::strerror(errno));
+    }
+    CliResult result;
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = ReadWholeFile(outPath);
+    result.err = ReadWholeFile(errPath);
+    return result;
+}
+
+}  // namespace zandrel::test

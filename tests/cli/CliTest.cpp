@@ -1,0 +1,322 @@
+#include "tests/cli/CliRun.h"
+#include "tests/cli/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zandrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test works in the folder "work" of its own temporary folder; the captured output lies beside it.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(Work());
+        // The naming rule cuts a path at its first "."; a dot in the folder would move every piece name.
+        ASSERT_EQ(Work().string().find('.'), std::string::npos) << "temporary folder has a dot: " << Work();
+    }
+
+    fs::path Work() const { return m_folder.Path() / "work"; }
+
+    CliResult Cli(const std::vector<std::string>& arguments) const
+    {
+        return RunCli(arguments, Work(), m_folder.Path());
+    }
+
+    // Puts the working folder's full path in place of each "{W}".
+    std::string Expand(std::string text) const
+    {
+        const std::string work = Work().string();
+        for (std::size_t at = text.find("{W}"); at != std::string::npos; at = text.find("{W}", at + work.size()))
+            text.replace(at, 3, work);
+        return text;
+    }
+
+    static std::string RandomBytes(std::size_t count, unsigned seed)
+    {
+        std::mt19937 generator(seed);
+        std::string bytes(count, '\0');
+        std::generate(bytes.begin(), bytes.end(), [&generator] { return static_cast<char>(generator()); });
+        return bytes;
+    }
+
+    static void WriteFile(const fs::path& path, const std::string& bytes)
+    {
+        std::ofstream stream(path, std::ios::binary);
+        stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(stream.good()) << "cannot write " << path;
+    }
+
+    static std::string ReadFile(const fs::path& path)
+    {
+        std::ifstream stream(path, std::ios::binary);
+        EXPECT_TRUE(stream.good()) << "cannot open " << path;
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
+
+    std::set<std::string> WorkFiles() const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Work()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    CTemporaryFolder m_folder;
+};
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+const char kSplitSuccess[] = "\nFile split successful!\nThank you for using Zandrel\n";
+const char kMergeSuccess[] = "\nFile merge successful!\nThank you for using Zandrel\n";
+
+// One run in a folder holding report.doc (2500 bytes), part.000 (1024 bytes) and part.001 (10 bytes).
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // exactly, with "{W}" for the working folder
+    std::string err;  // exactly; for a usage error (status 2), a part of its first line
+    std::set<std::string> created;
+};
+
+const RunCase kRunCases[] = {
+    {"SplitSucceeds", {"split", "--size", "1", "report.doc"}, 0,
+     "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n"
+     "writing «{W}/report.002»\n" + std::string(kSplitSuccess),
+     "", {"report.000", "report.001", "report.002"}},
+    {"SplitMissingSource", {"split", "missing.doc"}, 1,
+     "Splitting file: {W}/missing.doc\nError opening input file..\n", "", {}},
+    {"SplitPieceIsSource", {"split", "part.000"}, 1,
+     "Splitting file: {W}/part.000\nError output file is an input file..\n", "", {}},
+    {"MergeSucceeds", {"merge", "--target", "joined.bin", "part.000"}, 0,
+     "Merging file: joined.bin\nreading  «{W}/part.000»\nreading  «{W}/part.001»\nNo more input files..\n"
+         + std::string(kMergeSuccess),
+     "", {"joined.bin"}},
+    {"MergeMissingPiece", {"merge", "--target", "joined.bin", "other.000"}, 1,
+     "Merging file: joined.bin\nError opening input file..\n", "", {}},
+    {"MergeTargetInMissingFolder", {"merge", "--target", "no/joined.bin", "part.000"}, 1,
+     "Merging file: no/joined.bin\nError opening output file..\n", "", {}},
+    {"QuietSuccessPrintsNothing", {"--quiet", "split", "report.doc"}, 0, "", "", {"report.000"}},
+    {"QuietAfterCommand", {"split", "-q", "report.doc"}, 0, "", "", {"report.000"}},
+    {"QuietFailureLogsToStandardError", {"-q", "merge", "--target", "joined.bin", "other.000"}, 1, "",
+     "Merging file: joined.bin\nError opening input file..\n", {}},
+    {"Version", {"--version"}, 0, "zandrel-cli 1.0.0.1\n", "", {}},
+    {"NoCommand", {"--quiet"}, 2, "", "subcommand is required", {}},
+    {"SplitWithoutFile", {"split", "--size", "2"}, 2, "", "FILE is required", {}},
+    {"SplitEmptyFile", {"split", ""}, 2, "", "FILE: must not be empty", {}},
+    {"SplitTwoFiles", {"split", "report.doc", "part.000"}, 2, "", "not expected: part.000", {}},
+    {"MergeWithoutTarget", {"merge", "part.000"}, 2, "", "--target is required", {}},
+    {"MergeEmptyTarget", {"merge", "--target", "", "part.000"}, 2, "", "--target: must not be empty", {}},
+    {"MergeWithoutPiece", {"merge", "--target", "joined.bin"}, 2, "", "PIECE is required", {}},
+    {"MergeTakesNoSize", {"merge", "--size", "2", "--target", "joined.bin", "part.000"}, 2, "", "--size", {}},
+};
+
+void PrintTo(const RunCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+class CliRunTest : public CliTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(CliRunTest, ExitStatusAndOutput)
+{
+    const RunCase& run = GetParam();
+    WriteFile(Work() / "report.doc", RandomBytes(2500, 1));
+    WriteFile(Work() / "part.000", RandomBytes(1024, 2));
+    WriteFile(Work() / "part.001", RandomBytes(10, 3));
+    const std::set<std::string> before = WorkFiles();
+
+    const CliResult result = Cli(run.arguments);
+
+    EXPECT_EQ(result.status, run.status);
+    EXPECT_EQ(result.out, Expand(run.out));
+    if (run.status == 2) {
+        EXPECT_NE(FirstLine(result.err).find(run.err), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\nUsage: zandrel-cli"), std::string::npos) << result.err;
+    } else {
+        EXPECT_EQ(result.err, Expand(run.err));
+    }
+    std::set<std::string> created;
+    std::ranges::set_difference(WorkFiles(), before, std::inserter(created, created.end()));
+    EXPECT_EQ(created, run.created);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRunTest, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A split of big.bin, 3 MiB and one byte, with a size as typed; empty pieceSize marks a usage error.
+struct SizeCase {
+    const char* name;
+    std::vector<std::string> sizeArguments;
+    std::size_t pieceSize;
+    std::size_t pieceCount;
+};
+
+constexpr std::size_t kBigLength = 3 * 1024 * 1024 + 1;
+
+const SizeCase kSizeCases[] = {
+    {"Absent", {}, 1400 * 1024, 3},
+    {"Plain", {"--size", "1400"}, 1400 * 1024, 3},
+    {"Blocks", {"--size", "1024"}, 1024 * 1024, 4},
+    {"SuffixK", {"--size", "1024K"}, 1024 * 1024, 4},
+    {"SuffixM", {"--size", "1M"}, 1024 * 1024, 4},
+    {"SuffixMWithEquals", {"--size=3M"}, 3 * 1024 * 1024, 2},
+    {"SuffixGTakesAll", {"--size", "1G"}, kBigLength, 1},
+    {"Zero", {"--size", "0"}, 0, 0},
+    {"ZeroK", {"--size", "0K"}, 0, 0},
+    {"Negative", {"--size=-5"}, 0, 0},
+    {"NegativeApart", {"--size", "-5"}, 0, 0},
+    {"Plus", {"--size", "+3"}, 0, 0},
+    {"Letters", {"--size", "abc"}, 0, 0},
+    {"Empty", {"--size", ""}, 0, 0},
+    {"TrailingText", {"--size", "12abc"}, 0, 0},
+    {"Fraction", {"--size", "1.5M"}, 0, 0},
+    {"LowerCaseSuffix", {"--size", "1m"}, 0, 0},
+    {"TwoLetterSuffix", {"--size", "1KB"}, 0, 0},
+    {"SuffixAlone", {"--size", "K"}, 0, 0},
+    {"LeadingBlank", {"--size", " 5"}, 0, 0},
+    {"TooLarge", {"--size", "99999999999999999999"}, 0, 0},
+    {"TooLargeWithSuffix", {"--size", "9007199254740992G"}, 0, 0},
+    {"Missing", {"--size"}, 0, 0},
+};
+
+void PrintTo(const SizeCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+class CliSizeTest : public CliTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(CliSizeTest, PiecesFollowTheSize)
+{
+    const SizeCase& size = GetParam();
+    const std::string source = RandomBytes(kBigLength, 4);
+    WriteFile(Work() / "big.bin", source);
+    std::vector<std::string> arguments{"split"};
+    arguments.insert(arguments.end(), size.sizeArguments.begin(), size.sizeArguments.end());
+    arguments.push_back("big.bin");
+
+    const CliResult result = Cli(arguments);
+
+    if (size.pieceSize == 0) {
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(FirstLine(result.err).find("--size"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\nUsage: zandrel-cli split"), std::string::npos) << result.err;
+        EXPECT_EQ(WorkFiles(), std::set<std::string>{"big.bin"});
+        return;
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(WorkFiles().size(), size.pieceCount + 1);
+    EXPECT_EQ(ReadFile(Work() / "big.000"), source.substr(0, size.pieceSize));
+    char lastName[] = "big.00?";
+    lastName[6] = static_cast<char>('0' + size.pieceCount - 1);
+    EXPECT_EQ(ReadFile(Work() / lastName), source.substr((size.pieceCount - 1) * size.pieceSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliSizeTest, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// FILE as typed, and the log the split of that one-piece file gives with FILE made a full path.
+struct PathCase {
+    const char* name;
+    std::string file;  // with "{W}" for the working folder
+    std::string source;
+    std::string firstPiece;
+};
+
+const PathCase kPathCases[] = {
+    {"Bare", "report.doc", "report.doc", "report.000"},
+    {"DotFolder", "./report.doc", "report.doc", "report.000"},
+    {"ParentFolder", "sub/../report.doc", "report.doc", "report.000"},
+    {"Full", "{W}/report.doc", "report.doc", "report.000"},
+    {"DotInFolderName", "old.files/report.doc", "old.files/report.doc", "old.000"},
+    {"NoDot", "sub/notes", "sub/notes", "sub/notes.000"},
+    {"LinkKeptAsTyped", "alias/notes", "alias/notes", "alias/notes.000"},
+};
+
+void PrintTo(const PathCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+class CliPathTest : public CliTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(CliPathTest, FileBecomesFullPath)
+{
+    const PathCase& path = GetParam();
+    fs::create_directory(Work() / "sub");
+    fs::create_directory(Work() / "old.files");
+    fs::create_directory_symlink("sub", Work() / "alias");
+    const std::string bytes = RandomBytes(100, 5);
+    WriteFile(Work() / path.source, bytes);
+
+    const CliResult result = Cli({"split", Expand(path.file)});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, Expand("Splitting file: {W}/" + path.source + "\nwriting «{W}/" + path.firstPiece + "»\n"
+                                 + kSplitSuccess));
+    EXPECT_EQ(ReadFile(Work() / path.firstPiece), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliPathTest, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A source name and a target name, either of which may be bytes that are not UTF-8.
+struct RoundTripCase {
+    const char* name;
+    std::string source;
+    std::string target;
+};
+
+const RoundTripCase kRoundTripCases[] = {
+    {"Text", "report.doc", "joined.doc"},
+    {"Latin1Source", "r\xE9sum\xE9.doc", "joined.doc"},
+    {"InvalidBytesBoth", "\xFF\xFE\x80.bin", "copy-\xC3\x28"},
+};
+
+void PrintTo(const RoundTripCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+class CliRoundTripTest : public CliTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(CliRoundTripTest, MergeGivesTheSourceBack)
+{
+    const RoundTripCase& names = GetParam();
+    const std::string source = RandomBytes(5 * 1024 + 17, 6);
+    WriteFile(Work() / names.source, source);
+    const std::string stem = names.source.substr(0, names.source.find('.') + 1);
+
+    const CliResult split = Cli({"split", "--size", "2", names.source});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out, Expand("Splitting file: {W}/" + names.source + "\nwriting «{W}/" + stem + "000»\nwriting «{W}/"
+                                + stem + "001»\nwriting «{W}/" + stem + "002»\n" + kSplitSuccess));
+
+    const CliResult merge = Cli({"merge", "--target", names.target, stem + "000"});
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(merge.out, Expand("Merging file: " + names.target + "\nreading  «{W}/" + stem + "000»\nreading  «{W}/"
+                                + stem + "001»\nreading  «{W}/" + stem + "002»\nNo more input files..\n"
+                                + kMergeSuccess));
+    EXPECT_EQ(ReadFile(Work() / names.target), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
+{
+    const CliResult result = Cli({"--help"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("split"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("merge"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace zandrel::test
