@@ -19,12 +19,6 @@ constexpr std::uint64_t kKernelChunk = 16 * 1024 * 1024;
 // The one buffer of a run, used where the kernel cannot copy by itself.
 constexpr std::uint64_t kBufferSize = 256 * 1024;
 
-bool IsRegularFile(int descriptor)
-{
-    struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // Errors of copy_file_range that a write through the buffer would meet just the same.
 bool IsWriteError(int error)
 {
@@ -40,18 +34,21 @@ CByteCopier::CByteCopier(std::uint64_t bytesTotal, ProgressCallback progress)
 
 CByteCopier::~CByteCopier() = default;
 
-void CByteCopier::StartInput(int input)
+void CByteCopier::StartInput(const CInputFile& input)
 {
-    m_input = input;
-    m_inputIsRegular = IsRegularFile(input);
+    m_input = input.descriptor.Get();
+    m_inputIsRegular = input.isRegular;
+    // Only a file with fewer blocks than bytes has holes worth looking for.
+    m_skipHoles = input.isSparse;
+    m_inputLength = input.length;
     m_inputOffset = 0;
     m_dataEnd = 0;
 }
 
-void CByteCopier::StartOutput(int output)
+void CByteCopier::StartOutput(const COutputFile& output)
 {
-    m_output = output;
-    m_outputIsRegular = IsRegularFile(output);
+    m_output = output.descriptor.Get();
+    m_outputIsRegular = output.isRegular;
     m_outputEndsInHole = false;
 }
 
@@ -101,6 +98,8 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
             return Step::Copied;
         }
         if (result == 0) {
+            if (m_inputLength > 0 && m_inputOffset >= m_inputLength)
+                return Step::EndOfInput;
             // Some files (those of /proc, for one) say nothing here yet have bytes to read: ask read().
             const Step step = CopyThroughBuffer(length, copied);
             if (step == Step::Copied)

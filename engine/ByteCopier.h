@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileAccess.h"
 #include "engine/Progress.h"
 
 #include <cstdint>
@@ -20,11 +21,11 @@ public:
     CByteCopier(const CByteCopier&) = delete;
     CByteCopier& operator=(const CByteCopier&) = delete;
 
-    // Makes the file behind the descriptor, read from its start, the input of the next copies.
-    void StartInput(int input);
+    // Makes the file, read from its start, the input of the next copies.
+    void StartInput(const CInputFile& input);
 
-    // Makes the empty file behind the descriptor the output of the next copies.
-    void StartOutput(int output);
+    // Makes the empty file the output of the next copies.
+    void StartOutput(const COutputFile& output);
 
     // Copies from the input's position until limit bytes are copied or the input ends; copied tells how many.
     CopyEnd Copy(std::uint64_t limit, std::uint64_t& copied);
@@ -52,7 +53,8 @@ private:
     bool m_inputIsRegular = false;
     bool m_outputIsRegular = false;
     bool m_kernelCopy = true;
-    bool m_skipHoles = true;
+    bool m_skipHoles = false;
+    std::int64_t m_inputLength = 0;
     std::int64_t m_inputOffset = 0;
     std::int64_t m_dataEnd = 0;
     bool m_outputEndsInHole = false;

@@ -45,6 +45,7 @@ bool OpenInputFile(const std::string& path, CInputFile& input)
     input.isDirectory = S_ISDIR(status.st_mode);
     input.isRegular = S_ISREG(status.st_mode);
     input.length = input.isRegular ? status.st_size : 0;
+    input.isSparse = input.isRegular && status.st_blocks * 512 < status.st_size;
     return true;
 }
 
@@ -58,7 +59,7 @@ bool FindFileIdentity(const std::string& path, CFileIdentity& identity)
 }
 
 OutputCreation CreateOutputFile(const std::string& path, const std::vector<CFileIdentity>& inputs,
-                                CFileDescriptor& output, CFileIdentity& identity)
+                                COutputFile& output)
 {
     // Opened without truncation first: an input reached under this name must keep every byte.
     CFileDescriptor descriptor(OpenRetryingInterrupts(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
@@ -69,10 +70,12 @@ OutputCreation CreateOutputFile(const std::string& path, const std::vector<CFile
         return OutputCreation::Failed;
     if (IsOneOf(IdentityOf(status), inputs))
         return OutputCreation::IsAnInput;
-    if (S_ISREG(status.st_mode) && ::ftruncate(descriptor.Get(), 0) != 0)
+    const bool isRegular = S_ISREG(status.st_mode);
+    if (isRegular && status.st_size > 0 && ::ftruncate(descriptor.Get(), 0) != 0)
         return OutputCreation::Failed;
-    output = std::move(descriptor);
-    identity = IdentityOf(status);
+    output.descriptor = std::move(descriptor);
+    output.identity = IdentityOf(status);
+    output.isRegular = isRegular;
     return OutputCreation::Created;
 }
 

@@ -23,7 +23,15 @@ struct CInputFile {
     CFileIdentity identity;
     bool isDirectory = false;
     bool isRegular = false;
+    bool isSparse = false;
     off_t length = 0;
+};
+
+// An output file the engine has created or emptied.
+struct COutputFile {
+    CFileDescriptor descriptor;
+    CFileIdentity identity;
+    bool isRegular = false;
 };
 
 // How the creation of an output file went.
@@ -37,6 +45,6 @@ bool FindFileIdentity(const std::string& path, CFileIdentity& identity);
 
 // Creates or empties an output file, refusing, before anything is cut, a file that is one of the inputs.
 OutputCreation CreateOutputFile(const std::string& path, const std::vector<CFileIdentity>& inputs,
-                                CFileDescriptor& output, CFileIdentity& identity);
+                                COutputFile& output);
 
 }  // namespace zandrel

@@ -41,8 +41,7 @@ private:
     const ProgressCallback& m_progress;
 
     CInputFile m_piece;
-    CFileDescriptor m_target;
-    CFileIdentity m_targetIdentity;
+    COutputFile m_target;
     std::vector<CFileIdentity> m_seriesIdentities;
     std::uint64_t m_seriesLength = 0;
 };
@@ -58,17 +57,17 @@ bool CMergeRun::Run()
         return Fail(messages::kErrorReadingInput);
 
     FindSeries();
-    const OutputCreation creation = CreateOutputFile(m_targetPath, m_seriesIdentities, m_target, m_targetIdentity);
+    const OutputCreation creation = CreateOutputFile(m_targetPath, m_seriesIdentities, m_target);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
 
     CByteCopier copier(m_seriesLength, m_progress);
-    copier.StartOutput(m_target.Get());
+    copier.StartOutput(m_target);
     if (!AppendPieces(copier))
         return false;
-    if (!copier.FinishOutput() || !m_target.Close())
+    if (!copier.FinishOutput() || !m_target.descriptor.Close())
         return Fail(messages::kErrorWritingOutput);
     m_log.Append(messages::kMergeSuccessful);
     m_log.Refresh();
@@ -104,7 +103,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
         m_log.Append(messages::kReadingPiece + m_piecePath + messages::kNameEnd);
         if (m_piece.isDirectory)
             return Fail(messages::kErrorReadingInput);
-        copier.StartInput(m_piece.descriptor.Get());
+        copier.StartInput(m_piece);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kUnlimited, copied);
         if (end == CopyEnd::ReadFailed)
@@ -127,7 +126,7 @@ bool CMergeRun::OpenNextPiece()
     if (!AdvancePieceCounter(m_piecePath))
         return false;
     CInputFile next;
-    if (!OpenInputFile(m_piecePath, next) || next.identity == m_targetIdentity)
+    if (!OpenInputFile(m_piecePath, next) || next.identity == m_target.identity)
         return false;
     m_piece = std::move(next);
     return true;

@@ -106,7 +106,7 @@ bool CSplitRun::WritePieces()
 {
     const auto sourceLength = static_cast<std::uint64_t>(m_source.length);
     CByteCopier copier(sourceLength, m_progress);
-    copier.StartInput(m_source.descriptor.Get());
+    copier.StartInput(m_source);
     std::uint64_t byteTotal = 0;
     for (;;) {
         CopyEnd end = CopyEnd::LimitReached;
@@ -126,19 +126,18 @@ bool CSplitRun::WritePieces()
 // Creates the current piece, fills it and closes it; logs the error and returns false when one occurs.
 bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end, std::uint64_t& copied)
 {
-    CFileDescriptor piece;
-    CFileIdentity pieceIdentity;
-    const OutputCreation creation = CreateOutputFile(m_pieceName, {m_source.identity}, piece, pieceIdentity);
+    COutputFile piece;
+    const OutputCreation creation = CreateOutputFile(m_pieceName, {m_source.identity}, piece);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
 
-    copier.StartOutput(piece.Get());
+    copier.StartOutput(piece);
     end = copier.Copy(m_pieceBytes, copied);
     if (end == CopyEnd::ReadFailed)
         return Fail(messages::kErrorReadingInput);
-    if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.Close())
+    if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.descriptor.Close())
         return Fail(messages::kErrorWritingOutput);
     return true;
 }
