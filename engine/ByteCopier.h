@@ -8,6 +8,9 @@
 
 namespace zandrel {
 
+// The limit of a copy that goes on to the end of its input.
+inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
 // How one stretch of copying ended.
 enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed };
 

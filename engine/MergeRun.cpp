@@ -8,15 +8,12 @@
 
 #include <sys/stat.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace zandrel {
 
 namespace {
-
-constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
 // One merge: joins a series of pieces, from the picked one on, into the target.
 class CMergeRun {
@@ -105,7 +102,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
             return Fail(messages::kErrorReadingInput);
         copier.StartInput(m_piece);
         std::uint64_t copied = 0;
-        const CopyEnd end = copier.Copy(kUnlimited, copied);
+        const CopyEnd end = copier.Copy(kNoLimit, copied);
         if (end == CopyEnd::ReadFailed)
             return Fail(messages::kErrorReadingInput);
         if (end == CopyEnd::WriteFailed)

@@ -7,14 +7,11 @@
 #include "engine/PieceSize.h"
 #include "engine/ResultsLog.h"
 
-#include <limits>
 #include <string>
 
 namespace zandrel {
 
 namespace {
-
-constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
 // One split: cuts one source into pieces and writes the run's log as it goes.
 class CSplitRun {
@@ -39,7 +36,7 @@ private:
     CResultsLog& m_log;
     const ProgressCallback& m_progress;
 
-    std::uint64_t m_pieceBytes = kUnlimited;
+    std::uint64_t m_pieceBytes = kNoLimit;
     std::string m_pieceName;
     CInputFile m_source;
 };
@@ -84,7 +81,7 @@ bool CSplitRun::Fail(const char* line)
 std::uint64_t CSplitRun::CountPieces() const
 {
     const auto length = static_cast<std::uint64_t>(m_source.length);
-    if (length == 0 || m_pieceBytes == kUnlimited)
+    if (length == 0 || m_pieceBytes == kNoLimit)
         return 1;
     return (length + m_pieceBytes - 1) / m_pieceBytes;
 }

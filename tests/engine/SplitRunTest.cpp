@@ -133,6 +133,27 @@ TEST_F(SplitRunTest, HandlesPathsLongerThanAnyFixedBuffer)
     EXPECT_TRUE(ReadFile(folder + "/joined") == bytes);
 }
 
+TEST_F(SplitRunTest, ReportsProgressThatClimbsToTheTotal)
+{
+    const std::string source = PathOf("data.bin");
+    const std::uint64_t length = 3 * 1024 * 1024 + 5;
+    WriteFile(source, MakeBytes(length));
+    for (const bool split : {true, false}) {
+        SCOPED_TRACE(split ? "split" : "merge");
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+        const ProgressCallback progress = [&reports](std::uint64_t done, std::uint64_t total) {
+            reports.emplace_back(done, total);
+        };
+        CTextResultsLog log;
+        EXPECT_TRUE(split ? SplitFile(source, "1024", log, progress)
+                          : MergeFiles(PathOf("data.000"), PathOf("joined"), log, progress));
+        ASSERT_FALSE(reports.empty());
+        for (std::size_t report = 1; report < reports.size(); ++report)
+            EXPECT_LE(reports[report - 1].first, reports[report].first);
+        EXPECT_EQ(reports.back(), std::make_pair(length, length));
+    }
+}
+
 TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
 {
     const std::string source = PathOf("missing.bin");
