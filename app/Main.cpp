@@ -1,0 +1,6 @@
+#include "framework/WinApp.h"
+
+int main(int, char** argv)
+{
+    return AfxWinMain(argv[0]);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The names that the application takes from its executable's path.
+struct CApplicationNames {
+    std::string title;         // the file name without its extension
+    std::string helpFilePath;  // the path without the extension, with the help file extension added
+    std::string profileName;   // the file name without its extension, with ".INI" added; never used
+
+    // Derives the names; only a "." in the file name itself starts an extension.
+    static CApplicationNames FromExecutable(std::string_view executablePath, std::string_view helpExtension);
+};
+
+// The full path of the running executable as the system reports it, or the fallback when it cannot.
+std::string AfxExecutablePath(const char* fallback);

@@ -1,0 +1,121 @@
+#include "framework/Dialog.h"
+
+#include "framework/DialogTemplate.h"
+#include "framework/Platform.h"
+#include "framework/PlatformWindow.h"
+#include "framework/Resources.h"
+#include "framework/WinApp.h"
+
+namespace {
+
+CModalLoopObserver* g_modalLoopObserver = nullptr;
+
+// Commands in this range that a dialog does not handle go on to its parent and the application.
+constexpr UINT kFirstRoutedCommand = 0x8000;
+constexpr UINT kEndOfRoutedCommands = 0xF000;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId)
+{
+    m_pParentWnd = parent;
+}
+
+CModalLoopObserver* CDialog::SetModalLoopObserver(CModalLoopObserver* observer)
+{
+    CModalLoopObserver* previous = g_modalLoopObserver;
+    g_modalLoopObserver = observer;
+    return previous;
+}
+
+CWnd* CDialog::FindOwner()
+{
+    if (m_pParentWnd) return m_pParentWnd;
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->m_pMainWnd || app->m_pMainWnd == this || !app->m_pMainWnd->IsWindow()) return nullptr;
+    return app->m_pMainWnd;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    const CDialogTemplate* dialogTemplate = CResources::Get().FindDialog(m_templateId);
+    if (!dialogTemplate || IsWindow()) return -1;
+
+    CWnd* owner = FindOwner();
+    const bool disableOwner = owner && owner->IsWindowEnabled();
+    if (disableOwner) owner->EnableWindow(FALSE);
+
+    CPlatform& platform = CPlatform::Current();
+    AttachPlatformWindow(platform.CreateDialogWindow(*dialogTemplate, *this, owner), dialogTemplate->style, owner);
+    m_modalResult = -1;
+    m_ending = false;
+
+    if (SendMessage(WM_INITDIALOG)) PlatformWindow()->FocusFirstTabStop();
+    const DWORD placement = DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN;
+    if (dialogTemplate->x == 0 && dialogTemplate->y == 0 && !(dialogTemplate->style & placement)) CenterWindow();
+
+    if (!m_ending) {
+        PlatformWindow()->Show();
+        if (g_modalLoopObserver) g_modalLoopObserver->OnModalLoopStarting(*this);
+    }
+    if (!m_ending) platform.RunModalLoop(*PlatformWindow());
+
+    PlatformWindow()->Hide();
+    if (disableOwner) {
+        owner->EnableWindow(TRUE);
+        if (owner->PlatformWindow()) owner->PlatformWindow()->Activate();
+    }
+    DestroyWindow();
+    return m_modalResult;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_modalResult = result;
+    m_ending = true;
+    if (PlatformWindow()) CPlatform::Current().EndModalLoop(*PlatformWindow());
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    CWinApp* app = AfxGetApp();
+    const bool helpAvailable = app && app->HasCommandHandler(ID_HELP, 0);
+    if (helpAvailable && PlatformWindow()->HasControl(static_cast<int>(ID_HELP)))
+        PlatformWindow()->ShowControl(static_cast<int>(ID_HELP), true);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    UpdateData(TRUE);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnCmdMsg(UINT id, UINT code)
+{
+    if (CWnd::OnCmdMsg(id, code)) return true;
+    if (id < kFirstRoutedCommand || id >= kEndOfRoutedCommands) return false;
+    if (m_pParentWnd && m_pParentWnd->OnCmdMsg(id, code)) return true;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, code);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_CLOSE: return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,35 @@
+#include "framework/Menu.h"
+
+BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text)
+{
+    if (flags & MF_SEPARATOR) {
+        m_items.push_back({flags, 0, std::string()});
+        return TRUE;
+    }
+    m_items.push_back({flags, id, text ? text : ""});
+    return TRUE;
+}
+
+const CMenu::CItem* CMenu::ItemAt(int position) const
+{
+    if (position < 0 || position >= GetMenuItemCount()) return nullptr;
+    return &m_items[static_cast<std::size_t>(position)];
+}
+
+UINT CMenu::GetMenuItemID(int position) const
+{
+    const CItem* item = ItemAt(position);
+    return item ? item->id : 0;
+}
+
+std::string CMenu::GetMenuString(int position) const
+{
+    const CItem* item = ItemAt(position);
+    return item ? item->text : std::string();
+}
+
+UINT CMenu::GetMenuState(int position) const
+{
+    const CItem* item = ItemAt(position);
+    return item ? item->flags : 0;
+}

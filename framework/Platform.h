@@ -1,0 +1,64 @@
+#pragma once
+
+#include "framework/Definitions.h"
+
+#include <memory>
+#include <string>
+
+struct CDialogTemplate;
+class CFilePicker;
+class CHelpEngine;
+class CMessageBoxPresenter;
+class CPlatformWindow;
+class CWnd;
+
+// The windowing platform under the framework: it makes dialog windows, runs their modal loops and
+// supplies the standard picker, message box and help engine. One backend implements it per platform.
+class CPlatform {
+public:
+    virtual ~CPlatform() = default;
+
+    // Starts the platform for a program of this name; prints one line and returns false when it cannot.
+    static bool Start(const std::string& programName);
+
+    // Ends the platform started by Start.
+    static void Stop();
+
+    // The platform started by Start.
+    static CPlatform& Current();
+
+    // The extension of help files on this platform, with its ".".
+    virtual std::string HelpFileExtension() const = 0;
+
+    // Makes the window of a dialog from its template, hidden; the receiver gets its messages.
+    virtual std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate,
+                                                                CWnd& receiver, CWnd* owner) = 0;
+
+    // Handles messages until EndModalLoop is called for the window.
+    virtual void RunModalLoop(CPlatformWindow& window) = 0;
+
+    // Makes RunModalLoop for the window return once the current message has been handled.
+    virtual void EndModalLoop(CPlatformWindow& window) = 0;
+
+    // A system metric such as SM_CXICON.
+    virtual int GetSystemMetrics(int index) const = 0;
+
+    // True when the key (VK_SHIFT, VK_CONTROL or VK_MENU) was held with the key being handled.
+    virtual bool IsKeyDown(int virtualKey) const = 0;
+
+    // The framework window in use: the one with the keyboard focus, else the active one, else the
+    // topmost one that takes input; null when there is none.
+    virtual CWnd* WindowInUse() const = 0;
+
+    // The platform's own Open-file dialog.
+    virtual CFilePicker& StandardFilePicker() = 0;
+
+    // The platform's own message box.
+    virtual CMessageBoxPresenter& StandardMessageBox() = 0;
+
+    // The platform's own help engine.
+    virtual CHelpEngine& StandardHelpEngine() = 0;
+};
+
+// Makes the platform of this build; each backend defines it.
+std::unique_ptr<CPlatform> AfxCreatePlatform(const std::string& programName);

@@ -1,0 +1,8 @@
+#include "framework/SystemMetrics.h"
+
+#include "framework/Platform.h"
+
+int GetSystemMetrics(int index)
+{
+    return CPlatform::Current().GetSystemMetrics(index);
+}

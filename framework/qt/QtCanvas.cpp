@@ -1,0 +1,18 @@
+#include "framework/qt/QtCanvas.h"
+
+#include "framework/Platform.h"
+#include "framework/qt/QtIcons.h"
+
+#include <QPainter>
+#include <QWidget>
+
+void CQtCanvas::DrawIcon(int x, int y, HICON icon)
+{
+    const QPixmap image = CQtIcons::Image(icon, CPlatform::Current().GetSystemMetrics(SM_CXICON));
+    if (!image.isNull()) m_painter.drawPixmap(x, y, image);
+}
+
+void CQtCanvas::EraseBackground()
+{
+    m_painter.fillRect(m_widget.rect(), m_widget.palette().window());
+}

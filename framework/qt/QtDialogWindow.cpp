@@ -1,0 +1,459 @@
+#include "framework/qt/QtDialogWindow.h"
+
+#include "framework/DialogTemplate.h"
+#include "framework/Platform.h"
+#include "framework/Resources.h"
+#include "framework/Wnd.h"
+#include "framework/qt/QtCanvas.h"
+#include "framework/qt/QtDialogUnits.h"
+#include "framework/qt/QtDialogWidget.h"
+#include "framework/qt/QtIcons.h"
+#include "framework/qt/QtPlatform.h"
+#include "framework/qt/QtSystemMenu.h"
+#include "framework/qt/QtText.h"
+
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// The installed font that stands in for a dialog font that Linux does not have.
+QString FontFamily(const std::string& face)
+{
+    const QString requested = CQtText::ToQString(face);
+    if (QFontDatabase::hasFamily(requested)) return requested;
+    for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}) {
+        if (QFontDatabase::hasFamily(family)) return family;
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+QFont DialogFont(const CDialogTemplate& dialogTemplate)
+{
+    QFont font(FontFamily(dialogTemplate.fontFace));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8);
+    if (dialogTemplate.fontWeight >= 600) font.setBold(true);
+    font.setItalic(dialogTemplate.fontItalic);
+    return font;
+}
+
+bool IsClass(const CDialogItemTemplate& item, const char* name)
+{
+    return QString::fromStdString(item.windowClass).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+Qt::WindowFlags FrameFlags(DWORD style, bool owned)
+{
+    Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint;
+    if (style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+}  // namespace
+
+CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner)
+    : m_receiver(receiver), m_widget(std::make_unique<CQtDialogWidget>(*this)), m_defaultButtonId(IDOK)
+{
+    const bool owned = owner && owner->PlatformWindow();
+    m_widget->setWindowFlags(FrameFlags(dialogTemplate.style, owned));
+    m_widget->setWindowTitle(CQtText::ToQString(dialogTemplate.caption));
+    m_widget->setFont(DialogFont(dialogTemplate));
+    const CQtDialogUnits units(m_widget->font());
+    m_widget->setFixedSize(units.ToPixelsX(dialogTemplate.width), units.ToPixelsY(dialogTemplate.height));
+    if (owned) {
+        m_widget->winId();
+        QWidget* ownerWidget = static_cast<CQtDialogWindow*>(owner->PlatformWindow())->Widget();
+        m_widget->windowHandle()->setTransientParent(ownerWidget->windowHandle());
+    }
+
+    for (const CDialogItemTemplate& item : dialogTemplate.items) CreateControl(item, units);
+    const auto defaultButton = std::find_if(dialogTemplate.items.begin(), dialogTemplate.items.end(),
+                                            [](const CDialogItemTemplate& item) {
+                                                return IsClass(item, "Button") &&
+                                                       (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+                                            });
+    if (defaultButton != dialogTemplate.items.end()) m_defaultButtonId = defaultButton->id;
+
+    QWidget* previous = nullptr;
+    for (const CControl& control : m_controls) {
+        if (control.widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) QWidget::setTabOrder(previous, control.widget);
+        previous = control.widget;
+    }
+    m_creating = false;
+    CQtPlatform::Get().AddWindow(*this);
+}
+
+CQtDialogWindow::~CQtDialogWindow()
+{
+    EndLoop();
+    CQtPlatform::Get().RemoveWindow(*this);
+}
+
+void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units)
+{
+    QWidget* widget = nullptr;
+    Kind kind = Kind::Label;
+    const QString text = CQtText::ToQString(item.text);
+    QWidget* parent = m_widget.get();
+
+    if (IsClass(item, "Button") && (item.style & BS_TYPEMASK) == BS_GROUPBOX) {
+        kind = Kind::GroupBox;
+        widget = new QGroupBox(text, parent);
+    } else if (IsClass(item, "Button")) {
+        kind = Kind::PushButton;
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, id = item.id, button] { SendCommand(id, BN_CLICKED, button); });
+        widget = button;
+    } else if (IsClass(item, "Edit") && (item.style & ES_MULTILINE)) {
+        kind = Kind::TextEdit;
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setReadOnly(item.style & ES_READONLY);
+        if (item.style & ES_READONLY)
+            edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        edit->setTabChangesFocus(true);
+        edit->setLineWrapMode((item.style & WS_HSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        if (!(item.style & WS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                         [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
+        widget = edit;
+    } else if (IsClass(item, "Edit")) {
+        kind = Kind::LineEdit;
+        auto* edit = new QLineEdit(parent);
+        edit->setReadOnly(item.style & ES_READONLY);
+        edit->setFrame(item.style & WS_BORDER);
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
+        widget = edit;
+    } else if (IsClass(item, "Static") && (item.style & SS_TYPEMASK) == SS_ICON) {
+        kind = Kind::Icon;
+        auto* label = new QLabel(parent);
+        const int size = CPlatform::Current().GetSystemMetrics(SM_CXICON);
+        label->setPixmap(CQtIcons::Image(CResources::Get().FindIcon(static_cast<UINT>(item.textOrdinal)), size));
+        label->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y), size, size);
+        widget = label;
+    } else {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (item.style & SS_SUNKEN) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setMargin(units.ToPixelsX(2));
+        }
+        widget = label;
+    }
+
+    if (kind != Kind::Icon)
+        widget->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y), units.ToPixelsX(item.width),
+                            units.ToPixelsY(item.height));
+    const bool tabStop = item.style & WS_TABSTOP;
+    if (kind == Kind::PushButton || kind == Kind::LineEdit || kind == Kind::TextEdit)
+        widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    else
+        widget->setFocusPolicy(Qt::NoFocus);
+    widget->setEnabled(!(item.style & WS_DISABLED));
+    widget->setVisible(item.style & WS_VISIBLE);
+    m_controls.push_back({item.id, item.style, kind, widget, std::string(), QString()});
+    WriteText(m_controls.back(), item.text);
+}
+
+CQtDialogWindow* CQtDialogWindow::Holding(const QWidget* widget)
+{
+    if (!widget) return nullptr;
+    auto* top = dynamic_cast<CQtDialogWidget*>(widget->window());
+    return top ? &top->Window() : nullptr;
+}
+
+QWidget* CQtDialogWindow::Widget() const
+{
+    return m_widget.get();
+}
+
+const CQtDialogWindow::CControl* CQtDialogWindow::Find(int id) const
+{
+    const auto found =
+        std::find_if(m_controls.begin(), m_controls.end(), [id](const CControl& control) { return control.id == id; });
+    return found == m_controls.end() ? nullptr : &*found;
+}
+
+CQtDialogWindow::CControl* CQtDialogWindow::Find(int id)
+{
+    return const_cast<CControl*>(static_cast<const CQtDialogWindow*>(this)->Find(id));
+}
+
+QWidget* CQtDialogWindow::Control(int id) const
+{
+    const CControl* control = Find(id);
+    return control ? control->widget : nullptr;
+}
+
+int CQtDialogWindow::ControlId(const QWidget* widget) const
+{
+    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                    [widget](const CControl& control) { return control.widget == widget; });
+    return found == m_controls.end() ? 0 : found->id;
+}
+
+void CQtDialogWindow::SendCommand(int id, unsigned code, QWidget* control)
+{
+    if (m_creating) return;
+    m_receiver.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), reinterpret_cast<LPARAM>(control));
+}
+
+void CQtDialogWindow::Show()
+{
+    const QSize frameBefore = m_widget->frameGeometry().size();
+    m_widget->show();
+    const QSize frameAfter = m_widget->frameGeometry().size();
+    if (m_placed && frameAfter != frameBefore) {
+        // The frame became known only now: keep the window where its centre was meant to be.
+        const QSize growth = frameAfter - frameBefore;
+        m_widget->move(m_placement - QPoint(growth.width() / 2, growth.height() / 2));
+    }
+    Activate();
+}
+
+void CQtDialogWindow::Hide()
+{
+    m_widget->hide();
+}
+
+void CQtDialogWindow::Activate()
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) m_widget->raise();
+    m_widget->activateWindow();
+}
+
+void CQtDialogWindow::SetInputEnabled(bool enabled)
+{
+    m_inputEnabled = enabled;
+}
+
+bool CQtDialogWindow::IsMinimised() const
+{
+    return m_widget->windowState() & Qt::WindowMinimized;
+}
+
+CRect CQtDialogWindow::ClientRect() const
+{
+    return CRect{0, 0, m_widget->width(), m_widget->height()};
+}
+
+CRect CQtDialogWindow::FrameRect() const
+{
+    const QRect frame = m_widget->frameGeometry();
+    return CRect{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+CRect CQtDialogWindow::WorkArea() const
+{
+    QScreen* screen = m_widget->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    return CRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+void CQtDialogWindow::MoveFrameTo(int left, int top)
+{
+    m_placement = QPoint(left, top);
+    m_placed = true;
+    m_widget->move(m_placement);
+}
+
+bool CQtDialogWindow::HasControl(int id) const
+{
+    return Find(id) != nullptr;
+}
+
+QString CQtDialogWindow::CurrentText(const CControl& control) const
+{
+    switch (control.kind) {
+    case Kind::LineEdit: return static_cast<QLineEdit*>(control.widget)->text();
+    case Kind::TextEdit: return static_cast<QPlainTextEdit*>(control.widget)->toPlainText();
+    default: return control.shownText;
+    }
+}
+
+std::string CQtDialogWindow::ControlText(int id) const
+{
+    const CControl* control = Find(id);
+    if (!control) return std::string();
+    const QString current = CurrentText(*control);
+    if (current == control->shownText) return control->rawText;
+    return CQtText::FromQString(current, control->kind == Kind::TextEdit);
+}
+
+void CQtDialogWindow::SetControlText(int id, std::string_view text)
+{
+    if (CControl* control = Find(id)) WriteText(*control, text);
+}
+
+void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
+{
+    control.rawText = std::string(text);
+    switch (control.kind) {
+    case Kind::LineEdit: {
+        auto* edit = static_cast<QLineEdit*>(control.widget);
+        control.shownText = CQtText::ToQString(text);
+        edit->setText(control.shownText);
+        edit->setCursorPosition(0);
+        break;
+    }
+    case Kind::TextEdit: {
+        auto* edit = static_cast<QPlainTextEdit*>(control.widget);
+        control.shownText = CQtText::ToQString(text, true);
+        edit->setPlainText(control.shownText);
+        break;
+    }
+    case Kind::Label:
+        control.shownText = CQtText::ToQString(text);
+        static_cast<QLabel*>(control.widget)
+            ->setText((control.style & SS_NOPREFIX) ? control.shownText
+                                                     : CQtText::ToQString(CQtText::WithoutPrefixes(text)));
+        break;
+    case Kind::PushButton:
+        control.shownText = CQtText::ToQString(text);
+        static_cast<QPushButton*>(control.widget)->setText(control.shownText);
+        break;
+    case Kind::GroupBox:
+        control.shownText = CQtText::ToQString(text);
+        static_cast<QGroupBox*>(control.widget)->setTitle(control.shownText);
+        break;
+    case Kind::Icon: break;
+    }
+}
+
+void CQtDialogWindow::ShowControl(int id, bool visible)
+{
+    if (QWidget* widget = Control(id)) widget->setVisible(visible);
+}
+
+void CQtDialogWindow::EnableControl(int id, bool enabled)
+{
+    if (QWidget* widget = Control(id)) widget->setEnabled(enabled);
+}
+
+void CQtDialogWindow::FocusFirstTabStop()
+{
+    for (const CControl& control : m_controls) {
+        QWidget* widget = control.widget;
+        if (widget->focusPolicy() != Qt::StrongFocus || widget->isHidden() || !widget->isEnabled()) continue;
+        widget->setFocus(Qt::TabFocusReason);
+        UpdateDefaultButton(widget);
+        return;
+    }
+}
+
+void CQtDialogWindow::SetIcon(HICON icon)
+{
+    m_widget->setWindowIcon(CQtIcons::Icon(icon));
+}
+
+void CQtDialogWindow::StartSystemMove()
+{
+    QWindow* window = m_widget->windowHandle();
+    if (window) window->startSystemMove();
+}
+
+CPlatformCanvas* CQtDialogWindow::PaintCanvas()
+{
+    return m_canvas.get();
+}
+
+void CQtDialogWindow::Paint(QPainter& painter)
+{
+    m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
+    m_receiver.SendMessage(WM_PAINT);
+    m_canvas.reset();
+}
+
+void CQtDialogWindow::RequestClose()
+{
+    m_receiver.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
+{
+    const CMenu* menu = m_receiver.GetSystemMenu(FALSE);
+    if (!menu) return;
+    const UINT command = CQtSystemMenu::Choose(*menu, globalPosition, m_widget.get());
+    if (command != 0) m_receiver.SendMessage(WM_SYSCOMMAND, command, 0);
+}
+
+void CQtDialogWindow::UpdateDefaultButton(QWidget* focus)
+{
+    const CControl* focusedButton = nullptr;
+    for (const CControl& control : m_controls) {
+        if (control.kind == Kind::PushButton && control.widget == focus) focusedButton = &control;
+    }
+    const int defaultId = focusedButton ? focusedButton->id : m_defaultButtonId;
+    for (const CControl& control : m_controls) {
+        if (control.kind == Kind::PushButton) static_cast<QPushButton*>(control.widget)->setDefault(control.id == defaultId);
+    }
+}
+
+bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
+{
+    const int withoutKeypad = modifiers & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Escape && withoutKeypad == Qt::NoModifier) {
+        m_receiver.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(withoutKeypad & Qt::AltModifier)) {
+        int id = m_defaultButtonId;
+        for (const CControl& control : m_controls) {
+            if (control.kind == Kind::PushButton && control.widget == target) id = control.id;
+        }
+        const CControl* button = Find(id);
+        if (button && (!button->widget->isEnabled() || button->widget->isHidden())) return true;
+        SendCommand(id, BN_CLICKED, button ? button->widget : nullptr);
+        return true;
+    }
+    if (key == Qt::Key_F1) {
+        m_receiver.SendMessage(WM_HELP);
+        return true;
+    }
+    if (key == Qt::Key_Space && withoutKeypad == Qt::AltModifier) {
+        ShowSystemMenu(m_widget->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    if (key == Qt::Key_F4 && withoutKeypad == Qt::AltModifier) {
+        RequestClose();
+        return true;
+    }
+    return false;
+}
+
+void CQtDialogWindow::RunLoop()
+{
+    if (m_loopEnded) return;
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+}
+
+void CQtDialogWindow::EndLoop()
+{
+    m_loopEnded = true;
+    if (m_loop) m_loop->exit(0);
+}

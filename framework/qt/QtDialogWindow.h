@@ -1,0 +1,118 @@
+#pragma once
+
+#include "framework/PlatformWindow.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CDialogTemplate;
+struct CDialogItemTemplate;
+class CQtCanvas;
+class CQtDialogUnits;
+class CQtDialogWidget;
+class CWnd;
+class QEventLoop;
+class QPainter;
+class QPoint;
+class QWidget;
+
+// A dialog window on Qt: a top-level widget with one Qt widget per template control, and the dialog
+// manager's keyboard rules (Enter, Escape, F1, Alt+Space, Alt+F4) on top.
+class CQtDialogWindow : public CPlatformWindow {
+public:
+    CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner);
+    ~CQtDialogWindow() override;
+
+    void Show() override;
+    void Hide() override;
+    void Activate() override;
+    void SetInputEnabled(bool enabled) override;
+    bool IsMinimised() const override;
+    CRect ClientRect() const override;
+    CRect FrameRect() const override;
+    CRect WorkArea() const override;
+    void MoveFrameTo(int left, int top) override;
+    bool HasControl(int id) const override;
+    std::string ControlText(int id) const override;
+    void SetControlText(int id, std::string_view text) override;
+    void ShowControl(int id, bool visible) override;
+    void EnableControl(int id, bool enabled) override;
+    void FocusFirstTabStop() override;
+    void SetIcon(HICON icon) override;
+    void StartSystemMove() override;
+    CPlatformCanvas* PaintCanvas() override;
+
+    // The dialog window that holds a widget, or null when the widget is not in one.
+    static CQtDialogWindow* Holding(const QWidget* widget);
+
+    // The framework window that gets this window's messages.
+    CWnd& Receiver() const { return m_receiver; }
+
+    // The top-level widget.
+    QWidget* Widget() const;
+
+    // The first control with the identifier, or null.
+    QWidget* Control(int id) const;
+
+    // The identifier of a control, 0 when the widget is none of the controls.
+    int ControlId(const QWidget* widget) const;
+
+    // True while the window takes input.
+    bool IsInputEnabled() const { return m_inputEnabled; }
+
+    // Handles the dialog manager's keys; true when the key was one of them.
+    bool HandleKey(int key, int modifiers, QWidget* target);
+
+    // Shows the system menu at a point of the screen and carries out the chosen command.
+    void ShowSystemMenu(const QPoint& globalPosition);
+
+    // Marks the push button that Enter would press, after the focus has moved to the widget.
+    void UpdateDefaultButton(QWidget* focus);
+
+    // Paints the window through its WM_PAINT handler.
+    void Paint(QPainter& painter);
+
+    // The close box or the window manager asks the window to close: WM_SYSCOMMAND with SC_CLOSE.
+    void RequestClose();
+
+    // Handles events until EndLoop; returns at once if EndLoop came first.
+    void RunLoop();
+
+    // Makes RunLoop return.
+    void EndLoop();
+
+private:
+    enum class Kind { PushButton, GroupBox, LineEdit, TextEdit, Label, Icon };
+
+    struct CControl {
+        int id;
+        DWORD style;
+        Kind kind;
+        QWidget* widget;
+        std::string rawText;  // the bytes last written into the control
+        QString shownText;    // how they were shown
+    };
+
+    void CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units);
+    void WriteText(CControl& control, std::string_view text);
+    const CControl* Find(int id) const;
+    CControl* Find(int id);
+    QString CurrentText(const CControl& control) const;
+    void SendCommand(int id, unsigned code, QWidget* control);
+
+    CWnd& m_receiver;
+    std::unique_ptr<CQtDialogWidget> m_widget;
+    std::vector<CControl> m_controls;
+    int m_defaultButtonId;
+    bool m_creating = true;  // no notifications while the controls are made
+    bool m_inputEnabled = true;
+    bool m_loopEnded = false;
+    bool m_placed = false;   // MoveFrameTo placed the window
+    QPoint m_placement;      // where it put the frame's top-left corner
+    QEventLoop* m_loop = nullptr;
+    std::unique_ptr<CQtCanvas> m_canvas;
+};

@@ -1,0 +1,18 @@
+#include "framework/qt/QtHelpEngine.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+bool CQtHelpEngine::Call(CWnd*, const std::string& helpFile, UINT command, ULONG_PTR data)
+{
+    switch (command) {
+    case HELP_CONTEXT: {
+        QUrl topic = QUrl::fromLocalFile(QFile::decodeName(helpFile.c_str()));
+        topic.setFragment(QStringLiteral("context-") + QString::number(data));
+        return QDesktopServices::openUrl(topic);
+    }
+    case HELP_QUIT: return true;  // the browser's pages belong to the user; there is nothing to close
+    default: return false;
+    }
+}

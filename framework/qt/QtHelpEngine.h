@@ -1,0 +1,10 @@
+#pragma once
+
+#include "framework/HelpEngine.h"
+
+// The help engine on Linux: the desktop's browser shows the HTML help file at the topic's anchor,
+// "context-" followed by the context number.
+class CQtHelpEngine : public CHelpEngine {
+public:
+    bool Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data) override;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+// Watches all input of the program: keeps input away from dialogs that are disabled, carries out the
+// dialog manager's keys and remembers which modifier keys the key being handled came with.
+class CQtInputFilter : public QObject {
+public:
+    // True when the modifier (a Qt::KeyboardModifier) came with the last key or mouse event.
+    bool IsModifierHeld(int modifier) const { return (m_modifiers & modifier) != 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_modifiers = 0;
+};

@@ -1,0 +1,150 @@
+#include "framework/qt/QtPlatform.h"
+
+#include "framework/qt/QtDialogWindow.h"
+#include "framework/qt/QtFilePicker.h"
+#include "framework/qt/QtHelpEngine.h"
+#include "framework/qt/QtInputFilter.h"
+#include "framework/qt/QtMessageBoxPresenter.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QWidget>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+CQtPlatform* g_qtPlatform = nullptr;
+
+// Where Qt would keep settings: a path below a file, which no one can create, so none are kept.
+constexpr char kNoSettingsPath[] = "/dev/null/no-settings";
+
+// Qt keeps its argument vector for the whole run; the program gives it its name and nothing else.
+int g_argumentCount = 1;
+char g_programArgument[256] = "zandrel";
+char* g_arguments[] = {g_programArgument, nullptr};
+
+bool HasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+}  // namespace
+
+std::unique_ptr<CPlatform> AfxCreatePlatform(const std::string& programName)
+{
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "%s: there is no display to open the window on; zandrel-cli does the same work from a terminal.\n",
+                     programName.c_str());
+        return nullptr;
+    }
+    return std::make_unique<CQtPlatform>(programName);
+}
+
+CQtPlatform::CQtPlatform(const std::string& programName) : m_programName(programName)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kNoSettingsPath));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kNoSettingsPath));
+    std::snprintf(g_programArgument, sizeof g_programArgument, "%s", programName.c_str());
+    m_application = std::make_unique<QApplication>(g_argumentCount, g_arguments);
+    QApplication::setApplicationName(QString::fromStdString(programName));
+    QApplication::setDesktopFileName(QString::fromStdString(programName));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    m_inputFilter = std::make_unique<CQtInputFilter>();
+    m_application->installEventFilter(m_inputFilter.get());
+    m_filePicker = std::make_unique<CQtFilePicker>();
+    m_messageBox = std::make_unique<CQtMessageBoxPresenter>();
+    m_helpEngine = std::make_unique<CQtHelpEngine>();
+    g_qtPlatform = this;
+}
+
+CQtPlatform::~CQtPlatform()
+{
+    m_application->removeEventFilter(m_inputFilter.get());
+    g_qtPlatform = nullptr;
+}
+
+CQtPlatform& CQtPlatform::Get()
+{
+    return *g_qtPlatform;
+}
+
+std::string CQtPlatform::HelpFileExtension() const
+{
+    return ".html";
+}
+
+std::unique_ptr<CPlatformWindow> CQtPlatform::CreateDialogWindow(const CDialogTemplate& dialogTemplate,
+                                                                 CWnd& receiver, CWnd* owner)
+{
+    return std::make_unique<CQtDialogWindow>(dialogTemplate, receiver, owner);
+}
+
+void CQtPlatform::RunModalLoop(CPlatformWindow& window)
+{
+    static_cast<CQtDialogWindow&>(window).RunLoop();
+}
+
+void CQtPlatform::EndModalLoop(CPlatformWindow& window)
+{
+    static_cast<CQtDialogWindow&>(window).EndLoop();
+}
+
+int CQtPlatform::GetSystemMetrics(int index) const
+{
+    switch (index) {
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    default: return 0;
+    }
+}
+
+bool CQtPlatform::IsKeyDown(int virtualKey) const
+{
+    switch (virtualKey) {
+    case VK_SHIFT: return m_inputFilter->IsModifierHeld(Qt::ShiftModifier);
+    case VK_CONTROL: return m_inputFilter->IsModifierHeld(Qt::ControlModifier);
+    case VK_MENU: return m_inputFilter->IsModifierHeld(Qt::AltModifier);
+    default: return false;
+    }
+}
+
+CWnd* CQtPlatform::WindowInUse() const
+{
+    if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::focusWidget())) return &window->Receiver();
+    if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::activeWindow())) return &window->Receiver();
+    const auto topmost = std::find_if(m_windows.rbegin(), m_windows.rend(), [](const CQtDialogWindow* window) {
+        return window->IsInputEnabled() && window->Widget()->isVisible();
+    });
+    return topmost == m_windows.rend() ? nullptr : &(*topmost)->Receiver();
+}
+
+CFilePicker& CQtPlatform::StandardFilePicker()
+{
+    return *m_filePicker;
+}
+
+CMessageBoxPresenter& CQtPlatform::StandardMessageBox()
+{
+    return *m_messageBox;
+}
+
+CHelpEngine& CQtPlatform::StandardHelpEngine()
+{
+    return *m_helpEngine;
+}
+
+void CQtPlatform::AddWindow(CQtDialogWindow& window)
+{
+    m_windows.push_back(&window);
+}
+
+void CQtPlatform::RemoveWindow(CQtDialogWindow& window)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), &window), m_windows.end());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "framework/Platform.h"
+
+#include <memory>
+#include <vector>
+
+class CQtDialogWindow;
+class CQtFilePicker;
+class CQtHelpEngine;
+class CQtInputFilter;
+class CQtMessageBoxPresenter;
+class QApplication;
+
+// The platform on Qt Widgets: one QApplication that knows of no command line, settings kept nowhere.
+class CQtPlatform : public CPlatform {
+public:
+    explicit CQtPlatform(const std::string& programName);
+    ~CQtPlatform() override;
+
+    std::string HelpFileExtension() const override;
+    std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver,
+                                                        CWnd* owner) override;
+    void RunModalLoop(CPlatformWindow& window) override;
+    void EndModalLoop(CPlatformWindow& window) override;
+    int GetSystemMetrics(int index) const override;
+    bool IsKeyDown(int virtualKey) const override;
+    CWnd* WindowInUse() const override;
+    CFilePicker& StandardFilePicker() override;
+    CMessageBoxPresenter& StandardMessageBox() override;
+    CHelpEngine& StandardHelpEngine() override;
+
+    // Keeps track of the dialog windows that exist, oldest first.
+    void AddWindow(CQtDialogWindow& window);
+    void RemoveWindow(CQtDialogWindow& window);
+
+    // The Qt platform, once started.
+    static CQtPlatform& Get();
+
+private:
+    std::string m_programName;
+    std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<CQtInputFilter> m_inputFilter;
+    std::unique_ptr<CQtFilePicker> m_filePicker;
+    std::unique_ptr<CQtMessageBoxPresenter> m_messageBox;
+    std::unique_ptr<CQtHelpEngine> m_helpEngine;
+    std::vector<CQtDialogWindow*> m_windows;
+};

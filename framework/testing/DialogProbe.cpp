@@ -1,0 +1,217 @@
+#include "framework/testing/DialogProbe.h"
+
+#include "framework/Dialog.h"
+#include "framework/qt/QtDialogWindow.h"
+#include "framework/qt/QtIcons.h"
+#include "framework/qt/QtSystemMenu.h"
+#include "framework/qt/QtText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
+
+#include <stdexcept>
+
+namespace {
+
+CPixels ToPixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    CPixels pixels;
+    pixels.width = image.width();
+    pixels.height = image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) pixels.argb.push_back(image.pixel(x, y));
+    }
+    return pixels;
+}
+
+Qt::KeyboardModifiers QtModifiers(unsigned modifiers)
+{
+    Qt::KeyboardModifiers result;
+    if (modifiers & kShift) result |= Qt::ShiftModifier;
+    if (modifiers & kControl) result |= Qt::ControlModifier;
+    if (modifiers & kAlt) result |= Qt::AltModifier;
+    return result;
+}
+
+CRect ToRect(const QRect& rect)
+{
+    return CRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+}  // namespace
+
+CDialogProbe::CDialogProbe(CDialog& dialog) : m_dialog(dialog) {}
+
+CQtDialogWindow& CDialogProbe::Window() const
+{
+    auto* window = dynamic_cast<CQtDialogWindow*>(m_dialog.PlatformWindow());
+    if (!window) throw std::logic_error("the dialog has no window to probe");
+    return *window;
+}
+
+void CDialogProbe::Focus(int controlId)
+{
+    QWidget* control = Window().Control(controlId);
+    if (!control) throw std::invalid_argument("no control " + std::to_string(controlId));
+    control->setFocus(Qt::TabFocusReason);
+}
+
+static QWidget* FocusTarget(CQtDialogWindow& window)
+{
+    QWidget* focus = window.Widget()->focusWidget();
+    return focus ? focus : window.Widget();
+}
+
+void CDialogProbe::Type(std::string_view text)
+{
+    QWidget* target = FocusTarget(Window());
+    const QString characters = CQtText::ToQString(text);
+    for (qsizetype index = 0; index < characters.size(); ++index) {
+        const bool pair = characters[index].isHighSurrogate() && index + 1 < characters.size();
+        const QString character = characters.mid(index, pair ? 2 : 1);
+        if (pair) ++index;
+        const char32_t code = character.toUcs4().value(0);
+        const bool plain = code >= 0x20 && code < 0x7F;
+        const Qt::Key key = plain ? static_cast<Qt::Key>(QChar(code).toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, target, key, character, Qt::NoModifier);
+    }
+}
+
+void CDialogProbe::Press(CTestKey key, unsigned modifiers)
+{
+    QWidget* target = FocusTarget(Window());
+    const Qt::KeyboardModifiers qtModifiers = QtModifiers(modifiers);
+    switch (key) {
+    case CTestKey::Enter: QTest::keyClick(target, Qt::Key_Return, qtModifiers); break;
+    case CTestKey::Escape: QTest::keyClick(target, Qt::Key_Escape, qtModifiers); break;
+    case CTestKey::F1: QTest::keyClick(target, Qt::Key_F1, qtModifiers); break;
+    case CTestKey::F4: QTest::keyClick(target, Qt::Key_F4, qtModifiers); break;
+    case CTestKey::Tab: QTest::keyClick(target, Qt::Key_Tab, qtModifiers); break;
+    case CTestKey::Backspace: QTest::keyClick(target, Qt::Key_Backspace, qtModifiers); break;
+    case CTestKey::SelectAll: QTest::keyClick(target, Qt::Key_A, qtModifiers | Qt::ControlModifier); break;
+    }
+}
+
+void CDialogProbe::Click(int controlId)
+{
+    QWidget* control = Window().Control(controlId);
+    if (!control) throw std::invalid_argument("no control " + std::to_string(controlId));
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void CDialogProbe::CloseWindow()
+{
+    Window().Widget()->close();
+}
+
+std::string CDialogProbe::ShownText(int controlId) const
+{
+    QWidget* control = Window().Control(controlId);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return CQtText::FromQString(edit->text());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) return CQtText::FromQString(edit->toPlainText());
+    return Window().ControlText(controlId);
+}
+
+bool CDialogProbe::IsVisible(int controlId) const
+{
+    QWidget* control = Window().Control(controlId);
+    return control && control->isVisible();
+}
+
+bool CDialogProbe::IsEnabled(int controlId) const
+{
+    QWidget* control = Window().Control(controlId);
+    return control && control->isEnabled();
+}
+
+int CDialogProbe::FocusedControl() const
+{
+    return Window().ControlId(Window().Widget()->focusWidget());
+}
+
+CCaret CDialogProbe::Caret(int controlId) const
+{
+    QWidget* control = Window().Control(controlId);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        const int position = edit->cursorPosition();
+        if (!edit->hasSelectedText()) return CCaret{position, position};
+        const int start = edit->selectionStart();
+        const int end = start + static_cast<int>(edit->selectedText().size());
+        return CCaret{position, position == start ? end : start};
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+        const QTextCursor cursor = edit->textCursor();
+        return CCaret{cursor.position(), cursor.anchor()};
+    }
+    throw std::invalid_argument("control " + std::to_string(controlId) + " is not an edit control");
+}
+
+void CDialogProbe::SetCaret(int controlId, CCaret caret)
+{
+    QWidget* control = Window().Control(controlId);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setSelection(caret.anchor, caret.position - caret.anchor);
+        if (caret.anchor == caret.position) edit->setCursorPosition(caret.position);
+        return;
+    }
+    throw std::invalid_argument("control " + std::to_string(controlId) + " is not a single-line edit control");
+}
+
+std::vector<std::string> CDialogProbe::SystemMenuItems() const
+{
+    std::vector<std::string> items;
+    const CMenu* menu = m_dialog.GetSystemMenu(FALSE);
+    if (!menu) return items;
+    const std::unique_ptr<QMenu> popup = CQtSystemMenu::Build(*menu, nullptr);
+    for (const QAction* action : popup->actions())
+        items.push_back(action->isSeparator() ? std::string() : CQtText::FromQString(action->text()));
+    return items;
+}
+
+std::string CDialogProbe::Title() const
+{
+    return CQtText::FromQString(Window().Widget()->windowTitle());
+}
+
+CRect CDialogProbe::Frame() const
+{
+    return ToRect(Window().Widget()->frameGeometry());
+}
+
+CRect CDialogProbe::WorkArea() const
+{
+    return Window().WorkArea();
+}
+
+CPixels CDialogProbe::PaintMinimised(int clientWidth, int clientHeight)
+{
+    QWidget* widget = Window().Widget();
+    const QSize size = widget->size();
+    const Qt::WindowStates states = widget->windowState();
+    widget->hide();
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget->setWindowState(states | Qt::WindowMinimized);
+    widget->resize(clientWidth, clientHeight);
+
+    QImage image(clientWidth, clientHeight, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+
+    widget->setWindowState(states);
+    widget->setFixedSize(size);
+    widget->show();
+    return ToPixels(image);
+}
+
+CPixels CDialogProbe::IconPixels(HICON icon)
+{
+    return ToPixels(CQtIcons::Image(icon, 32).toImage());
+}

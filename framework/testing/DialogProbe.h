@@ -1,0 +1,100 @@
+#pragma once
+
+#include "framework/Definitions.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CDialog;
+class CQtDialogWindow;
+
+// Keys that tests press.
+enum class CTestKey { Enter, Escape, F1, F4, Tab, Backspace, SelectAll };
+
+// Modifier keys held with a key.
+enum CTestModifier : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
+
+// Where the caret of an edit control is and where its selection starts; equal when nothing is selected.
+struct CCaret {
+    int position = 0;
+    int anchor = 0;
+    bool operator==(const CCaret&) const = default;
+};
+
+// The pixels of a picture, as 0xAARRGGBB values row by row.
+struct CPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+
+    std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// Drives one open dialog as a user would, with keys and clicks on its real controls, and reads what
+// the dialog shows; for tests on Qt's offscreen platform.
+class CDialogProbe {
+public:
+    explicit CDialogProbe(CDialog& dialog);
+
+    // The dialog being driven.
+    CDialog& Dialog() const { return m_dialog; }
+
+    // Gives a control the keyboard focus.
+    void Focus(int controlId);
+
+    // Types text into the control with the focus, one key per character.
+    void Type(std::string_view text);
+
+    // Presses and releases a key on the control with the focus.
+    void Press(CTestKey key, unsigned modifiers = kNoModifier);
+
+    // Clicks a control with the left mouse button.
+    void Click(int controlId);
+
+    // Asks the window to close, as its close box does.
+    void CloseWindow();
+
+    // The text a control shows, as the file system's bytes (line ends as "\n").
+    std::string ShownText(int controlId) const;
+
+    // True when the control is shown.
+    bool IsVisible(int controlId) const;
+
+    // True when the control is enabled.
+    bool IsEnabled(int controlId) const;
+
+    // The identifier of the control with the keyboard focus; 0 when no control of the dialog has it.
+    int FocusedControl() const;
+
+    // The caret and selection of an edit control.
+    CCaret Caret(int controlId) const;
+
+    // Puts the caret and selection of an edit control.
+    void SetCaret(int controlId, CCaret caret);
+
+    // The items of the dialog's system menu as its pop-up shows them; "" stands for a separator.
+    std::vector<std::string> SystemMenuItems() const;
+
+    // The window title.
+    std::string Title() const;
+
+    // The window with its frame, in screen coordinates.
+    CRect Frame() const;
+
+    // The work area of the window's screen.
+    CRect WorkArea() const;
+
+    // Paints the dialog as it paints while minimised with a client area of the size, without its
+    // controls, and restores it afterwards.
+    CPixels PaintMinimised(int clientWidth, int clientHeight);
+
+    // The large image of an icon.
+    static CPixels IconPixels(HICON icon);
+
+private:
+    CQtDialogWindow& Window() const;
+
+    CDialog& m_dialog;
+};

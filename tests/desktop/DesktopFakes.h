@@ -1,0 +1,68 @@
+#pragma once
+
+#include "framework/FilePicker.h"
+#include "framework/HelpEngine.h"
+#include "framework/MessageBoxPresenter.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class CWnd;
+
+// What the dialog asked of the picker in one call.
+struct CPickerCall {
+    DWORD structSize;
+    const CWnd* owner;
+    std::string filter;  // the whole filter, NULs included, through its closing NUL
+    DWORD filterIndex;
+    std::string fileShownFirst;
+    DWORD fileSize;
+    DWORD titleSize;
+    bool initialFolderGiven;
+    std::string title;
+    DWORD flags;
+};
+
+// A picker that answers with paths given in advance ("" for a cancelled picker) and notes every call.
+class CFakeFilePicker : public CFilePicker {
+public:
+    BOOL Pick(OPENFILENAME& settings) override;
+
+    std::deque<std::string> answers;
+    std::vector<CPickerCall> calls;
+};
+
+// One message box that the program showed.
+struct CMessageBoxCall {
+    const CWnd* owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    bool ownerEnabled;  // whether the owner took input while the box was open
+};
+
+// A message box that notes what it was asked to show and answers OK.
+class CFakeMessageBox : public CMessageBoxPresenter {
+public:
+    int Show(CWnd* owner, const char* text, const char* caption, UINT type) override;
+
+    std::vector<CMessageBoxCall> calls;
+};
+
+// One request to the help engine.
+struct CHelpCall {
+    std::string helpFile;
+    UINT command;
+    ULONG_PTR data;
+    bool operator==(const CHelpCall&) const = default;
+};
+
+// A help engine that notes every request and starts or fails as told.
+class CFakeHelpEngine : public CHelpEngine {
+public:
+    bool Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data) override;
+
+    bool starts = true;
+    std::vector<CHelpCall> calls;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "framework/testing/DialogProbe.h"
+#include "framework/testing/DialogScript.h"
+#include "tests/desktop/DesktopFakes.h"
+#include "ui/SplitMergeDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// A test of the desktop program: the real application object and dialogs on Qt's offscreen platform,
+// with the picker, the message box and the help engine replaced by fakes, and a temporary folder.
+class CDesktopTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the application as the program does, with the script acting in its dialogs; returns what
+    // InitInstance returned.
+    BOOL RunApplication();
+
+    // The main dialog that a probe drives.
+    static CSplitMergeDlg& MainDialog(CDialogProbe& probe);
+
+    // Writes a file of the bytes into the temporary folder and returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const;
+
+    // The bytes of a file; fails the test when it cannot be read.
+    static std::string ReadFile(const std::string& path);
+
+    // Bytes that differ from position to position, as a test file's contents.
+    static std::string PatternBytes(std::size_t size, unsigned seed);
+
+    CFakeFilePicker m_picker;
+    CFakeMessageBox m_messageBox;
+    CFakeHelpEngine m_helpEngine;
+    CDialogScript m_script;
+    std::filesystem::path m_folder;
+};

@@ -1,0 +1,134 @@
+#include "ui/SplitMergeDlg.h"
+
+#include "engine/MergeRun.h"
+#include "engine/SplitRun.h"
+#include "framework/DataExchange.h"
+#include "framework/PaintDC.h"
+#include "framework/SystemMetrics.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
+#include "ui/AboutDlg.h"
+#include "ui/SelectFile.h"
+
+BEGIN_MESSAGE_MAP(CSplitMergeDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_SPLIT, &CSplitMergeDlg::OnSplit)
+    ON_EN_CHANGE(IDC_SIZE, &CSplitMergeDlg::OnFieldChange)
+    ON_BN_CLICKED(IDC_MERGE, &CSplitMergeDlg::OnMerge)
+    ON_EN_CHANGE(IDC_TARGET, &CSplitMergeDlg::OnFieldChange)
+END_MESSAGE_MAP()
+
+CSplitMergeDlg::CSplitMergeDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
+{
+    m_results = "";
+    m_size = "";
+    m_target = "";
+    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+void CSplitMergeDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, IDC_RESULTS, m_results);
+    DDX_Text(pDX, IDC_SIZE, m_size);
+    DDX_Text(pDX, IDC_TARGET, m_target);
+}
+
+BOOL CSplitMergeDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+        CString aboutMenu;
+        aboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!aboutMenu.IsEmpty()) {
+            systemMenu->AppendMenu(MF_SEPARATOR);
+            systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    m_size = "1400";
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CSplitMergeDlg::OnSysCommand(UINT id, LPARAM lParam)
+{
+    if ((id & SC_MASK) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}
+
+void CSplitMergeDlg::OnDestroy()
+{
+    WinHelp(0, HELP_QUIT);
+    CDialog::OnDestroy();
+}
+
+void CSplitMergeDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CSplitMergeDlg::OnQueryDragIcon()
+{
+    return m_hIcon;
+}
+
+void CSplitMergeDlg::OnSplit()
+{
+    const std::string source = SelectFile("Select a file");
+    if (source.empty()) return;
+    zandrel::SplitFile(source, m_size, *this);
+}
+
+void CSplitMergeDlg::OnMerge()
+{
+    if (m_target.IsEmpty()) {
+        MessageBox("Alert!! you must enter a target filename.", nullptr, MB_OK);
+        return;
+    }
+    const std::string piece = SelectFile("Select a splitted file");
+    if (piece.empty()) return;
+    zandrel::MergeFiles(piece, m_target, *this);
+}
+
+void CSplitMergeDlg::OnFieldChange()
+{
+    UpdateData(TRUE);
+}
+
+void CSplitMergeDlg::Replace(std::string_view text)
+{
+    m_results = text;
+}
+
+void CSplitMergeDlg::Append(std::string_view text)
+{
+    m_results += text;
+}
+
+void CSplitMergeDlg::Refresh()
+{
+    UpdateData(FALSE);
+}

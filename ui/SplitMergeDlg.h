@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/ResultsLog.h"
+#include "framework/CString.h"
+#include "framework/Dialog.h"
+
+// The main dialog: Split and Merge, the piece size, the merge target and the results log, kept in
+// step with their controls; it opens the About box from its system menu.
+class CSplitMergeDlg : public CDialog, public zandrel::CResultsLog {
+public:
+    explicit CSplitMergeDlg(CWnd* parent = nullptr);
+
+    // The results log, exchanged with IDC_RESULTS.
+    CString m_results;
+    // The piece size as typed, exchanged with IDC_SIZE.
+    CString m_size;
+    // The merge target as typed, exchanged with IDC_TARGET.
+    CString m_target;
+
+    // Makes the text the whole results log; the pane shows it at the next refresh.
+    void Replace(std::string_view text) override;
+
+    // Adds the text at the end of the results log; the pane shows it at the next refresh.
+    void Append(std::string_view text) override;
+
+    // Writes the log, the size and the target into their controls.
+    void Refresh() override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnDestroy();
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnSplit();
+    void OnMerge();
+    void OnFieldChange();
+
+    HICON m_hIcon;
+};
