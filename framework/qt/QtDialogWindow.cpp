@@ -157,7 +157,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (item.style & SS_SUNKEN) {
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
             label->setMargin(units.ToPixelsX(2));
         }
         widget = label;
