@@ -63,6 +63,8 @@ BOOL CQtFilePicker::Pick(OPENFILENAME& settings)
     QEventLoop loop;
     QObject::connect(&dialog, &QFileDialog::finished, &loop, &QEventLoop::quit);
     dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
     loop.exec();
 
     const QStringList chosen = dialog.selectedFiles();

@@ -41,6 +41,8 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
     box.show();
+    box.raise();
+    box.activateWindow();
     loop.exec();
     return IDOK;
 }
