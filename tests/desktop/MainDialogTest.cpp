@@ -3,12 +3,20 @@
 #include "framework/WinApp.h"
 #include "res/resource.h"
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr char kAppTitle[] = "zandrel_desktop_tests";
+
+// The help file that F1 must open: the test program's name with ".html", beside it.
+std::string ExpectedHelpFile()
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zandrel_desktop_tests.html").string();
+}
 
 // The centre of a rectangle, doubled to stay in whole numbers.
 std::pair<int, int> DoubleCentre(const CRect& rect)
@@ -182,7 +190,7 @@ TEST_F(MainDialogTest, EveryWayOfClosingEndsTheProgramAndQuitsHelp)
         {"close box", [](CDialogProbe& main) { main.CloseWindow(); }},
         {"Close command", [](CDialogProbe& main) { main.Dialog().SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
-    const std::string helpFile = AfxGetApp()->m_helpFilePath;
+    const std::string helpFile = ExpectedHelpFile();
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
         m_helpEngine.calls.clear();
@@ -255,7 +263,7 @@ TEST_F(MainDialogTest, MergeWithAnEmptyTargetOnlyShowsTheAlert)
 
 TEST_F(MainDialogTest, F1AsksForTheTopicOfTheDialogInUse)
 {
-    const std::string helpFile = AfxGetApp()->m_helpFilePath;
+    const std::string helpFile = ExpectedHelpFile();
     const int controls[] = {IDC_SPLIT, IDC_MERGE, IDC_SIZE, IDC_TARGET, IDC_RESULTS};
     const unsigned modifiers[] = {kShift, kControl, kAlt};
     m_script
