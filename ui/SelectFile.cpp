@@ -7,8 +7,8 @@ namespace {
 // One filter that lists every file.
 constexpr char kAllFilesFilter[] = "All files *.*\0*.*\0";
 
-// The path buffer holds 499 characters and the terminating NUL.
-constexpr DWORD kPathBufferSize = 500;
+// Room for the longest path that either Linux or Windows can open, so that no path is cut short.
+constexpr DWORD kPathBufferSize = 32768;
 
 // The size that the picker is told the file-title buffer has.
 constexpr DWORD kTitleBufferSize = 99;
@@ -17,9 +17,8 @@ constexpr DWORD kTitleBufferSize = 99;
 
 std::string SelectFile(const char* title)
 {
-    char path[kPathBufferSize];
+    std::string path(kPathBufferSize, '\0');
     char fileTitle[kTitleBufferSize + 1];
-    path[0] = '\0';
     fileTitle[0] = '\0';
 
     OPENFILENAME settings;
@@ -27,7 +26,7 @@ std::string SelectFile(const char* title)
     settings.hwndOwner = nullptr;
     settings.lpstrFilter = kAllFilesFilter;
     settings.nFilterIndex = 1;
-    settings.lpstrFile = path;
+    settings.lpstrFile = path.data();
     settings.nMaxFile = kPathBufferSize;
     settings.lpstrFileTitle = fileTitle;
     settings.nMaxFileTitle = kTitleBufferSize;
@@ -35,5 +34,6 @@ std::string SelectFile(const char* title)
     settings.lpstrTitle = title;
     settings.Flags = OFN_FILEMUSTEXIST;
     GetOpenFileName(&settings);
+    path.resize(path.find('\0'));
     return path;
 }

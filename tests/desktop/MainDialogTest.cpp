@@ -173,7 +173,7 @@ TEST_F(MainDialogTest, EnterPressesSplitUnlessAnotherButtonHasTheFocus)
     EXPECT_EQ(call.filter, std::string("All files *.*\0*.*\0\0", 19));
     EXPECT_EQ(call.filterIndex, 1u);
     EXPECT_EQ(call.fileShownFirst, "");
-    EXPECT_EQ(call.fileSize, 500u);
+    EXPECT_EQ(call.fileSize, 32768u);
     EXPECT_EQ(call.titleSize, 99u);
     EXPECT_FALSE(call.initialFolderGiven);
     EXPECT_EQ(call.flags, static_cast<DWORD>(OFN_FILEMUSTEXIST));
