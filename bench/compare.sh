@@ -40,11 +40,14 @@ zandrel_split() { "$cli" --quiet split --size "$piece_blocks" "$1/source.bin"; }
 gnu_split() { split -b "${piece_blocks}K" "$1/source.bin" "$1/gnu."; }
 zandrel_merge() { "$cli" --quiet merge --target "$1/target.bin" "$1/source.000"; }
 cat_merge() { cat "$1"/source.[0-9]* >"$1/target.bin"; }
-declare -A outputs=([zandrel_split]='source.[0-9]*' [gnu_split]='gnu.*' [zandrel_merge]=target.bin [cat_merge]=target.bin)
+declare -A outputs=([zandrel_split]='source.[0-9]*' [gnu_split]='gnu.*'
+                    [zandrel_merge]=target.bin [cat_merge]=target.bin)
 
 # Checks that a merge gave back the source byte for byte.
 check_target() {
-    cmp -s "$1/source.bin" "$1/target.bin" || { echo "compare.sh: merged file in $1 differs from the source" >&2; exit 1; }
+    cmp -s "$1/source.bin" "$1/target.bin" && return
+    echo "compare.sh: merged file in $1 differs from the source" >&2
+    exit 1
 }
 
 # Prints the seconds one run of the command takes in the mode, after removing what it wrote before and
@@ -89,7 +92,8 @@ report_pair() {
         # Word splitting of the stored times is wanted here.
         # shellcheck disable=SC2086
         awk -v operation="$operation" -v mode="$mode" -v other_name="$other_name" -v least="$least" \
-            -v zandrel="$(median ${seconds_of["$zandrel $mode"]})" -v other="$(median ${seconds_of["$other $mode"]})" 'BEGIN {
+            -v zandrel="$(median ${seconds_of["$zandrel $mode"]})" \
+            -v other="$(median ${seconds_of["$other $mode"]})" 'BEGIN {
             speedup = other / zandrel
             printf "  %-5s %-6s  zandrel-cli %7.3f s  %-9s %7.3f s  %-21s %6.2f  (target >= %s: %s)\n",
                 operation, mode, zandrel, other_name, other, other_name "/zandrel-cli", speedup, least,
@@ -132,21 +136,26 @@ compare_on_xfs() {
     rm -f "$work/xfs.img"
 }
 
+# Prints the peak memory (max RSS) in KiB of zandrel-cli run quietly with the arguments.
+max_rss_kib() { { /usr/bin/time -f %M "$cli" --quiet "$@" >/dev/null; } 2>&1; }
+
 # Prints zandrel-cli's peak memory (max RSS) splitting a 4 GiB sparse source and merging it back.
 measure_memory() {
     local split_kib merge_kib
     truncate -s 4G "$work/source.bin"
-    split_kib=$(/usr/bin/time -f %M "$cli" --quiet split --size "$piece_blocks" "$work/source.bin" 2>&1 >/dev/null)
-    merge_kib=$(/usr/bin/time -f %M "$cli" --quiet merge --target "$work/target.bin" "$work/source.000" 2>&1 >/dev/null)
+    split_kib=$(max_rss_kib split --size "$piece_blocks" "$work/source.bin")
+    merge_kib=$(max_rss_kib merge --target "$work/target.bin" "$work/source.000")
     check_target "$work"
     rm -f "$work"/source.* "$work/target.bin"
     awk -v split_kib="$split_kib" -v merge_kib="$merge_kib" 'BEGIN {
         peak = split_kib > merge_kib ? split_kib : merge_kib
-        printf "peak memory (max RSS) of zandrel-cli on a 4 GiB sparse source: split %d KiB, merge %d KiB (target < 8192 KiB: %s)\n",
+        printf "peak memory (max RSS) of zandrel-cli on a 4 GiB sparse source: split %d KiB, merge %d KiB" \
+            " (target < 8192 KiB: %s)\n",
             split_kib, merge_kib, (peak < 8192 ? "met" : "NOT met") }'
 }
 
-echo "zandrel-cli: $cli ($("$cli" --version)); $(split --version | head -1); $(nproc) cores; Linux $(uname -r)"
+echo "zandrel-cli: $cli ($("$cli" --version))"
+echo "$(split --version | head -1); $(nproc) cores; Linux $(uname -r)"
 echo
 compare_in "$work" "$(findmnt -n -o FSTYPE --target "$work") ($work)" 1.00
 echo
