@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
     libgtest-dev libcli11-dev
-    xvfb xauth x11-apps imagemagick xdotool
+    fonts-dejavu-core xvfb xauth x11-apps imagemagick xdotool
 )
 
 missing=()
