@@ -87,6 +87,13 @@ bool CByteCopier::FinishOutput()
     return end >= 0 && ::ftruncate(m_output, end) == 0;
 }
 
+void CByteCopier::StartWriteback()
+{
+    // Advice only: where the file system cannot start early, the bytes are written when they are flushed.
+    if (m_outputIsRegular)
+        ::sync_file_range(m_output, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t& copied)
 {
     for (;;) {

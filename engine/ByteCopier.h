@@ -36,6 +36,9 @@ public:
     // Gives the output its full length when it ends in a skipped hole; returns false when that fails.
     bool FinishOutput();
 
+    // Asks the disk to start writing the output's bytes now, so that it works while the next output is cut.
+    void StartWriteback();
+
 private:
     enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed };
 

@@ -134,7 +134,11 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end, std::uint64_t& cop
     end = copier.Copy(m_pieceBytes, copied);
     if (end == CopyEnd::ReadFailed)
         return Fail(messages::kErrorReadingInput);
-    if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.descriptor.Close())
+    if (end == CopyEnd::WriteFailed || !copier.FinishOutput())
+        return Fail(messages::kErrorWritingOutput);
+    // Written out while the next piece is cut, the pieces reach the disk sooner than in one flush at the end.
+    copier.StartWriteback();
+    if (!piece.descriptor.Close())
         return Fail(messages::kErrorWritingOutput);
     return true;
 }
