@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace zandrel::test {
+namespace zandrel::testing {
 
 namespace {
 
@@ -73,4 +73,4 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
     return result;
 }
 
-}  // namespace zandrel::test
+}  // namespace zandrel::testing

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace zandrel::test {
+namespace zandrel::testing {
 
 // What one run of zandrel-cli did: its exit status and everything it printed.
 struct CliResult {
@@ -18,4 +18,4 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                  const std::filesystem::path& captureFolder);
 
-}  // namespace zandrel::test
+}  // namespace zandrel::testing

@@ -1,5 +1,6 @@
 #include "tests/cli/CliRun.h"
-#include "tests/cli/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zandrel::test {
+namespace zandrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,20 +49,6 @@ protected:
         std::string bytes(count, '\0');
         std::generate(bytes.begin(), bytes.end(), [&generator] { return static_cast<char>(generator()); });
         return bytes;
-    }
-
-    static void WriteFile(const fs::path& path, const std::string& bytes)
-    {
-        std::ofstream stream(path, std::ios::binary);
-        stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(stream.good()) << "cannot write " << path;
-    }
-
-    static std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream stream(path, std::ios::binary);
-        EXPECT_TRUE(stream.good()) << "cannot open " << path;
-        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
     }
 
     std::set<std::string> WorkFiles() const
@@ -319,4 +306,4 @@ TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
 }
 
 }  // namespace
-}  // namespace zandrel::test
+}  // namespace zandrel::testing

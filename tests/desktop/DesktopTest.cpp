@@ -1,6 +1,7 @@
 #include "tests/desktop/DesktopTest.h"
 
 #include "framework/WinApp.h"
+#include "tests/support/FileContents.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,9 +13,8 @@ void CDesktopTest::SetUp()
     CFilePicker::Install(&m_picker);
     CMessageBoxPresenter::Install(&m_messageBox);
     CHelpEngine::Install(&m_helpEngine);
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-desktop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder from " << pattern;
-    m_folder = pattern;
+    m_temporaryFolder.emplace();
+    m_folder = m_temporaryFolder->Path();
 }
 
 void CDesktopTest::TearDown()
@@ -22,8 +22,7 @@ void CDesktopTest::TearDown()
     CFilePicker::Install(nullptr);
     CMessageBoxPresenter::Install(nullptr);
     CHelpEngine::Install(nullptr);
-    std::error_code ignored;
-    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+    m_temporaryFolder.reset();
 }
 
 BOOL CDesktopTest::RunApplication()
@@ -39,17 +38,13 @@ CSplitMergeDlg& CDesktopTest::MainDialog(CDialogProbe& probe)
 std::string CDesktopTest::WriteFile(const std::string& name, const std::string& bytes) const
 {
     const std::string path = (m_folder / name).string();
-    std::ofstream file(path, std::ios::binary);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(file.good()) << "cannot write " << path;
+    zandrel::testing::WriteFile(path, bytes);
     return path;
 }
 
 std::string CDesktopTest::ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.good()) << "cannot read " << path;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return zandrel::testing::ReadFile(path);
 }
 
 std::string CDesktopTest::PatternBytes(std::size_t size, unsigned seed)

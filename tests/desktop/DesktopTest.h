@@ -3,11 +3,13 @@
 #include "framework/testing/DialogProbe.h"
 #include "framework/testing/DialogScript.h"
 #include "tests/desktop/DesktopFakes.h"
+#include "tests/support/TemporaryFolder.h"
 #include "ui/SplitMergeDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // A test of the desktop program: the real application object and dialogs on Qt's offscreen platform,
@@ -38,4 +40,7 @@ protected:
     CFakeHelpEngine m_helpEngine;
     CDialogScript m_script;
     std::filesystem::path m_folder;
+
+private:
+    std::optional<zandrel::testing::CTemporaryFolder> m_temporaryFolder;
 };

@@ -1,6 +1,8 @@
 // The real zandrel program in a real window: its own X server (Xvfb), keys sent with xdotool,
 // screenshots taken with ImageMagick's import.
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -136,9 +138,7 @@ class WindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zandrel-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder from " << pattern;
-        m_folder = pattern;
+        m_folder = m_temporaryFolder.Path();
         m_home = m_folder / "home";
         m_workFolder = m_folder / "work";
         fs::create_directories(m_home);
@@ -146,12 +146,6 @@ protected:
         ASSERT_FALSE(m_server.Display().empty()) << "Xvfb did not start";
         const char* path = std::getenv("PATH");
         m_toolEnvironment = {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "DISPLAY=" + m_server.Display()};
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
     }
 
     // Runs an X tool on the test's display for at most a minute and gives its output.
@@ -199,6 +193,7 @@ protected:
     }
 
     CXServer m_server;
+    zandrel::testing::CTemporaryFolder m_temporaryFolder;
     fs::path m_folder;
     fs::path m_home;
     fs::path m_workFolder;

@@ -2,26 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 namespace zandrel::testing {
 
 void CTemporaryDirectory::SetUp()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zandrel-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "cannot create a directory from " << pattern;
-    m_directory = pattern;
+    m_folder.emplace();
+    m_directory = m_folder->Path().string();
 }
 
 void CTemporaryDirectory::TearDown()
 {
-    std::error_code ignored;
-    if (!m_directory.empty())
-        std::filesystem::remove_all(m_directory, ignored);
+    m_folder.reset();
 }
 
 std::string CTemporaryDirectory::PathOf(const std::string& name) const
@@ -40,20 +31,6 @@ std::string MakeBytes(std::size_t length, unsigned seed)
         byte = static_cast<char>(state);
     }
     return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(file.good()) << "cannot write " << path;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.good()) << "cannot read " << path;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool Exists(const std::string& path)

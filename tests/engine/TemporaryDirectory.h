@@ -1,6 +1,10 @@
 #pragma once
 
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,16 +21,13 @@ protected:
     std::string PathOf(const std::string& name) const;
 
     std::string m_directory;
+
+private:
+    std::optional<CTemporaryFolder> m_folder;
 };
 
 // Bytes that differ from position to position and from seed to seed, so that misplaced bytes show.
 std::string MakeBytes(std::size_t length, unsigned seed = 1);
-
-// Writes the bytes into the file, replacing it.
-void WriteFile(const std::string& path, const std::string& bytes);
-
-// The whole content of a file; fails the test when it cannot be read.
-std::string ReadFile(const std::string& path);
 
 // Whether a file (or anything else) exists at the path.
 bool Exists(const std::string& path);

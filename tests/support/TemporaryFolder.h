@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace zandrel::test {
+namespace zandrel::testing {
 
 // A fresh, empty folder under the system's temporary folder, removed with everything in it at the end.
 class CTemporaryFolder {
@@ -19,4 +19,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace zandrel::test
+}  // namespace zandrel::testing

@@ -1,4 +1,4 @@
-#include "tests/cli/TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,11 +7,11 @@
 #include <string>
 #include <system_error>
 
-namespace zandrel::test {
+namespace zandrel::testing {
 
 CTemporaryFolder::CTemporaryFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-cli-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder " + pattern + ": " + std::strerror(errno));
     m_path = pattern;
@@ -23,4 +23,4 @@ CTemporaryFolder::~CTemporaryFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-}  // namespace zandrel::test
+}  // namespace zandrel::testing
