@@ -4,8 +4,6 @@
 #include "tests/support/FileContents.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 void CDesktopTest::SetUp()
