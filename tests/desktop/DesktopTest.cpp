@@ -4,7 +4,6 @@
 #include "tests/support/FileContents.h"
 
 #include <cstdlib>
-#include <sstream>
 
 void CDesktopTest::SetUp()
 {
