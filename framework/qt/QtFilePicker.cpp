@@ -1,8 +1,8 @@
 #include "framework/qt/QtFilePicker.h"
 
 #include "framework/qt/QtText.h"
+#include "framework/qt/QtWaitForDialog.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -59,13 +59,7 @@ BOOL CQtFilePicker::Pick(OPENFILENAME& settings)
     if (settings.lpstrInitialDir) dialog.setDirectory(QFile::decodeName(settings.lpstrInitialDir));
     if (settings.lpstrFile && settings.lpstrFile[0]) dialog.selectFile(QFile::decodeName(settings.lpstrFile));
 
-    dialog.setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    QObject::connect(&dialog, &QFileDialog::finished, &loop, &QEventLoop::quit);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    loop.exec();
+    WaitForDialog(dialog);
 
     const QStringList chosen = dialog.selectedFiles();
     if (dialog.result() != QDialog::Accepted || chosen.isEmpty()) return FALSE;

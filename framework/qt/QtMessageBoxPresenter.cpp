@@ -3,8 +3,8 @@
 #include "framework/Wnd.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/QtWaitForDialog.h"
 
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QWindow>
 
@@ -37,12 +37,6 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
         box.adjustSize();
         box.move(ownerWindow->Widget()->frameGeometry().center() - box.rect().center());
     }
-    box.setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    loop.exec();
+    WaitForDialog(box);
     return IDOK;
 }
