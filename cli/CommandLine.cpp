@@ -2,6 +2,7 @@
 
 #include "cli/ProgressDisplay.h"
 #include "cli/SizeText.h"
+#include "cli/StopSignals.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
@@ -74,6 +75,8 @@ int CCommandLine::Run(int argc, char** argv)
                  "zandrel-cli");
     app.set_version_flag("--version", "zandrel-cli " ZANDREL_VERSION, "Print the version and exit");
     app.add_flag("-q,--quiet", m_quiet, "Print nothing, unless the run fails: then its log goes to standard error");
+    app.add_flag("--no-sync", m_noSync,
+                 "Report success once the bytes are handed to the system, without waiting for the disk");
     app.require_subcommand(1);
     app.fallthrough();
 
@@ -107,15 +110,20 @@ int CCommandLine::Run(int argc, char** argv)
     if (!path)
         return kExitRunFailed;
 
-    CProgressDisplay display(!m_quiet);
-    const ProgressCallback progress = [&display](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
-        display.OnProgress(bytesDone, bytesTotal);
-    };
+    const CStopSignals stopSignals;
+    CProgressDisplay display(!m_quiet, stopSignals);
+    CRunSettings settings;
+    settings.monitor = &display;
+    settings.syncToDisk = !m_noSync;
     CTextResultsLog log;
-    const bool succeeded = split->parsed() ? SplitFile(*path, m_sizeText, log, progress)
-                                           : MergeFiles(*path, m_targetPath, log, progress);
+    const bool succeeded = split->parsed() ? SplitFile(*path, m_sizeText, log, settings)
+                                           : MergeFiles(*path, m_targetPath, log, settings);
     display.Finish();
-    return ReportRun(log.Text(), succeeded);
+    const int status = ReportRun(log.Text(), succeeded);
+    // A stopped run ends as the shell expects of a process its signal ended: 128 and the signal's number.
+    if (!succeeded && stopSignals.CaughtSignal() != 0)
+        return 128 + stopSignals.CaughtSignal();
+    return status;
 }
 
 int CCommandLine::ReportRun(const std::string& logText, bool succeeded) const

@@ -8,7 +8,8 @@ namespace zandrel {
 class CCommandLine {
 public:
     // Carries out what the arguments ask for and gives the process's exit status: 0 when the run
-    // succeeded, 1 when it reported an error, 2 when the arguments are wrong.
+    // succeeded, 1 when it reported an error, 2 when the arguments are wrong, 128 and the signal's
+    // number when a signal stopped it.
     int Run(int argc, char** argv);
 
 private:
@@ -16,6 +17,7 @@ private:
     int ReportRun(const std::string& logText, bool succeeded) const;
 
     bool m_quiet = false;
+    bool m_noSync = false;
     std::string m_sizeText = "1400";
     std::string m_sourcePath;
     std::string m_targetPath;

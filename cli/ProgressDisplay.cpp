@@ -1,5 +1,7 @@
 #include "cli/ProgressDisplay.h"
 
+#include "cli/StopSignals.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -29,8 +31,8 @@ std::string FormatBytes(double bytes)
 
 }  // namespace
 
-CProgressDisplay::CProgressDisplay(bool enabled)
-    : m_enabled(enabled && isatty(STDERR_FILENO) == 1), m_start(Clock::now()), m_lastDraw(m_start)
+CProgressDisplay::CProgressDisplay(bool enabled, const CStopSignals& stopSignals)
+    : m_stopSignals(stopSignals), m_enabled(enabled && isatty(STDERR_FILENO) == 1), m_start(Clock::now()), m_lastDraw(m_start)
 {
 }
 
@@ -52,6 +54,11 @@ void CProgressDisplay::OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTo
     // The line is only a courtesy to the user; a terminal that refuses it costs the run nothing.
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+bool CProgressDisplay::IsCancelRequested() const
+{
+    return m_stopSignals.CaughtSignal() != 0;
 }
 
 void CProgressDisplay::Finish()

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "engine/RunMonitor.h"
+
 #include <chrono>
 #include <cstdint>
 
 namespace zandrel {
 
-// Shows how far a long run has come on one line of the terminal, redrawn in place.
-class CProgressDisplay {
+class CStopSignals;
+
+// Shows how far a long run has come on one line of the terminal, redrawn in place, and stops the run
+// when a stop signal arrives.
+class CProgressDisplay : public CRunMonitor {
 public:
     // Draws on standard error only when enabled is true and standard error is a terminal.
-    explicit CProgressDisplay(bool enabled);
+    CProgressDisplay(bool enabled, const CStopSignals& stopSignals);
 
     // Takes the run's report of bytes done out of bytes total and redraws the line now and then.
-    void OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTotal);
+    void OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTotal) override;
+
+    // Whether a stop signal has arrived.
+    bool IsCancelRequested() const override;
 
     // Clears the line, if one was drawn, so that what follows starts on a clean line.
     void Finish();
@@ -20,6 +28,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    const CStopSignals& m_stopSignals;
     bool m_enabled;
     bool m_drawn = false;
     Clock::time_point m_start;

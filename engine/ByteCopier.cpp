@@ -1,5 +1,7 @@
 #include "engine/ByteCopier.h"
 
+#include "engine/RunMonitor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,9 @@ namespace zandrel {
 
 namespace {
 
-// Bytes handed to the kernel in one call: large enough to run at disk speed, small enough for progress.
-constexpr std::uint64_t kKernelChunk = 16 * 1024 * 1024;
+// Bytes handed to the kernel in one call: large enough to run at disk speed, small enough for progress
+// and for a cancel to be seen within a fraction of a second on a slow disk.
+constexpr std::uint64_t kKernelChunk = 4 * 1024 * 1024;
 
 // The one buffer of a run, used where the kernel cannot copy by itself.
 constexpr std::uint64_t kBufferSize = 256 * 1024;
@@ -27,8 +30,8 @@ bool IsWriteError(int error)
 
 }  // namespace
 
-CByteCopier::CByteCopier(std::uint64_t bytesTotal, ProgressCallback progress)
-    : m_bytesTotal(bytesTotal), m_progress(std::move(progress))
+CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor)
+    : m_bytesTotal(bytesTotal), m_monitor(monitor)
 {
 }
 
@@ -56,6 +59,8 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
 {
     copied = 0;
     while (copied < limit) {
+        if (m_monitor && m_monitor->IsCancelRequested())
+            return CopyEnd::Cancelled;
         bool inputEnded = false;
         const std::uint64_t skipped = SkipHole(limit - copied, inputEnded);
         if (inputEnded)
@@ -213,8 +218,8 @@ void CByteCopier::Advance(std::uint64_t length)
 {
     m_inputOffset += static_cast<std::int64_t>(length);
     m_bytesDone += length;
-    if (m_progress)
-        m_progress(m_bytesDone, m_bytesTotal);
+    if (m_monitor)
+        m_monitor->OnProgress(m_bytesDone, m_bytesTotal);
 }
 
 }  // namespace zandrel

@@ -1,25 +1,27 @@
 #pragma once
 
 #include "engine/FileAccess.h"
-#include "engine/Progress.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace zandrel {
 
+class CRunMonitor;
+
 // The limit of a copy that goes on to the end of its input.
 inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
 // How one stretch of copying ended.
-enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed };
+enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed, Cancelled };
 
 // Copies bytes from one input to one output at a time, in the kernel where it can (sharing extents on
 // file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes.
 class CByteCopier {
 public:
-    // A copier for a run that expects to copy bytesTotal bytes, telling progress how far it has come.
-    CByteCopier(std::uint64_t bytesTotal, ProgressCallback progress);
+    // A copier for a run that expects to copy bytesTotal bytes, telling the monitor, if any, how far it
+    // has come and stopping when it asks.
+    CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor);
     ~CByteCopier();
     CByteCopier(const CByteCopier&) = delete;
     CByteCopier& operator=(const CByteCopier&) = delete;
@@ -51,7 +53,7 @@ private:
 
     std::uint64_t m_bytesTotal;
     std::uint64_t m_bytesDone = 0;
-    ProgressCallback m_progress;
+    CRunMonitor* m_monitor;
     std::unique_ptr<char[]> m_buffer;
 
     int m_input = -1;

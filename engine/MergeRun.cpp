@@ -5,8 +5,10 @@
 #include "engine/Messages.h"
 #include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunMonitor.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,8 +21,8 @@ namespace {
 class CMergeRun {
 public:
     CMergeRun(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
-              const ProgressCallback& progress)
-        : m_piecePath(piecePath), m_targetPath(targetPath), m_log(log), m_progress(progress)
+              const CRunSettings& settings)
+        : m_piecePath(piecePath), m_targetPath(targetPath), m_log(log), m_settings(settings)
     {
     }
 
@@ -28,6 +30,7 @@ public:
 
 private:
     bool Fail(const char* line);
+    bool Cancel();
     void FindSeries();
     bool AppendPieces(CByteCopier& copier);
     bool OpenNextPiece();
@@ -35,7 +38,7 @@ private:
     std::string m_piecePath;
     const std::string& m_targetPath;
     CResultsLog& m_log;
-    const ProgressCallback& m_progress;
+    const CRunSettings& m_settings;
 
     CInputFile m_piece;
     COutputFile m_target;
@@ -60,7 +63,7 @@ bool CMergeRun::Run()
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
 
-    CByteCopier copier(m_seriesLength, m_progress);
+    CByteCopier copier(m_seriesLength, m_settings.monitor);
     copier.StartOutput(m_target);
     if (!AppendPieces(copier))
         return false;
@@ -76,6 +79,14 @@ bool CMergeRun::Fail(const char* line)
     m_log.Append(line);
     m_log.Refresh();
     return false;
+}
+
+// Removes the partial target and logs the cancel.
+bool CMergeRun::Cancel()
+{
+    m_target.descriptor.Close();
+    ::unlink(m_targetPath.c_str());
+    return Fail(messages::kMergeCancelled);
 }
 
 // Notes every file of the series as it stands before the target is made: the target must be none of them.
@@ -103,6 +114,8 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
         copier.StartInput(m_piece);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kNoLimit, copied);
+        if (end == CopyEnd::Cancelled)
+            return Cancel();
         if (end == CopyEnd::ReadFailed)
             return Fail(messages::kErrorReadingInput);
         if (end == CopyEnd::WriteFailed)
@@ -132,9 +145,9 @@ bool CMergeRun::OpenNextPiece()
 }  // namespace
 
 bool MergeFiles(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
-                const ProgressCallback& progress)
+                const CRunSettings& settings)
 {
-    CMergeRun run(piecePath, targetPath, log, progress);
+    CMergeRun run(piecePath, targetPath, log, settings);
     return run.Run();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Progress.h"
+#include "engine/RunSettings.h"
 
 #include <string>
 
@@ -11,6 +11,6 @@ class CResultsLog;
 // Joins the picked piece and every following piece of its series into the target and writes the
 // run's log; returns true when the log ends in success.
 bool MergeFiles(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
-                const ProgressCallback& progress = {});
+                const CRunSettings& settings = {});
 
 }  // namespace zandrel

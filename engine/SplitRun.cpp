@@ -6,6 +6,9 @@
 #include "engine/PieceName.h"
 #include "engine/PieceSize.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunMonitor.h"
+
+#include <unistd.h>
 
 #include <string>
 
@@ -17,8 +20,8 @@ namespace {
 class CSplitRun {
 public:
     CSplitRun(const std::string& sourcePath, const std::string& sizeText, CResultsLog& log,
-              const ProgressCallback& progress)
-        : m_sourcePath(sourcePath), m_sizeText(sizeText), m_log(log), m_progress(progress)
+              const CRunSettings& settings)
+        : m_sourcePath(sourcePath), m_sizeText(sizeText), m_log(log), m_settings(settings)
     {
     }
 
@@ -26,6 +29,8 @@ public:
 
 private:
     bool Fail(const char* line);
+    bool Cancel();
+    bool IsCancelRequested() const;
     std::uint64_t CountPieces() const;
     bool IsSourceAmongPieceNames(std::uint64_t pieceCount) const;
     bool WritePieces();
@@ -34,10 +39,11 @@ private:
     const std::string& m_sourcePath;
     const std::string& m_sizeText;
     CResultsLog& m_log;
-    const ProgressCallback& m_progress;
+    const CRunSettings& m_settings;
 
     std::uint64_t m_pieceBytes = kNoLimit;
     std::string m_pieceName;
+    std::string m_firstPieceName;
     CInputFile m_source;
 };
 
@@ -50,6 +56,7 @@ bool CSplitRun::Run()
     if (pieceSize > 0)
         m_pieceBytes = static_cast<std::uint64_t>(pieceSize) * 1024;
     m_pieceName = MakeFirstPieceName(m_sourcePath);
+    m_firstPieceName = m_pieceName;
 
     if (!OpenInputFile(m_sourcePath, m_source))
         return Fail(messages::kErrorOpeningInput);
@@ -77,6 +84,23 @@ bool CSplitRun::Fail(const char* line)
     return false;
 }
 
+// Removes every piece this run created, the one being written included, and logs the cancel.
+bool CSplitRun::Cancel()
+{
+    std::string pieceName = m_firstPieceName;
+    for (;;) {
+        ::unlink(pieceName.c_str());
+        if (pieceName == m_pieceName || !AdvancePieceCounter(pieceName))
+            break;
+    }
+    return Fail(messages::kSplitCancelled);
+}
+
+bool CSplitRun::IsCancelRequested() const
+{
+    return m_settings.monitor && m_settings.monitor->IsCancelRequested();
+}
+
 // The pieces the source needs as it stands now: never fewer than one, for an empty source too.
 std::uint64_t CSplitRun::CountPieces() const
 {
@@ -102,7 +126,7 @@ bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
 bool CSplitRun::WritePieces()
 {
     const auto sourceLength = static_cast<std::uint64_t>(m_source.length);
-    CByteCopier copier(sourceLength, m_progress);
+    CByteCopier copier(sourceLength, m_settings.monitor);
     copier.StartInput(m_source);
     std::uint64_t byteTotal = 0;
     for (;;) {
@@ -117,6 +141,8 @@ bool CSplitRun::WritePieces()
             return true;
         if (!AdvancePieceCounter(m_pieceName))
             return Fail(messages::kErrorTooManyPieces);
+        if (IsCancelRequested())
+            return Cancel();
     }
 }
 
@@ -132,6 +158,8 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end, std::uint64_t& cop
 
     copier.StartOutput(piece);
     end = copier.Copy(m_pieceBytes, copied);
+    if (end == CopyEnd::Cancelled)
+        return Cancel();
     if (end == CopyEnd::ReadFailed)
         return Fail(messages::kErrorReadingInput);
     if (end == CopyEnd::WriteFailed || !copier.FinishOutput())
@@ -146,9 +174,9 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end, std::uint64_t& cop
 }  // namespace
 
 bool SplitFile(const std::string& sourcePath, const std::string& sizeText, CResultsLog& log,
-               const ProgressCallback& progress)
+               const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, sizeText, log, progress);
+    CSplitRun run(sourcePath, sizeText, log, settings);
     return run.Run();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Progress.h"
+#include "engine/RunSettings.h"
 
 #include <string>
 
@@ -11,6 +11,6 @@ class CResultsLog;
 // Cuts the source into pieces of the size the size text gives and writes the run's log; returns true
 // when the log ends in success.
 bool SplitFile(const std::string& sourcePath, const std::string& sizeText, CResultsLog& log,
-               const ProgressCallback& progress = {});
+               const CRunSettings& settings = {});
 
 }  // namespace zandrel

@@ -3,6 +3,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/TemporaryDirectory.h"
 
 #include <sys/stat.h>
@@ -140,13 +141,13 @@ TEST_F(SplitRunTest, ReportsProgressThatClimbsToTheTotal)
     WriteFile(source, MakeBytes(length));
     for (const bool split : {true, false}) {
         SCOPED_TRACE(split ? "split" : "merge");
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
-        const ProgressCallback progress = [&reports](std::uint64_t done, std::uint64_t total) {
-            reports.emplace_back(done, total);
-        };
+        CRecordingMonitor monitor;
+        CRunSettings settings;
+        settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_TRUE(split ? SplitFile(source, "1024", log, progress)
-                          : MergeFiles(PathOf("data.000"), PathOf("joined"), log, progress));
+        EXPECT_TRUE(split ? SplitFile(source, "1024", log, settings)
+                          : MergeFiles(PathOf("data.000"), PathOf("joined"), log, settings));
+        const auto& reports = monitor.Reports();
         ASSERT_FALSE(reports.empty());
         for (std::size_t report = 1; report < reports.size(); ++report)
             EXPECT_LE(reports[report - 1].first, reports[report].first);
@@ -173,6 +174,40 @@ TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
     EXPECT_FALSE(SplitFile(source, "1", log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) + "Error opening output file..\r\n");
     EXPECT_EQ(FileSize(PathOf("data.000")), 1024u);
+}
+
+TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
+{
+    const std::string source = PathOf("data.bin");
+    const std::string bytes = MakeBytes(9 * 1024 * 1024 + 7);
+    WriteFile(source, bytes);
+    CTextResultsLog log;
+    ASSERT_TRUE(SplitFile(source, "3072", log));
+    const std::string firstPiece = ReadFile(PathOf("data.000"));
+    ASSERT_TRUE(::rename(PathOf("data.000").c_str(), PathOf("kept.000").c_str()) == 0 &&
+                ::rename(PathOf("data.001").c_str(), PathOf("kept.001").c_str()) == 0 &&
+                ::rename(PathOf("data.002").c_str(), PathOf("kept.002").c_str()) == 0 &&
+                ::rename(PathOf("data.003").c_str(), PathOf("kept.003").c_str()) == 0);
+
+    CRecordingMonitor splitMonitor(4 * 1024 * 1024);
+    CRunSettings splitSettings;
+    splitSettings.monitor = &splitMonitor;
+    CTextResultsLog splitLog;
+    EXPECT_FALSE(SplitFile(source, "3072", splitLog, splitSettings));
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000"), PathOf("data.001")}) + "Split cancelled..\r\n");
+    EXPECT_FALSE(Exists(PathOf("data.000")));
+    EXPECT_FALSE(Exists(PathOf("data.001")));
+    EXPECT_TRUE(ReadFile(source) == bytes);
+
+    CRecordingMonitor mergeMonitor(4 * 1024 * 1024);
+    CRunSettings mergeSettings;
+    mergeSettings.monitor = &mergeMonitor;
+    CTextResultsLog mergeLog;
+    EXPECT_FALSE(MergeFiles(PathOf("kept.000"), PathOf("joined"), mergeLog, mergeSettings));
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("kept.000"), PathOf("kept.001")}) +
+                                   "Merge cancelled..\r\n");
+    EXPECT_FALSE(Exists(PathOf("joined")));
+    EXPECT_TRUE(ReadFile(PathOf("kept.000")) == firstPiece);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace zandrel {
+
+class CRunMonitor;
+
+// How a front end wants one split or merge run carried out.
+struct CRunSettings {
+    // Follows the run and may stop it; none when null.
+    CRunMonitor* monitor = nullptr;
+
+    // Whether success waits until every piece or the target is on the disk.
+    bool syncToDisk = true;
+};
+
+}  // namespace zandrel
