@@ -3,6 +3,7 @@
 #include "cli/ProgressDisplay.h"
 #include "cli/SizeText.h"
 #include "cli/StopSignals.h"
+#include "engine/FileAccess.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 namespace zandrel {
@@ -37,19 +37,6 @@ const CLI::Validator kBlockCount(
         return std::string();
     },
     "");
-
-// Gives the full path a file picker would give for the path as typed, without resolving links.
-std::optional<std::string> MakeFullPath(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    if (error) {
-        std::fprintf(stderr, "zandrel-cli: cannot make a full path of %s: %s\n", path.c_str(),
-                     error.message().c_str());
-        return std::nullopt;
-    }
-    return full.lexically_normal().string();
-}
 
 // Gives the log with Unix line ends and exactly one line end at its close.
 std::string ToTerminalText(const std::string& logText)
@@ -106,9 +93,7 @@ int CCommandLine::Run(int argc, char** argv)
         return kExitUsage;
     }
 
-    const std::optional<std::string> path = MakeFullPath(split->parsed() ? m_sourcePath : m_piecePath);
-    if (!path)
-        return kExitRunFailed;
+    const std::string path = MakeFullPath(split->parsed() ? m_sourcePath : m_piecePath);
 
     const CStopSignals stopSignals;
     CProgressDisplay display(!m_quiet, stopSignals);
@@ -116,8 +101,8 @@ int CCommandLine::Run(int argc, char** argv)
     settings.monitor = &display;
     settings.syncToDisk = !m_noSync;
     CTextResultsLog log;
-    const bool succeeded = split->parsed() ? SplitFile(*path, m_sizeText, log, settings)
-                                           : MergeFiles(*path, m_targetPath, log, settings);
+    const bool succeeded = split->parsed() ? SplitFile(path, m_sizeText, log, settings)
+                                           : MergeFiles(path, m_targetPath, log, settings);
     display.Finish();
     const int status = ReportRun(log.Text(), succeeded);
     // A stopped run ends as the shell expects of a process its signal ended: 128 and the signal's number.

@@ -15,13 +15,16 @@ inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 // How one stretch of copying ended.
 enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed, Cancelled };
 
+// What lies ahead in the input.
+enum class InputAhead { MoreBytes, Ended, ReadFailed };
+
 // Copies bytes from one input to one output at a time, in the kernel where it can (sharing extents on
 // file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes.
 class CByteCopier {
 public:
     // A copier for a run that expects to copy bytesTotal bytes, telling the monitor, if any, how far it
-    // has come and stopping when it asks.
-    CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor);
+    // has come and stopping when it asks; startWriteback has the disk start on the bytes as they come.
+    CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback);
     ~CByteCopier();
     CByteCopier(const CByteCopier&) = delete;
     CByteCopier& operator=(const CByteCopier&) = delete;
@@ -35,36 +38,49 @@ public:
     // Copies from the input's position until limit bytes are copied or the input ends; copied tells how many.
     CopyEnd Copy(std::uint64_t limit, std::uint64_t& copied);
 
+    // Tells whether the input has bytes left, reading ahead into the buffer where only reading can tell.
+    InputAhead LookAhead();
+
     // Gives the output its full length when it ends in a skipped hole; returns false when that fails.
     bool FinishOutput();
 
-    // Asks the disk to start writing the output's bytes now, so that it works while the next output is cut.
-    void StartWriteback();
+    // Tells the monitor that the bytes copied so far are all the run copies, where it expected more.
+    void ReportCompletion();
 
 private:
     enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed };
 
+    bool HasKnownLength() const;
+    Step CopyStep(std::uint64_t length, std::uint64_t& copied);
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
-    bool WriteAll(const char* bytes, std::uint64_t length);
-    std::uint64_t SkipHole(std::uint64_t limit, bool& inputEnded);
+    Step ReadIntoBuffer(std::uint64_t length);
+    bool WritePending(std::uint64_t length);
+    std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
-    void Advance(std::uint64_t length);
+    void Advance(std::uint64_t length, bool written);
+    void StartWriteback();
 
     std::uint64_t m_bytesTotal;
     std::uint64_t m_bytesDone = 0;
     CRunMonitor* m_monitor;
+    bool m_startWriteback;
     std::unique_ptr<char[]> m_buffer;
+    std::uint64_t m_pendingStart = 0;
+    std::uint64_t m_pendingLength = 0;
 
-    int m_input = -1;
-    int m_output = -1;
+    CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;
-    bool m_outputIsRegular = false;
     bool m_kernelCopy = true;
     bool m_skipHoles = false;
     std::int64_t m_inputLength = 0;
     std::int64_t m_inputOffset = 0;
     std::int64_t m_dataEnd = 0;
+
+    CFileHandle::Native m_output = CFileHandle::kNone;
+    std::int64_t m_outputOffset = 0;
+    std::int64_t m_writebackFrom = 0;
+    std::uint64_t m_bytesSinceWriteback = 0;
     bool m_outputEndsInHole = false;
 };
 

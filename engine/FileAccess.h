@@ -1,50 +1,106 @@
 #pragma once
 
-#include "engine/FileDescriptor.h"
+#include "engine/FileHandle.h"
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
+// The engine's one way to the file system: every system call the runs make goes through here, with one
+// implementation per platform.
 namespace zandrel {
 
 // Names one file whatever path, link or hard link reaches it.
 struct CFileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
 
     friend bool operator==(const CFileIdentity&, const CFileIdentity&) = default;
 };
 
-// What the engine learns of a file it opens for reading.
-struct CInputFile {
-    CFileDescriptor descriptor;
+// What a name in a folder stands for, links followed.
+enum class FileKind { Missing, Regular, Folder, Other };
+
+// One name of a folder's listing, with what it stands for.
+struct CFolderEntry {
+    std::string name;
+    FileKind kind = FileKind::Missing;
     CFileIdentity identity;
-    bool isDirectory = false;
-    bool isRegular = false;
-    bool isSparse = false;
-    off_t length = 0;
 };
 
-// An output file the engine has created or emptied.
-struct COutputFile {
-    CFileDescriptor descriptor;
+// A folder opened once for a run: its files are reached relative to it, so that a path of any length
+// the file system accepts works, and the folder cannot change under the run.
+struct CFolder {
+    CFileHandle handle;
+    CFileIdentity identity;
+};
+
+// A file opened for reading, with what the engine learns of it when it opens.
+struct CInputFile {
+    CFileHandle handle;
     CFileIdentity identity;
     bool isRegular = false;
+    bool isSparse = false;
+    // The length of a regular file when it was opened; 0 for anything else.
+    std::int64_t length = 0;
+    // When the file's data or state last changed, in nanoseconds, as it stood when it was opened.
+    std::int64_t changeTime = 0;
+};
+
+// How the opening of an input went.
+enum class InputOpening { Opened, Missing, IsAFolder, Failed };
+
+// A regular output file the engine has created or emptied.
+struct COutputFile {
+    CFileHandle handle;
+    CFileIdentity identity;
 };
 
 // How the creation of an output file went.
 enum class OutputCreation { Created, Failed, IsAnInput };
 
-// Opens a file for reading; returns false when it does not open.
-bool OpenInputFile(const std::string& path, CInputFile& input);
+// Splits a path into its folder part (empty for a bare name) and its file's own name.
+void SplitPath(const std::string& path, std::string& folderPath, std::string& name);
 
-// Gives the identity of the file at a path, or nothing when there is none.
-bool FindFileIdentity(const std::string& path, CFileIdentity& identity);
+// Whether the system can hold a file of this name in a folder: the piece counter can step into
+// characters that a name may not hold.
+bool IsUsableFileName(const std::string& name);
 
-// Creates or empties an output file, refusing, before anything is cut, a file that is one of the inputs.
-OutputCreation CreateOutputFile(const std::string& path, const std::vector<CFileIdentity>& inputs,
-                                COutputFile& output);
+// Opens a folder, "" meaning the current one; returns false when it does not open.
+bool OpenFolder(const std::string& folderPath, CFolder& folder);
+
+// Opens a file of a folder for reading.
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input);
+
+// Whether a regular input's length or change time now differ from those it had when it was opened.
+bool HasInputChanged(const CInputFile& input);
+
+// Creates or empties a regular output file, refusing, before anything is cut, a file that is one of
+// the inputs, and anything that is not a regular file.
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, COutputFile& output);
+
+// Lists the names of a folder that start with the prefix and are exactly nameLength bytes long;
+// returns false when the folder cannot be listed.
+bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
+                std::vector<CFolderEntry>& entries);
+
+// Tells what one name of a folder stands for, and its identity when it is there.
+FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity);
+
+// Removes a file of a folder; returns false when it could not.
+bool RemoveFile(const CFolder& folder, const std::string& name);
+
+// Waits until an open file's or folder's bytes are on the disk; returns false when the disk reports an
+// error.
+bool SyncFile(const CFileHandle& file);
+
+// Waits until every file written in the folder's file system since the folder was opened is on the
+// disk, names included; returns false when the disk reports an error.
+bool SyncFileSystem(const CFolder& folder);
+
+// Gives the full path of a path as typed, the way a file picker gives it: its folder part resolved
+// through the file system, links and ".." included, and its file's own name kept as typed.
+std::string MakeFullPath(const std::string& path);
 
 }  // namespace zandrel

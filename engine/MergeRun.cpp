@@ -6,9 +6,7 @@
 #include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunMonitor.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/SeriesListing.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +14,9 @@
 namespace zandrel {
 
 namespace {
+
+// How the step to the next piece of a series went.
+enum class NextPiece { Opened, EndOfSeries, Failed };
 
 // One merge: joins a series of pieces, from the picked one on, into the target.
 class CMergeRun {
@@ -31,19 +32,27 @@ public:
 private:
     bool Fail(const char* line);
     bool Cancel();
+    bool OpenPickedPiece();
     void FindSeries();
+    OutputCreation CreateTarget();
     bool AppendPieces(CByteCopier& copier);
-    bool OpenNextPiece();
+    NextPiece OpenNextPiece();
+    bool FinishTarget(CByteCopier& copier);
 
     std::string m_piecePath;
     const std::string& m_targetPath;
     CResultsLog& m_log;
     const CRunSettings& m_settings;
 
+    std::size_t m_pieceFileNameStart = 0;
+    CFolder m_piecesFolder;
+    CSeriesListing m_listing;
     CInputFile m_piece;
-    COutputFile m_target;
     std::vector<CFileIdentity> m_seriesIdentities;
-    std::uint64_t m_seriesLength = 0;
+    std::size_t m_pieceIndex = 0;
+    CFolder m_targetFolder;
+    std::string m_targetFileName;
+    COutputFile m_target;
 };
 
 bool CMergeRun::Run()
@@ -51,24 +60,24 @@ bool CMergeRun::Run()
     m_log.Replace(messages::kMergingFile + m_targetPath + messages::kLineEnd);
     m_log.Refresh();
 
-    if (!OpenInputFile(m_piecePath, m_piece))
+    if (!OpenPickedPiece())
         return Fail(messages::kErrorOpeningInput);
-    if (m_piece.isDirectory)
-        return Fail(messages::kErrorReadingInput);
-
     FindSeries();
-    const OutputCreation creation = CreateOutputFile(m_targetPath, m_seriesIdentities, m_target);
+    const OutputCreation creation = CreateTarget();
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
 
-    CByteCopier copier(m_seriesLength, m_settings.monitor);
+    // A series is cut to one size but for its last piece, which gives the run's length to expect.
+    const auto expected = static_cast<std::uint64_t>(m_piece.length) * m_seriesIdentities.size();
+    CByteCopier copier(expected, m_settings.monitor, m_settings.syncToDisk);
     copier.StartOutput(m_target);
     if (!AppendPieces(copier))
         return false;
-    if (!copier.FinishOutput() || !m_target.descriptor.Close())
+    if (!FinishTarget(copier))
         return Fail(messages::kErrorWritingOutput);
+    copier.ReportCompletion();
     m_log.Append(messages::kMergeSuccessful);
     m_log.Refresh();
     return true;
@@ -84,33 +93,53 @@ bool CMergeRun::Fail(const char* line)
 // Removes the partial target and logs the cancel.
 bool CMergeRun::Cancel()
 {
-    m_target.descriptor.Close();
-    ::unlink(m_targetPath.c_str());
+    m_target.handle.Close();
+    RemoveFile(m_targetFolder, m_targetFileName);
     return Fail(messages::kMergeCancelled);
 }
 
-// Notes every file of the series as it stands before the target is made: the target must be none of them.
+// Opens the piece the user picked, and its folder, which holds the whole series; a folder is no piece.
+bool CMergeRun::OpenPickedPiece()
+{
+    std::string folderPath;
+    std::string pieceFileName;
+    SplitPath(m_piecePath, folderPath, pieceFileName);
+    m_pieceFileNameStart = m_piecePath.size() - pieceFileName.size();
+    return OpenFolder(folderPath, m_piecesFolder) &&
+           OpenInputFile(m_piecesFolder, pieceFileName, m_piece) == InputOpening::Opened;
+}
+
+// Notes every file of the series as it stands before the target is made: the series goes on from the
+// picked piece for as long as the next name is there and is not a folder, and the target must be
+// none of its files.
 void CMergeRun::FindSeries()
 {
+    m_listing.Read(m_piecesFolder, m_piecePath.substr(m_pieceFileNameStart));
     m_seriesIdentities.push_back(m_piece.identity);
-    m_seriesLength = static_cast<std::uint64_t>(m_piece.length);
     std::string pieceName = m_piecePath;
     while (AdvancePieceCounter(pieceName)) {
-        struct stat status {};
-        if (::stat(pieceName.c_str(), &status) != 0)
+        CFileIdentity identity;
+        const FileKind kind = m_listing.Find(pieceName.substr(m_pieceFileNameStart), identity);
+        if (kind == FileKind::Missing || kind == FileKind::Folder)
             return;
-        m_seriesIdentities.push_back({status.st_dev, status.st_ino});
-        if (S_ISREG(status.st_mode))
-            m_seriesLength += static_cast<std::uint64_t>(status.st_size);
+        m_seriesIdentities.push_back(identity);
     }
+}
+
+// Creates the target, its name taken as typed: a relative name is relative to the current folder.
+OutputCreation CMergeRun::CreateTarget()
+{
+    std::string folderPath;
+    SplitPath(m_targetPath, folderPath, m_targetFileName);
+    if (!IsUsableFileName(m_targetFileName) || !OpenFolder(folderPath, m_targetFolder))
+        return OutputCreation::Failed;
+    return CreateOutputFile(m_targetFolder, m_targetFileName, m_seriesIdentities, m_target);
 }
 
 bool CMergeRun::AppendPieces(CByteCopier& copier)
 {
     for (;;) {
         m_log.Append(messages::kReadingPiece + m_piecePath + messages::kNameEnd);
-        if (m_piece.isDirectory)
-            return Fail(messages::kErrorReadingInput);
         copier.StartInput(m_piece);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kNoLimit, copied);
@@ -120,8 +149,11 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
             return Fail(messages::kErrorReadingInput);
         if (end == CopyEnd::WriteFailed)
             return Fail(messages::kErrorWritingOutput);
-        m_piece.descriptor.Close();
-        if (!OpenNextPiece()) {
+        m_piece.handle.Close();
+        const NextPiece next = OpenNextPiece();
+        if (next == NextPiece::Failed)
+            return Fail(messages::kErrorOpeningInput);
+        if (next == NextPiece::EndOfSeries) {
             m_log.Append(messages::kNoMoreInputFiles);
             m_log.Refresh();
             return true;
@@ -129,17 +161,31 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
     }
 }
 
-// Steps to the next name of the series and opens it; the series ends at a name that does not open,
-// past the counter's last name, or at the target itself.
-bool CMergeRun::OpenNextPiece()
+// Steps to the next piece of the series and opens it; a piece the series holds that no longer opens
+// is an error, not the series' end.
+NextPiece CMergeRun::OpenNextPiece()
 {
-    if (!AdvancePieceCounter(m_piecePath))
-        return false;
+    if (++m_pieceIndex >= m_seriesIdentities.size() || !AdvancePieceCounter(m_piecePath))
+        return NextPiece::EndOfSeries;
+    const std::string pieceFileName = m_piecePath.substr(m_pieceFileNameStart);
     CInputFile next;
-    if (!OpenInputFile(m_piecePath, next) || next.identity == m_target.identity)
-        return false;
+    const InputOpening opening = OpenInputFile(m_piecesFolder, pieceFileName, next);
+    if (opening == InputOpening::IsAFolder)
+        return NextPiece::EndOfSeries;
+    if (opening != InputOpening::Opened || next.identity == m_target.identity)
+        return NextPiece::Failed;
     m_piece = std::move(next);
-    return true;
+    return NextPiece::Opened;
+}
+
+// Closes the target, once its bytes are on the disk when the run is to wait for that.
+bool CMergeRun::FinishTarget(CByteCopier& copier)
+{
+    if (!copier.FinishOutput())
+        return false;
+    if (m_settings.syncToDisk && (!SyncFile(m_target.handle) || !SyncFile(m_targetFolder.handle)))
+        return false;
+    return m_target.handle.Close();
 }
 
 }  // namespace

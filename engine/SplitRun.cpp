@@ -7,8 +7,7 @@
 #include "engine/PieceSize.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunMonitor.h"
-
-#include <unistd.h>
+#include "engine/SeriesListing.h"
 
 #include <string>
 
@@ -31,10 +30,15 @@ private:
     bool Fail(const char* line);
     bool Cancel();
     bool IsCancelRequested() const;
+    bool OpenSource();
+    bool OpenPiecesFolder();
+    std::string PieceFileName(const std::string& pieceName) const;
     std::uint64_t CountPieces() const;
+    bool HasEnoughPieceNames(std::uint64_t pieceCount) const;
     bool IsSourceAmongPieceNames(std::uint64_t pieceCount) const;
     bool WritePieces();
-    bool WritePiece(CByteCopier& copier, CopyEnd& end, std::uint64_t& copied);
+    bool WritePiece(CByteCopier& copier, CopyEnd& end);
+    void NoteLeftoverPiece();
 
     const std::string& m_sourcePath;
     const std::string& m_sizeText;
@@ -42,9 +46,13 @@ private:
     const CRunSettings& m_settings;
 
     std::uint64_t m_pieceBytes = kNoLimit;
-    std::string m_pieceName;
     std::string m_firstPieceName;
+    std::string m_pieceName;
+    std::size_t m_pieceFileNameStart = 0;
+    CFolder m_sourceFolder;
     CInputFile m_source;
+    CFolder m_piecesFolder;
+    CSeriesListing m_existingPieces;
 };
 
 bool CSplitRun::Run()
@@ -55,23 +63,28 @@ bool CSplitRun::Run()
     const std::int64_t pieceSize = ReadPieceSize(m_sizeText);
     if (pieceSize > 0)
         m_pieceBytes = static_cast<std::uint64_t>(pieceSize) * 1024;
-    m_pieceName = MakeFirstPieceName(m_sourcePath);
-    m_firstPieceName = m_pieceName;
+    m_firstPieceName = MakeFirstPieceName(m_sourcePath);
+    m_pieceName = m_firstPieceName;
 
-    if (!OpenInputFile(m_sourcePath, m_source))
+    if (!OpenSource())
         return Fail(messages::kErrorOpeningInput);
-    if (m_source.isDirectory)
-        return Fail(messages::kErrorReadingInput);
+    if (!OpenPiecesFolder())
+        return Fail(messages::kErrorOpeningOutput);
 
     const std::uint64_t pieceCount = CountPieces();
-    if (pieceCount > static_cast<std::uint64_t>(kPieceNameCount))
+    if (!HasEnoughPieceNames(pieceCount))
         return Fail(messages::kErrorTooManyPieces);
     if (IsSourceAmongPieceNames(pieceCount))
         return Fail(messages::kErrorOutputIsInput);
 
     if (!WritePieces())
         return false;
-    m_source.descriptor.Close();
+    // Pieces cut from a source that changed meanwhile match neither its old nor its new bytes.
+    if (HasInputChanged(m_source))
+        return Fail(messages::kErrorReadingInput);
+    if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
+        return Fail(messages::kErrorWritingOutput);
+    NoteLeftoverPiece();
     m_log.Append(messages::kSplitSuccessful);
     m_log.Refresh();
     return true;
@@ -89,7 +102,7 @@ bool CSplitRun::Cancel()
 {
     std::string pieceName = m_firstPieceName;
     for (;;) {
-        ::unlink(pieceName.c_str());
+        RemoveFile(m_piecesFolder, PieceFileName(pieceName));
         if (pieceName == m_pieceName || !AdvancePieceCounter(pieceName))
             break;
     }
@@ -101,6 +114,36 @@ bool CSplitRun::IsCancelRequested() const
     return m_settings.monitor && m_settings.monitor->IsCancelRequested();
 }
 
+// Opens the source; a folder is not a source.
+bool CSplitRun::OpenSource()
+{
+    std::string folderPath;
+    std::string name;
+    SplitPath(m_sourcePath, folderPath, name);
+    return OpenFolder(folderPath, m_sourceFolder) &&
+           OpenInputFile(m_sourceFolder, name, m_source) == InputOpening::Opened;
+}
+
+// Opens the folder that the pieces go to, which the first "." of a folder's name can make another
+// than the source's, and reads which piece names it holds already.
+bool CSplitRun::OpenPiecesFolder()
+{
+    std::string folderPath;
+    std::string firstPieceFileName;
+    SplitPath(m_firstPieceName, folderPath, firstPieceFileName);
+    m_pieceFileNameStart = m_firstPieceName.size() - firstPieceFileName.size();
+    if (!OpenFolder(folderPath, m_piecesFolder))
+        return false;
+    m_existingPieces.Read(m_piecesFolder, firstPieceFileName);
+    return true;
+}
+
+// The piece's own name within the pieces' folder.
+std::string CSplitRun::PieceFileName(const std::string& pieceName) const
+{
+    return pieceName.substr(m_pieceFileNameStart);
+}
+
 // The pieces the source needs as it stands now: never fewer than one, for an empty source too.
 std::uint64_t CSplitRun::CountPieces() const
 {
@@ -110,13 +153,25 @@ std::uint64_t CSplitRun::CountPieces() const
     return (length + m_pieceBytes - 1) / m_pieceBytes;
 }
 
+// Whether the counter has a name the system can hold for every piece.
+bool CSplitRun::HasEnoughPieceNames(std::uint64_t pieceCount) const
+{
+    std::string pieceName = m_firstPieceName;
+    for (std::uint64_t piece = 1; piece < pieceCount; ++piece) {
+        if (!AdvancePieceCounter(pieceName) || !IsUsableFileName(PieceFileName(pieceName)))
+            return false;
+    }
+    return true;
+}
+
 // Whether one of the names the pieces will take reaches the source itself, by any name or link.
 bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
 {
-    std::string pieceName = m_pieceName;
+    std::string pieceName = m_firstPieceName;
     for (std::uint64_t piece = 0; piece < pieceCount; ++piece) {
         CFileIdentity identity;
-        if (FindFileIdentity(pieceName, identity) && identity == m_source.identity)
+        if (m_existingPieces.Find(PieceFileName(pieceName), identity) != FileKind::Missing &&
+            identity == m_source.identity)
             return true;
         AdvancePieceCounter(pieceName);
     }
@@ -125,50 +180,63 @@ bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
 
 bool CSplitRun::WritePieces()
 {
-    const auto sourceLength = static_cast<std::uint64_t>(m_source.length);
-    CByteCopier copier(sourceLength, m_settings.monitor);
+    CByteCopier copier(static_cast<std::uint64_t>(m_source.length), m_settings.monitor, m_settings.syncToDisk);
     copier.StartInput(m_source);
-    std::uint64_t byteTotal = 0;
     for (;;) {
         CopyEnd end = CopyEnd::LimitReached;
-        std::uint64_t copied = 0;
-        if (!WritePiece(copier, end, copied))
+        if (!WritePiece(copier, end))
             return false;
-        byteTotal += copied;
         m_log.Append(messages::kWritingPiece + m_pieceName + messages::kNameEnd);
-        // A piece that fills up right at the source's end is the last one: no empty piece follows.
-        if (end == CopyEnd::EndOfInput || (m_source.isRegular && byteTotal == sourceLength))
+        if (end == CopyEnd::EndOfInput)
             return true;
-        if (!AdvancePieceCounter(m_pieceName))
-            return Fail(messages::kErrorTooManyPieces);
+        // A piece that fills up right at the source's end is the last one: no empty piece follows.
+        const InputAhead ahead = copier.LookAhead();
+        if (ahead == InputAhead::ReadFailed)
+            return Fail(messages::kErrorReadingInput);
+        if (ahead == InputAhead::Ended)
+            return true;
         if (IsCancelRequested())
             return Cancel();
+        if (!AdvancePieceCounter(m_pieceName) || !IsUsableFileName(PieceFileName(m_pieceName)))
+            return Fail(messages::kErrorTooManyPieces);
     }
 }
 
 // Creates the current piece, fills it and closes it; logs the error and returns false when one occurs.
-bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end, std::uint64_t& copied)
+bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 {
     COutputFile piece;
-    const OutputCreation creation = CreateOutputFile(m_pieceName, {m_source.identity}, piece);
+    const OutputCreation creation =
+        CreateOutputFile(m_piecesFolder, PieceFileName(m_pieceName), {m_source.identity}, piece);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
 
     copier.StartOutput(piece);
+    std::uint64_t copied = 0;
     end = copier.Copy(m_pieceBytes, copied);
     if (end == CopyEnd::Cancelled)
         return Cancel();
     if (end == CopyEnd::ReadFailed)
         return Fail(messages::kErrorReadingInput);
-    if (end == CopyEnd::WriteFailed || !copier.FinishOutput())
-        return Fail(messages::kErrorWritingOutput);
-    // Written out while the next piece is cut, the pieces reach the disk sooner than in one flush at the end.
-    copier.StartWriteback();
-    if (!piece.descriptor.Close())
+    if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.handle.Close())
         return Fail(messages::kErrorWritingOutput);
     return true;
+}
+
+// Says so when a file bearing the name after the last piece is there from before: a merge of the
+// series would take it in. Nothing is removed that the user did not ask to replace.
+void CSplitRun::NoteLeftoverPiece()
+{
+    std::string nextName = m_pieceName;
+    if (!AdvancePieceCounter(nextName) || !IsUsableFileName(PieceFileName(nextName)))
+        return;
+    CFileIdentity identity;
+    const FileKind kind = FindFileKind(m_piecesFolder, PieceFileName(nextName), identity);
+    if (kind == FileKind::Missing || kind == FileKind::Folder)
+        return;
+    m_log.Append(messages::kLeftoverPieceStart + nextName + messages::kLeftoverPieceEnd);
 }
 
 }  // namespace

@@ -226,7 +226,10 @@ const PathCase kPathCases[] = {
     {"Full", "{W}/report.doc", "report.doc", "report.000"},
     {"DotInFolderName", "old.files/report.doc", "old.files/report.doc", "old.000"},
     {"NoDot", "sub/notes", "sub/notes", "sub/notes.000"},
-    {"LinkKeptAsTyped", "alias/notes", "alias/notes", "alias/notes.000"},
+    {"LinkedFolderResolved", "alias/notes", "sub/notes", "sub/notes.000"},
+    {"ParentOfLinkedFolder", "alias/../data.bin", "data.bin", "data.000"},
+    {"ParentOfLinkIntoAnotherFolder", "inner/../data.bin", "other/data.bin", "other/data.000"},
+    {"FileLinkKeptAsTyped", "shortcut", "shortcut", "shortcut.000"},
 };
 
 void PrintTo(const PathCase& testCase, std::ostream* stream) { *stream << testCase.name; }
@@ -239,6 +242,9 @@ TEST_P(CliPathTest, FileBecomesFullPath)
     fs::create_directory(Work() / "sub");
     fs::create_directory(Work() / "old.files");
     fs::create_directory_symlink("sub", Work() / "alias");
+    fs::create_directories(Work() / "other" / "inner");
+    fs::create_directory_symlink("other/inner", Work() / "inner");
+    fs::create_symlink("sub/linked", Work() / "shortcut");
     const std::string bytes = RandomBytes(100, 5);
     WriteFile(Work() / path.source, bytes);
 

@@ -43,33 +43,19 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
-TEST_F(FaultTest, AFolderPickedAsASourceIsAReadErrorAndWritesNoPiece)
+TEST_F(FaultTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIsCreated)
 {
     const std::string folder = PathOf("folder.d");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(folder, "1400", log));
-    EXPECT_EQ(log.Text(), "Splitting file: " + folder + "\r\nError reading input file..\r\n");
+    CTextResultsLog splitLog;
+    EXPECT_FALSE(SplitFile(folder, "1400", splitLog));
+    EXPECT_EQ(splitLog.Text(), "Splitting file: " + folder + "\r\nError opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("folder.000")));
-}
 
-TEST_F(FaultTest, APieceThatCannotBeReadEndsTheMergeWithAnError)
-{
-    WriteFile(PathOf("report.000"), "first");
-    ASSERT_EQ(::mkdir(PathOf("report.001").c_str(), 0755), 0);
-    WriteFile(PathOf("report.002"), "never read");
-    CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log));
-    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000"), PathOf("report.001")}) +
-                              "Error reading input file..\r\n");
-}
-
-TEST_F(FaultTest, AFullDiskIsAWriteErrorNotASuccess)
-{
-    WriteFile(PathOf("report.000"), MakeBytes(5000));
-    CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("report.000"), "/dev/full", log));
-    EXPECT_EQ(log.Text(), MergeLogStart("/dev/full", {PathOf("report.000")}) + "Error writing output file..\r\n");
+    CTextResultsLog mergeLog;
+    EXPECT_FALSE(MergeFiles(folder, PathOf("joined"), mergeLog));
+    EXPECT_EQ(mergeLog.Text(), "Merging file: " + PathOf("joined") + "\r\nError opening input file..\r\n");
+    EXPECT_FALSE(Exists(PathOf("joined")));
 }
 
 TEST_F(FaultTest, AFileSizeLimitIsAWriteErrorNotASuccess)

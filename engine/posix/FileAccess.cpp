@@ -1,0 +1,354 @@
+#include "engine/FileAccess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+namespace zandrel {
+
+namespace {
+
+CFileIdentity IdentityOf(const struct stat& status)
+{
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::int64_t ChangeTimeOf(const struct stat& status)
+{
+    return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+}
+
+FileKind KindOf(const struct stat& status)
+{
+    if (S_ISREG(status.st_mode))
+        return FileKind::Regular;
+    if (S_ISDIR(status.st_mode))
+        return FileKind::Folder;
+    return FileKind::Other;
+}
+
+int Descriptor(const CFileHandle& handle)
+{
+    return static_cast<int>(handle.Get());
+}
+
+int OpenAtRetryingInterrupts(int folder, const char* path, int flags, mode_t mode = 0)
+{
+    int descriptor;
+    do
+        descriptor = ::openat(folder, path, flags, mode);
+    while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+bool IsOneOf(const CFileIdentity& identity, const std::vector<CFileIdentity>& identities)
+{
+    return std::find(identities.begin(), identities.end(), identity) != identities.end();
+}
+
+// The longest stretch of a path that one system call takes.
+constexpr std::size_t kLongestPathPerCall = PATH_MAX - 1;
+
+// Opens a folder of a path of any length: a long path is walked in stretches that end at a "/", each
+// opened relative to the folder before it, which resolves links and ".." just as one call would.
+int OpenFolderDescriptor(const std::string& folderPath, int finalFlags)
+{
+    std::string_view rest = folderPath.empty() ? std::string_view(".") : std::string_view(folderPath);
+    CFileHandle base;
+    int at = AT_FDCWD;
+    while (rest.size() > kLongestPathPerCall) {
+        const std::size_t cut = rest.substr(0, kLongestPathPerCall).find_last_of('/');
+        if (cut == std::string_view::npos) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const std::string stretch(rest.substr(0, cut == 0 ? 1 : cut));
+        CFileHandle next(OpenAtRetryingInterrupts(at, stretch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!next.IsOpen())
+            return -1;
+        base = std::move(next);
+        at = Descriptor(base);
+        rest.remove_prefix(cut + 1);
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
+        if (rest.empty())
+            rest = ".";
+    }
+    const std::string last(rest);
+    return OpenAtRetryingInterrupts(at, last.c_str(), finalFlags | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Finds the name under which a folder's parent lists it, by its identity.
+bool FindNameInParent(int parent, const struct stat& child, std::string& name)
+{
+    const int listing = OpenAtRetryingInterrupts(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return false;
+    DIR* folder = ::fdopendir(listing);
+    if (folder == nullptr) {
+        ::close(listing);
+        return false;
+    }
+    struct stat parentStatus {};
+    const bool sameDevice = ::fstat(parent, &parentStatus) == 0 && parentStatus.st_dev == child.st_dev;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == "..")
+            continue;
+        // Within one file system the listing's inode numbers tell; a mount point needs a look of its own.
+        if (sameDevice && entry->d_ino != child.st_ino)
+            continue;
+        struct stat status {};
+        if (::fstatat(parent, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IdentityOf(status) == IdentityOf(child)) {
+            name = entryName;
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+// Gives the full path of an open folder as the kernel names it, checked against the folder's identity.
+bool AskKernelForFolderPath(int folder, std::string& path)
+{
+    char link[PATH_MAX];
+    const std::string procPath = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t length = ::readlink(procPath.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link || link[0] != '/')
+        return false;
+    struct stat named {};
+    struct stat opened {};
+    const std::string candidate(link, static_cast<std::size_t>(length));
+    if (::stat(candidate.c_str(), &named) != 0 || ::fstat(folder, &opened) != 0 ||
+        IdentityOf(named) != IdentityOf(opened))
+        return false;
+    path = candidate;
+    return true;
+}
+
+// Gives the full path of an open folder, for paths of any length.
+bool FindFolderPath(int folder, std::string& path)
+{
+    if (AskKernelForFolderPath(folder, path))
+        return true;
+    // Past PATH_MAX the kernel does not name the folder: walk up to the root instead.
+    CFileHandle current(::dup(folder));
+    if (!current.IsOpen())
+        return false;
+    std::vector<std::string> names;
+    for (;;) {
+        struct stat status {};
+        if (::fstat(Descriptor(current), &status) != 0)
+            return false;
+        CFileHandle parent(OpenAtRetryingInterrupts(Descriptor(current), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat parentStatus {};
+        if (!parent.IsOpen() || ::fstat(Descriptor(parent), &parentStatus) != 0)
+            return false;
+        if (IdentityOf(parentStatus) == IdentityOf(status))
+            break;
+        std::string name;
+        if (!FindNameInParent(Descriptor(parent), status, name))
+            return false;
+        names.push_back(std::move(name));
+        current = std::move(parent);
+    }
+    path.clear();
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path += "/" + *name;
+    if (path.empty())
+        path = "/";
+    return true;
+}
+
+// The full path of a path as typed by its text alone, for a folder that cannot be opened.
+std::string MakeFullPathLexically(const std::string& path)
+{
+    if (!path.empty() && path.front() == '/')
+        return path;
+    std::string current;
+    CFileHandle here(OpenAtRetryingInterrupts(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!here.IsOpen() || !FindFolderPath(Descriptor(here), current))
+        return path;
+    return current == "/" ? "/" + path : current + "/" + path;
+}
+
+}  // namespace
+
+void SplitPath(const std::string& path, std::string& folderPath, std::string& name)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        folderPath.clear();
+        name = path;
+        return;
+    }
+    folderPath = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+bool IsUsableFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool OpenFolder(const std::string& folderPath, CFolder& folder)
+{
+    // Opened for reading, not only as a path: the run lists it and syncs its file system through it.
+    CFileHandle handle(OpenFolderDescriptor(folderPath, O_RDONLY));
+    if (!handle.IsOpen())
+        return false;
+    struct stat status {};
+    if (::fstat(Descriptor(handle), &status) != 0)
+        return false;
+    folder.handle = std::move(handle);
+    folder.identity = IdentityOf(status);
+    return true;
+}
+
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input)
+{
+    CFileHandle handle(OpenAtRetryingInterrupts(Descriptor(folder.handle), name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!handle.IsOpen())
+        return errno == ENOENT ? InputOpening::Missing : InputOpening::Failed;
+    struct stat status {};
+    if (::fstat(Descriptor(handle), &status) != 0)
+        return InputOpening::Failed;
+    if (S_ISDIR(status.st_mode))
+        return InputOpening::IsAFolder;
+    input.handle = std::move(handle);
+    input.identity = IdentityOf(status);
+    input.isRegular = S_ISREG(status.st_mode);
+    input.length = input.isRegular ? status.st_size : 0;
+    // Only a file with fewer blocks than bytes has holes worth looking for.
+    input.isSparse = input.isRegular && status.st_blocks * 512 < status.st_size;
+    input.changeTime = ChangeTimeOf(status);
+    return InputOpening::Opened;
+}
+
+bool HasInputChanged(const CInputFile& input)
+{
+    struct stat status {};
+    if (::fstat(Descriptor(input.handle), &status) != 0)
+        return true;
+    if (!input.isRegular)
+        return false;
+    return status.st_size != input.length || ChangeTimeOf(status) != input.changeTime;
+}
+
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, COutputFile& output)
+{
+    const int at = Descriptor(folder.handle);
+    // A name that stands for a pipe, a device or a folder is refused before it is opened: opening one
+    // could block for ever or act on a device.
+    struct stat existing {};
+    if (::fstatat(at, name.c_str(), &existing, 0) == 0 && !S_ISREG(existing.st_mode))
+        return OutputCreation::Failed;
+    // Opened without truncation first: an input reached under this name must keep every byte. The
+    // opening does not wait, should a pipe take the name in the meantime.
+    CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!handle.IsOpen())
+        return OutputCreation::Failed;
+    struct stat status {};
+    if (::fstat(Descriptor(handle), &status) != 0 || !S_ISREG(status.st_mode))
+        return OutputCreation::Failed;
+    if (IsOneOf(IdentityOf(status), inputs))
+        return OutputCreation::IsAnInput;
+    if (status.st_size > 0 && ::ftruncate(Descriptor(handle), 0) != 0)
+        return OutputCreation::Failed;
+    output.handle = std::move(handle);
+    output.identity = IdentityOf(status);
+    return OutputCreation::Created;
+}
+
+bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
+                std::vector<CFolderEntry>& entries)
+{
+    const int listing = OpenAtRetryingInterrupts(Descriptor(folder.handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return false;
+    DIR* stream = ::fdopendir(listing);
+    if (stream == nullptr) {
+        ::close(listing);
+        return false;
+    }
+    entries.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != nameLength || name.substr(0, prefix.size()) != prefix)
+            continue;
+        CFolderEntry found;
+        found.name = name;
+        if (entry->d_type == DT_REG) {
+            found.kind = FileKind::Regular;
+            found.identity = {folder.identity.volume, static_cast<std::uint64_t>(entry->d_ino)};
+        } else {
+            // Links, folders and names whose kind the listing does not tell need a look of their own.
+            found.kind = FindFileKind(folder, found.name, found.identity);
+        }
+        entries.push_back(std::move(found));
+        errno = 0;
+    }
+    const bool complete = errno == 0;
+    ::closedir(stream);
+    return complete;
+}
+
+FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity)
+{
+    struct stat status {};
+    if (::fstatat(Descriptor(folder.handle), name.c_str(), &status, 0) != 0)
+        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    identity = IdentityOf(status);
+    return KindOf(status);
+}
+
+bool RemoveFile(const CFolder& folder, const std::string& name)
+{
+    return ::unlinkat(Descriptor(folder.handle), name.c_str(), 0) == 0;
+}
+
+bool SyncFile(const CFileHandle& file)
+{
+    int result;
+    do
+        result = ::fsync(Descriptor(file));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool SyncFileSystem(const CFolder& folder)
+{
+    // syncfs reports every write-back error of the file system since the folder was opened.
+    return ::syncfs(Descriptor(folder.handle)) == 0;
+}
+
+std::string MakeFullPath(const std::string& path)
+{
+    std::string folderPath;
+    std::string name;
+    SplitPath(path, folderPath, name);
+    // A path that ends in a folder's own name stands for the folder as a whole.
+    const bool namesAFolder = name.empty() || name == "." || name == "..";
+    CFolder folder;
+    if (!OpenFolder(namesAFolder ? path : folderPath, folder))
+        return MakeFullPathLexically(path);
+    std::string fullPath;
+    if (!FindFolderPath(Descriptor(folder.handle), fullPath))
+        return MakeFullPathLexically(path);
+    if (namesAFolder)
+        return fullPath;
+    return fullPath == "/" ? "/" + name : fullPath + "/" + name;
+}
+
+}  // namespace zandrel

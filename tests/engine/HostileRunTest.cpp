@@ -1,0 +1,280 @@
+#include "engine/FileAccess.h"
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/RecordingMonitor.h"
+#include "tests/engine/TemporaryDirectory.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zandrel::testing {
+namespace {
+
+constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
+constexpr char kErrorOpeningOutput[] = "Error opening output file..\r\n";
+constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
+constexpr char kSplitSuccess[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
+
+class HostileRunTest : public CTemporaryDirectory {
+public:
+    using CTemporaryDirectory::PathOf;
+
+    // Binds a listening socket of the local domain under the name: a file that exists yet never opens.
+    void MakeSocket(const std::string& name)
+    {
+        const int socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socketHandle, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string path = PathOf(name);
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        m_sockets.push_back(socketHandle);
+    }
+
+protected:
+    void TearDown() override
+    {
+        for (const int socketHandle : m_sockets)
+            ::close(socketHandle);
+        CTemporaryDirectory::TearDown();
+    }
+
+    void WriteSeries(const std::vector<std::string>& counters)
+    {
+        for (const std::string& counter : counters)
+            WriteFile(PathOf("report." + counter), "<" + counter + ">");
+    }
+
+private:
+    std::vector<int> m_sockets;
+};
+
+// What stands under the name report.001 of a series 000 to 002, and how a merge picked at 000 ends.
+struct SeriesGapCase {
+    const char* what;
+    std::function<void(HostileRunTest&)> arrange;
+    bool removeWhileRunning;
+    bool succeeds;
+};
+
+TEST_F(HostileRunTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDoesNotOpenIsAnError)
+{
+    const SeriesGapCase cases[] = {
+        {"a piece that exists but never opens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false},
+        {"a piece removed while the merge runs", [](HostileRunTest&) {}, true, false},
+        {"a folder bearing the name", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false, true},
+    };
+    for (const SeriesGapCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const std::string target = PathOf("joined");
+        WriteSeries({"000", "002"});
+        if (testCase.removeWhileRunning)
+            WriteSeries({"001"});
+        testCase.arrange(*this);
+        CRecordingMonitor monitor;
+        if (testCase.removeWhileRunning)
+            monitor.ActAtFirstReport([this] { ::unlink(PathOf("report.001").c_str()); });
+        CRunSettings settings;
+        settings.monitor = &monitor;
+        CTextResultsLog log;
+        EXPECT_EQ(MergeFiles(PathOf("report.000"), target, log, settings), testCase.succeeds);
+        if (testCase.succeeds) {
+            EXPECT_EQ(log.Text(), MergeLog(target, {PathOf("report.000")}));
+        } else {
+            EXPECT_EQ(log.Text(), MergeLogStart(target, {PathOf("report.000")}) + kErrorOpeningInput);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(HostileRunTest, ATargetPastTheEndOfASeriesCutShortByAFolderMayBeReplaced)
+{
+    WriteSeries({"000", "002"});
+    ASSERT_EQ(::mkdir(PathOf("report.001").c_str(), 0755), 0);
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf("report.002"), log));
+    EXPECT_EQ(ReadFile(PathOf("report.002")), "<000>");
+}
+
+// An output name that stands for something other than a regular file.
+struct OddOutputCase {
+    const char* what;
+    std::function<void(HostileRunTest&, const std::string& name)> arrange;
+};
+
+TEST_F(HostileRunTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const OddOutputCase cases[] = {
+        {"a named pipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); }},
+        {"a socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }},
+        {"a device", [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); }},
+        {"a folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); }},
+    };
+    for (const OddOutputCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const std::string source = PathOf("data.bin");
+        WriteFile(source, MakeBytes(3000));
+        testCase.arrange(*this, "data.001");
+        CTextResultsLog splitLog;
+        EXPECT_FALSE(SplitFile(source, "2", splitLog));
+        EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) + kErrorOpeningOutput);
+
+        testCase.arrange(*this, "joined");
+        CTextResultsLog mergeLog;
+        EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog));
+        EXPECT_EQ(mergeLog.Text(), "Merging file: " + PathOf("joined") + "\r\n" + kErrorOpeningOutput);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Feeds a named pipe with the bytes from another thread, as a program writing into it would.
+class CPipeWriter {
+public:
+    CPipeWriter(const std::string& path, std::string bytes)
+        : m_thread([path, bytes = std::move(bytes)] {
+              const int pipe = ::open(path.c_str(), O_WRONLY);
+              for (std::size_t done = 0; pipe >= 0 && done < bytes.size();) {
+                  const ssize_t written = ::write(pipe, bytes.data() + done, bytes.size() - done);
+                  if (written <= 0)
+                      break;
+                  done += static_cast<std::size_t>(written);
+              }
+              ::close(pipe);
+          })
+    {
+    }
+    ~CPipeWriter() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+TEST_F(HostileRunTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUsesTheLastName)
+{
+    struct StreamCase {
+        std::size_t pieces;
+        std::string lastPiece;
+        std::string pastLastPiece;
+    };
+    for (const StreamCase& testCase : {StreamCase{2, "stream.001", "stream.002"}, StreamCase{7900, "stream.~99", ""}}) {
+        SCOPED_TRACE(testCase.pieces);
+        const std::string source = PathOf("stream.fifo");
+        ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+        const std::string bytes = MakeBytes(testCase.pieces * 1024);
+        CTextResultsLog log;
+        {
+            CPipeWriter writer(source, bytes);
+            EXPECT_TRUE(SplitFile(source, "1", log));
+        }
+        EXPECT_TRUE(log.Text().ends_with("writing \u00AB" + PathOf(testCase.lastPiece) + "\u00BB\r\n" + kSplitSuccess))
+            << log.Text().substr(log.Text().size() - std::min<std::size_t>(log.Text().size(), 300));
+        EXPECT_EQ(FileSize(PathOf(testCase.lastPiece)), 1024u);
+        if (!testCase.pastLastPiece.empty()) {
+            EXPECT_FALSE(Exists(PathOf(testCase.pastLastPiece)));
+        }
+        CTextResultsLog mergeLog;
+        EXPECT_TRUE(MergeFiles(PathOf("stream.000"), PathOf("joined"), mergeLog));
+        EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
+{
+    const std::string source = PathOf("growing.log");
+    WriteFile(source, MakeBytes(20 * 1024 * 1024));
+    for (const off_t newLength : {off_t{5 * 1024 * 1024}, off_t{30 * 1024 * 1024}}) {
+        SCOPED_TRACE(newLength);
+        CRecordingMonitor monitor;
+        monitor.ActAtFirstReport([&source, newLength] { ASSERT_EQ(::truncate(source.c_str(), newLength), 0); });
+        CRunSettings settings;
+        settings.monitor = &monitor;
+        CTextResultsLog log;
+        EXPECT_FALSE(SplitFile(source, "4096", log, settings));
+        EXPECT_TRUE(log.Text().ends_with("\u00BB\r\n" + std::string(kErrorReadingInput))) << log.Text();
+        WriteFile(source, MakeBytes(20 * 1024 * 1024));
+    }
+}
+
+TEST_F(HostileRunTest, AFileLeftFromAnEarlierSplitAfterTheLastPieceIsNamedAndKept)
+{
+    const std::string source = PathOf("video.mp4");
+    WriteFile(source, MakeBytes(3 * 1024));
+    for (const char* counter : {"003", "004", "009"})
+        WriteFile(PathOf(std::string("video.") + counter), "old");
+    CTextResultsLog log;
+    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("video.000"), PathOf("video.001"), PathOf("video.002")}) +
+                              "left from before \u00AB" + PathOf("video.003") +
+                              "\u00BB: a merge would take it in..\r\n" + kSplitSuccess);
+    for (const char* counter : {"003", "004", "009"})
+        EXPECT_EQ(ReadFile(PathOf(std::string("video.") + counter)), "old");
+}
+
+// The blocks a file takes on the disk, in bytes.
+std::uint64_t DiskUsage(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return static_cast<std::uint64_t>(status.st_blocks) * 512;
+}
+
+TEST_F(HostileRunTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)
+{
+    // 128 one-byte islands 8 MiB apart in a 1 GiB file cut into 100 MiB pieces.
+    const std::string source = PathOf("sparse.img");
+    const off_t length = off_t{1} << 30;
+    const off_t spacing = off_t{8} << 20;
+    {
+        const int file = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, length), 0);
+        for (off_t offset = spacing / 2; offset < length; offset += spacing)
+            ASSERT_EQ(::pwrite(file, "x", 1, offset), 1);
+        ::close(file);
+    }
+    const std::uint64_t sourceUsage = DiskUsage(source);
+    ASSERT_LT(sourceUsage, std::uint64_t{8} << 20) << "the temporary folder's file system keeps no holes";
+
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, "102400", splitLog)) << splitLog.Text();
+    std::uint64_t piecesUsage = 0;
+    std::uint64_t piecesLength = 0;
+    for (int piece = 0; piece < 11; ++piece) {
+        const std::string name = PathOf("sparse.0" + std::to_string(piece / 10) + std::to_string(piece % 10));
+        piecesUsage += DiskUsage(name);
+        piecesLength += FileSize(name);
+    }
+    EXPECT_EQ(piecesLength, static_cast<std::uint64_t>(length));
+    // A block per island, and one more where an island's block is cut at a piece's end.
+    EXPECT_LE(piecesUsage, sourceUsage + 11 * 4096);
+
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf("sparse.000"), PathOf("joined.img"), mergeLog)) << mergeLog.Text();
+    EXPECT_LE(DiskUsage(PathOf("joined.img")), sourceUsage + 11 * 4096);
+    EXPECT_EQ(FileSize(PathOf("joined.img")), static_cast<std::uint64_t>(length));
+    const int joined = ::open(PathOf("joined.img").c_str(), O_RDONLY);
+    char byte = 0;
+    EXPECT_EQ(::pread(joined, &byte, 1, spacing / 2 + 77 * spacing), 1);
+    EXPECT_EQ(byte, 'x');
+    ::close(joined);
+}
+
+}  // namespace
+}  // namespace zandrel::testing
