@@ -1,0 +1,93 @@
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/TemporaryDirectory.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace zandrel::testing {
+namespace {
+
+constexpr char kErrorWritingOutput[] = "Error writing output file..\r\n";
+
+// A file system that promises more room than the disk under it has, as a thin-provisioned volume or a
+// failing stick does: writes land in the page cache, and only their write-back to the disk fails.
+class DurabilityTest : public CTemporaryDirectory {
+protected:
+    void SetUp() override
+    {
+        CTemporaryDirectory::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a thin volume needs root";
+        m_disk = PathOf("disk");
+        m_mountPoint = PathOf("volume");
+        // 8 MiB of real room under a 128 MiB ext2 file system on a loop device.
+        const std::string script = "set -e; mkdir '" + m_disk + "' '" + m_mountPoint + "'; "
+            "mount -t tmpfs -o size=8m tmpfs '" + m_disk + "'; "
+            "truncate -s 128M '" + m_disk + "/backing'; "
+            "device=$(losetup -f --show '" + m_disk + "/backing'); echo \"$device\" > '" + PathOf("device") + "'; "
+            "mkfs.ext2 -q -F -N 64 -b 4096 \"$device\"; mount \"$device\" '" + m_mountPoint + "'";
+        if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0) {
+            Unmount();
+            GTEST_SKIP() << "this machine cannot mount a loop device";
+        }
+        m_mounted = true;
+    }
+
+    void TearDown() override
+    {
+        Unmount();
+        CTemporaryDirectory::TearDown();
+    }
+
+    std::string OnVolume(const std::string& name) const { return m_mountPoint + "/" + name; }
+
+private:
+    void Unmount()
+    {
+        const std::string script = "umount '" + m_mountPoint + "'; "
+            "[ -s '" + PathOf("device") + "' ] && losetup -d \"$(cat '" + PathOf("device") + "')\"; "
+            "umount '" + m_disk + "'";
+        std::system(("(" + script + ") >/dev/null 2>&1").c_str());
+        m_mounted = false;
+    }
+
+    std::string m_disk;
+    std::string m_mountPoint;
+    bool m_mounted = false;
+};
+
+TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
+{
+    const std::string source = OnVolume("movie.mkv");
+    WriteFile(source, MakeBytes(5 * 1024 * 1024));
+    ASSERT_EQ(std::system(("sync -f '" + source + "'").c_str()), 0) << "the source alone must fit";
+
+    CTextResultsLog splitLog;
+    EXPECT_FALSE(SplitFile(source, "1024", splitLog));
+    EXPECT_TRUE(splitLog.Text().ends_with(std::string("\u00BB\r\n") + kErrorWritingOutput)) << splitLog.Text();
+
+    const std::string piece = PathOf("piece.000");
+    WriteFile(piece, MakeBytes(7 * 1024 * 1024));
+    CTextResultsLog mergeLog;
+    EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + "No more input files..\r\n" + kErrorWritingOutput);
+}
+
+TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)
+{
+    const std::string piece = PathOf("piece.000");
+    WriteFile(piece, MakeBytes(12 * 1024 * 1024));
+    CRunSettings settings;
+    settings.syncToDisk = false;
+    CTextResultsLog mergeLog;
+    EXPECT_TRUE(MergeFiles(piece, OnVolume("joined"), mergeLog, settings)) << mergeLog.Text();
+}
+
+}  // namespace
+}  // namespace zandrel::testing
