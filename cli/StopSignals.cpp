@@ -26,8 +26,8 @@ CStopSignals::CStopSignals()
     struct sigaction action {};
     action.sa_handler = RecordStopSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted calls go on: the run looks at the signal between its steps.
-    action.sa_flags = SA_RESTART;
+    // No restart: a read that waits on a pipe returns, so that the run sees the stop at once.
+    action.sa_flags = 0;
     for (std::size_t index = 0; index < std::size(kStopSignals); ++index)
         ::sigaction(kStopSignals[index], &action, &g_previousActions[index]);
 }

@@ -16,7 +16,7 @@ inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed, Cancelled };
 
 // What lies ahead in the input.
-enum class InputAhead { MoreBytes, Ended, ReadFailed };
+enum class InputAhead { MoreBytes, Ended, ReadFailed, Cancelled };
 
 // Copies bytes from one input to one output at a time, in the kernel where it can (sharing extents on
 // file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes.
@@ -48,9 +48,10 @@ public:
     void ReportCompletion();
 
 private:
-    enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed };
+    enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed, Cancelled };
 
     bool HasKnownLength() const;
+    bool IsCancelRequested() const;
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);

@@ -195,7 +195,7 @@ bool CSplitRun::WritePieces()
             return Fail(messages::kErrorReadingInput);
         if (ahead == InputAhead::Ended)
             return true;
-        if (IsCancelRequested())
+        if (ahead == InputAhead::Cancelled || IsCancelRequested())
             return Cancel();
         if (!AdvancePieceCounter(m_pieceName) || !IsUsableFileName(PieceFileName(m_pieceName)))
             return Fail(messages::kErrorTooManyPieces);

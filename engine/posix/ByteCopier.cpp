@@ -67,7 +67,7 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
 {
     copied = 0;
     while (copied < limit) {
-        if (m_monitor && m_monitor->IsCancelRequested())
+        if (IsCancelRequested())
             return CopyEnd::Cancelled;
         if (m_pendingLength > 0) {
             const std::uint64_t length = std::min(limit - copied, m_pendingLength);
@@ -95,6 +95,8 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
             return CopyEnd::WriteFailed;
         if (step == Step::EndOfInput)
             return CopyEnd::EndOfInput;
+        if (step == Step::Cancelled)
+            return CopyEnd::Cancelled;
     }
     return CopyEnd::LimitReached;
 }
@@ -108,6 +110,8 @@ InputAhead CByteCopier::LookAhead()
     const Step step = ReadIntoBuffer(kBufferSize);
     if (step == Step::ReadFailed)
         return InputAhead::ReadFailed;
+    if (step == Step::Cancelled)
+        return InputAhead::Cancelled;
     return step == Step::EndOfInput ? InputAhead::Ended : InputAhead::MoreBytes;
 }
 
@@ -123,6 +127,11 @@ void CByteCopier::ReportCompletion()
     m_bytesTotal = m_bytesDone;
     if (m_monitor)
         m_monitor->OnProgress(m_bytesDone, m_bytesTotal);
+}
+
+bool CByteCopier::IsCancelRequested() const
+{
+    return m_monitor && m_monitor->IsCancelRequested();
 }
 
 // A regular file read at known offsets up to the length it had when opened; anything else, and files
@@ -181,10 +190,15 @@ CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
         m_buffer = std::make_unique<char[]>(kBufferSize);
     const std::uint64_t wanted = std::min(length, kBufferSize);
     ssize_t result;
-    do
+    for (;;) {
         result = HasKnownLength() ? ::pread(Descriptor(m_input), m_buffer.get(), wanted, m_inputOffset)
                                   : ::read(Descriptor(m_input), m_buffer.get(), wanted);
-    while (result < 0 && errno == EINTR);
+        if (result >= 0 || errno != EINTR)
+            break;
+        // A pipe can keep a read waiting for ever: a stop request interrupts it.
+        if (IsCancelRequested())
+            return Step::Cancelled;
+    }
     if (result < 0)
         return Step::ReadFailed;
     if (result == 0)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,13 +32,12 @@ std::string ReadWholeFile(const std::filesystem::path& path)
 
 }  // namespace
 
-CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
-                 const std::filesystem::path& captureFolder)
+CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                         const std::filesystem::path& captureFolder)
+    : m_captureFolder(captureFolder)
 {
-    const std::filesystem::path outPath = captureFolder / "stdout";
-    const std::filesystem::path errPath = captureFolder / "stderr";
-    const int outFile = CreateCaptureFile(outPath);
-    const int errFile = CreateCaptureFile(errPath);
+    const int outFile = CreateCaptureFile(captureFolder / "stdout");
+    const int errFile = CreateCaptureFile(captureFolder / "stderr");
 
     std::vector<char*> argv;
     std::string program = ZANDREL_CLI_PATH;
@@ -60,17 +60,32 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
     }
     close(outFile);
     close(errFile);
+    m_process = child;
+}
 
+void CCliProcess::Signal(int signalNumber) const
+{
+    kill(m_process, signalNumber);
+}
+
+CliResult CCliProcess::Wait()
+{
     int waitStatus = 0;
-    while (waitpid(child, &waitStatus, 0) < 0) {
+    while (waitpid(m_process, &waitStatus, 0) < 0) {
         if (errno != EINTR)
             throw std::runtime_error(std::string("cannot wait for ") + ZANDREL_CLI_PATH + ": " + std::strerror(errno));
     }
     CliResult result;
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.out = ReadWholeFile(outPath);
-    result.err = ReadWholeFile(errPath);
+    result.out = ReadWholeFile(m_captureFolder / "stdout");
+    result.err = ReadWholeFile(m_captureFolder / "stderr");
     return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                 const std::filesystem::path& captureFolder)
+{
+    return CCliProcess(arguments, workingFolder, captureFolder).Wait();
 }
 
 }  // namespace zandrel::testing

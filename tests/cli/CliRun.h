@@ -13,6 +13,25 @@ struct CliResult {
     std::string err;
 };
 
+// One zandrel-cli under test running in the background, for tests that act while it runs.
+class CCliProcess {
+public:
+    // Starts the program with the arguments in the working folder; its output is kept in files in the
+    // capture folder, which must differ from the working folder.
+    CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                const std::filesystem::path& captureFolder);
+
+    // Sends the program a signal.
+    void Signal(int signalNumber) const;
+
+    // Waits for the program to end and gives what it did.
+    CliResult Wait();
+
+private:
+    std::filesystem::path m_captureFolder;
+    int m_process = -1;
+};
+
 // Runs the zandrel-cli under test with the arguments in the working folder; its output is kept in
 // files in the capture folder, which must differ from the working folder.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <random>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -96,6 +103,9 @@ const RunCase kRunCases[] = {
      "Merging file: joined.bin\nError opening input file..\n", "", {}},
     {"MergeTargetInMissingFolder", {"merge", "--target", "no/joined.bin", "part.000"}, 1,
      "Merging file: no/joined.bin\nError opening output file..\n", "", {}},
+    {"SplitWithoutWaitingForTheDisk", {"--no-sync", "split", "--size", "2", "report.doc"}, 0,
+     "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n" + std::string(kSplitSuccess),
+     "", {"report.000", "report.001"}},
     {"QuietSuccessPrintsNothing", {"--quiet", "split", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietAfterCommand", {"split", "-q", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietFailureLogsToStandardError", {"-q", "merge", "--target", "joined.bin", "other.000"}, 1, "",
@@ -136,6 +146,37 @@ TEST_P(CliRunTest, ExitStatusAndOutput)
     std::set<std::string> created;
     std::ranges::set_difference(WorkFiles(), before, std::inserter(created, created.end()));
     EXPECT_EQ(created, run.created);
+}
+
+// A stop signal and the exit status it gives.
+struct StopCase {
+    int signalNumber;
+    int status;
+};
+
+TEST_F(CliTest, AStopSignalRemovesThePiecesWrittenAndEndsWithTheShellsStatus)
+{
+    for (const StopCase stop : {StopCase{SIGINT, 130}, StopCase{SIGTERM, 143}, StopCase{SIGHUP, 129}}) {
+        SCOPED_TRACE(stop.signalNumber);
+        const fs::path source = Work() / "stream.fifo";
+        ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+        CCliProcess cli({"split", "--size", "1", "stream.fifo"}, Work(), Work().parent_path());
+        const int writer = ::open(source.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const std::string bytes = RandomBytes(2500, 7);
+        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        // The program has written two pieces and waits for the rest of the stream.
+        while (!fs::exists(Work() / "stream.002"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cli.Signal(stop.signalNumber);
+        const CliResult result = cli.Wait();
+        ::close(writer);
+        EXPECT_EQ(result.status, stop.status);
+        EXPECT_EQ(result.out, Expand("Splitting file: {W}/stream.fifo\nwriting «{W}/stream.000»\n"
+                                     "writing «{W}/stream.001»\nSplit cancelled..\n"));
+        EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
+        fs::remove(source);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRunTest, ::testing::ValuesIn(kRunCases),
