@@ -1,139 +1,172 @@
 #!/usr/bin/env bash
-# Times zandrel-cli against GNU split and cat on the same 1 GiB file, on the work folder's file system
-# and, when run as root, on a small loop-mounted XFS with reflinks; then measures zandrel-cli's peak
-# memory on a 4 GiB source.
+# Times zandrel-cli against the tools a user would otherwise take (GNU split, cat, cp) and against a floor
+# program that makes only the unavoidable calls, cell by cell: large and small pieces, warm and cold
+# page cache, on the work folder's file system and, when run as root, on loop-mounted XFS and Btrfs
+# with reflinks; then measures zandrel-cli's peak memory on a 4 GiB source.
 #
-# Each run is timed two ways: "warm", the command alone with the page cache warm, and "synced", the
-# command followed by `sync -f` on its folder, i.e. until the data is on the disk.
+# Two ways of timing, each against its fair peer:
+#   no-sync   zandrel-cli --no-sync      against the peer alone
+#   durable   zandrel-cli (success only once on the disk) against the peer followed by `sync -f`
+# Pairs run alternately, several rounds; each cell shows medians with min and max, and the ratio
+# zandrel-cli's median over the peer's (below 1 means zandrel-cli is faster).
 #
 # Usage: bench/compare.sh [PATH-TO-ZANDREL-CLI]
-#   ZANDREL_BENCH_DIR  work folder (default /work/bench-tmp; removed at the end)
-#   ZANDREL_BENCH_ROUNDS  rounds per measurement (default 5)
+#   ZANDREL_BENCH_DIR     work folder (default /work/bench-tmp; removed at the end)
+#   ZANDREL_BENCH_ROUNDS  rounds per cell (default 5)
 set -euo pipefail
 shopt -s inherit_errexit
+export LC_ALL=C
 
 cli=$(realpath "${1:-$(dirname "$0")/../build/cli/zandrel-cli}")
 work=${ZANDREL_BENCH_DIR:-/work/bench-tmp}
 rounds=${ZANDREL_BENCH_ROUNDS:-5}
-piece_blocks=1400
-modes=(warm synced)
+bench_dir=$(realpath "$(dirname "$0")")
 
 [ -x "$cli" ] || { echo "compare.sh: no zandrel-cli at $cli; build it first" >&2; exit 1; }
-if [ ! -x /usr/bin/time ]; then
-    sudo_prefix=()
-    [ "$(id -u)" -eq 0 ] || sudo_prefix=(sudo)
-    "${sudo_prefix[@]}" apt-get install -y -qq time >/dev/null
-fi
+is_root=false
+[ "$(id -u)" -eq 0 ] && is_root=true
+if [ ! -x /usr/bin/time ] && $is_root; then apt-get install -y -qq time >/dev/null; fi
+for package in xfsprogs btrfs-progs; do
+    if $is_root && ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+        apt-get install -y -qq "$package" >/dev/null 2>&1 || true
+    fi
+done
 
 mkdir -p "$work"
 work=$(realpath "$work")
-mount_point="$work/xfs"
+mount_point="$work/mnt"
 cleanup() {
     if mountpoint -q "$mount_point" 2>/dev/null; then umount "$mount_point"; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+g++ -O2 -std=c++20 -o "$work/floor" "$bench_dir/floor.cpp"
 
-# The commands compared; each takes the folder holding source.bin, and writes the files its pattern
-# in outputs names there.
-zandrel_split() { "$cli" --quiet split --size "$piece_blocks" "$1/source.bin"; }
-gnu_split() { split -b "${piece_blocks}K" "$1/source.bin" "$1/gnu."; }
-zandrel_merge() { "$cli" --quiet merge --target "$1/target.bin" "$1/source.000"; }
-cat_merge() { cat "$1"/source.[0-9]* >"$1/target.bin"; }
-declare -A outputs=([zandrel_split]='source.[0-9]*' [gnu_split]='gnu.*'
-                    [zandrel_merge]=target.bin [cat_merge]=target.bin)
+# The source is named "source", without a dot, so that every piece is "source.<counter>" and a glob
+# in byte order lists them in counter order. Each command takes the folder; blocks is the piece size.
+blocks=1400
+zandrel_split_nosync() { "$cli" --quiet --no-sync split --size "$blocks" "$1/source"; }
+zandrel_split_durable() { "$cli" --quiet split --size "$blocks" "$1/source"; }
+gnu_split() { split -a 5 -b "${blocks}K" "$1/source" "$1/gnu."; }
+gnu_split_durable() { gnu_split "$1"; sync -f "$1"; }
+floor_split() { "$work/floor" "$1/source" $((blocks * 1024)) "$1/floor."; }
+floor_split_durable() { floor_split "$1"; sync -f "$1"; }
+cp_whole() { cp "$1/source" "$1/copy"; }
+zandrel_merge_nosync() { "$cli" --quiet --no-sync merge --target "$1/target" "$1/source.000"; }
+zandrel_merge_durable() { "$cli" --quiet merge --target "$1/target" "$1/source.000"; }
+cat_merge() { cat "$1"/source.* >"$1/target"; }
+cat_merge_durable() { cat_merge "$1"; sync -f "$1"; }
 
-# Checks that a merge gave back the source byte for byte.
-check_target() {
-    cmp -s "$1/source.bin" "$1/target.bin" && return
-    echo "compare.sh: merged file in $1 differs from the source" >&2
-    exit 1
+# Removes what a command wrote in the folder before it runs again.
+clear_outputs() {
+    local folder=$1 command=$2
+    case $command in
+    zandrel_split*) find "$folder" -maxdepth 1 -name 'source.*' -delete ;;
+    gnu_split*) find "$folder" -maxdepth 1 -name 'gnu.*' -delete ;;
+    floor_split*) find "$folder" -maxdepth 1 -name 'floor.*' -delete ;;
+    cp_whole) rm -f "$folder/copy" ;;
+    *) rm -f "$folder/target" ;;
+    esac
 }
 
-# Prints the seconds one run of the command takes in the mode, after removing what it wrote before and
-# flushing the disk; read from the shell's own clock so that no extra process is timed.
+# Checks that a merge gave back the source byte for byte.
+check_outputs() {
+    local folder=$1 command=$2
+    case $command in
+    *merge*) cmp -s "$folder/source" "$folder/target" || { echo "compare.sh: $command in $folder: target differs" >&2; exit 1; } ;;
+    esac
+}
+
+# Prints the seconds one run of the command takes, after removing what it wrote before and flushing
+# the disk (and emptying the page cache when cold), read from the shell's own clock.
 timed_run() {
-    local folder=$1 mode=$2 command=$3 start end
-    # The output pattern is left unquoted so that it globs.
-    # shellcheck disable=SC2086
-    rm -f "$folder"/${outputs[$command]}
+    local folder=$1 command=$2 cache=$3 start end
+    clear_outputs "$folder" "$command"
     sync
+    if [ "$cache" = cold ]; then echo 3 >/proc/sys/vm/drop_caches; fi
     start=$EPOCHREALTIME
     "$command" "$folder" >/dev/null
-    if [ "$mode" = synced ]; then sync -f "$folder"; fi
     end=$EPOCHREALTIME
+    check_outputs "$folder" "$command"
     awk -v start="$start" -v end="$end" 'BEGIN { printf "%.6f\n", end - start }'
 }
 
-# Times zandrel-cli's command against the other tool's in the folder, in every mode, several rounds with
-# the order of the pair alternating, runs the check after each run, and adds the seconds to
-# seconds_of["command mode"].
-measure_pair() {
-    local folder=$1 zandrel=$2 other=$3 check=$4 round mode command
+# Prints "median min max" of the numbers.
+summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+
+# Times the pair, alternating which runs first, and prints one line of the table with the target
+# ratio it must meet (zandrel-cli over the peer, at most).
+cell() {
+    local folder=$1 label=$2 zandrel=$3 peer=$4 peer_name=$5 cache=$6 most=$7 round
+    local zandrel_times=() peer_times=()
     for ((round = 0; round < rounds; round++)); do
-        for mode in "${modes[@]}"; do
-            local order=("$other" "$zandrel")
-            ((round % 2 == 0)) || order=("$zandrel" "$other")
-            for command in "${order[@]}"; do
-                seconds_of["$command $mode"]+=" $(timed_run "$folder" "$mode" "$command")"
-                "$check" "$folder"
-            done
-        done
+        if ((round % 2 == 0)); then
+            peer_times+=("$(timed_run "$folder" "$peer" "$cache")")
+            zandrel_times+=("$(timed_run "$folder" "$zandrel" "$cache")")
+        else
+            zandrel_times+=("$(timed_run "$folder" "$zandrel" "$cache")")
+            peer_times+=("$(timed_run "$folder" "$peer" "$cache")")
+        fi
     done
+    # shellcheck disable=SC2046
+    awk -v label="$label" -v peer_name="$peer_name" -v most="$most" \
+        -v z="$(summary "${zandrel_times[@]}")" -v p="$(summary "${peer_times[@]}")" 'BEGIN {
+        split(z, zs, " "); split(p, ps, " "); ratio = zs[1] / ps[1]
+        printf "| %s | %.3f (%.3f-%.3f) | %s %.3f (%.3f-%.3f) | %.2f | <= %s %s |\n", label, zs[1], zs[2], zs[3],
+            peer_name, ps[1], ps[2], ps[3], ratio, most, (ratio <= most ? "met" : "NOT met") }'
 }
 
-median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
-
-# Prints one line per mode: both medians, the other tool's time over zandrel-cli's (how many times faster
-# zandrel-cli is) and whether that reaches the least allowed.
-report_pair() {
-    local operation=$1 zandrel=$2 other=$3 other_name=$4 least=$5 mode
-    for mode in "${modes[@]}"; do
-        # Word splitting of the stored times is wanted here.
-        # shellcheck disable=SC2086
-        awk -v operation="$operation" -v mode="$mode" -v other_name="$other_name" -v least="$least" \
-            -v zandrel="$(median ${seconds_of["$zandrel $mode"]})" \
-            -v other="$(median ${seconds_of["$other $mode"]})" 'BEGIN {
-            speedup = other / zandrel
-            printf "  %-5s %-6s  zandrel-cli %7.3f s  %-9s %7.3f s  %-21s %6.2f  (target >= %s: %s)\n",
-                operation, mode, zandrel, other_name, other, other_name "/zandrel-cli", speedup, least,
-                (speedup >= least ? "met" : "NOT met") }'
+# The cells of one file system: large and small pieces, both ways of timing; on a file system with
+# reflinks, the floor program too.
+cells_in() {
+    local folder=$1 fs=$2 reflinks=$3 size pieces
+    for size in "1G:1400" "50M:7"; do
+        blocks=${size#*:}
+        head -c "${size%:*}" /dev/urandom >"$folder/source"
+        pieces="${size%:*}B into ${blocks}K pieces"
+        cell "$folder" "$fs, split $pieces, no-sync" zandrel_split_nosync gnu_split "GNU split" warm 1.00
+        cell "$folder" "$fs, split $pieces, durable" zandrel_split_durable gnu_split_durable "GNU split + sync" warm 1.00
+        if $reflinks; then
+            cell "$folder" "$fs, split $pieces, no-sync" zandrel_split_nosync floor_split "floor" warm 1.10
+            cell "$folder" "$fs, split $pieces, durable" zandrel_split_durable floor_split_durable "floor + sync" warm 1.10
+            cell "$folder" "$fs, split $pieces, durable" zandrel_split_durable gnu_split_durable "GNU split + sync" warm 0.05
+        fi
+        clear_outputs "$folder" gnu_split
+        clear_outputs "$folder" floor_split
+        zandrel_split_nosync "$folder"
+        cell "$folder" "$fs, merge $pieces, no-sync" zandrel_merge_nosync cat_merge "cat" warm 1.00
+        cell "$folder" "$fs, merge $pieces, durable" zandrel_merge_durable cat_merge_durable "cat + sync" warm 1.00
+        clear_outputs "$folder" zandrel_split
+        clear_outputs "$folder" cat_merge
     done
+    if ! $reflinks; then
+        blocks=1400
+        head -c 1G /dev/urandom >"$folder/source"
+        cell "$folder" "$fs, split 1GB into 1400K pieces, cold cache, no-sync" zandrel_split_nosync gnu_split "GNU split" cold 1.00
+        cell "$folder" "$fs, split 1GB into 1400K pieces vs copying it whole, no-sync" zandrel_split_nosync cp_whole "cp" warm 1.00
+        clear_outputs "$folder" zandrel_split
+        clear_outputs "$folder" gnu_split
+    fi
+    rm -f "$folder"/source "$folder"/copy "$folder"/target
 }
 
-# Compares both splits and both merges on 1 GiB of random data in the folder; split_least is the least
-# GNU split's time over zandrel-cli's may be (merges must simply be no slower than cat).
-compare_in() {
-    local folder=$1 label=$2 split_least=$3
-    declare -A seconds_of=()
-    head -c 1G /dev/urandom >"$folder/source.bin"
-    measure_pair "$folder" zandrel_split gnu_split true
-    rm -f "$folder"/gnu.*
-    measure_pair "$folder" zandrel_merge cat_merge check_target
-    rm -f "$folder"/source.* "$folder/target.bin"
-
-    echo "$label: 1 GiB of random data, ${piece_blocks}K pieces, median of $rounds rounds;" \
-        "warm = command alone, synced = command + sync -f"
-    report_pair split zandrel_split gnu_split "GNU split" "$split_least"
-    report_pair merge zandrel_merge cat_merge cat 1.00
-}
-
-# Runs compare_in on a loop-mounted XFS made with reflinks, if this can be done here.
-compare_on_xfs() {
-    if [ "$(id -u)" -ne 0 ] || ! command -v mkfs.xfs >/dev/null; then
-        echo "xfs: needs root and mkfs.xfs; skipped"
+# Runs the cells on a loop-mounted file system made by the command, if this can be done here.
+cells_on_loop() {
+    local fs=$1 mkfs=$2
+    if ! $is_root || ! command -v "${mkfs%% *}" >/dev/null; then
+        echo "| $fs: needs root and ${mkfs%% *}; skipped | | | | |"
         return
     fi
-    truncate -s 4G "$work/xfs.img"
-    mkfs.xfs -q -m reflink=1 "$work/xfs.img"
+    truncate -s 4G "$work/loop.img"
+    $mkfs "$work/loop.img" >/dev/null
     mkdir -p "$mount_point"
-    if mount -o loop "$work/xfs.img" "$mount_point" 2>/dev/null; then
-        compare_in "$mount_point" "xfs, reflink=1, loop-mounted" 20
+    if mount -o loop "$work/loop.img" "$mount_point" 2>/dev/null; then
+        cells_in "$mount_point" "$fs" true
         umount "$mount_point"
     else
-        echo "xfs: cannot mount a loop device here; skipped"
+        echo "| $fs: cannot mount a loop device here; skipped | | | | |"
     fi
-    rm -f "$work/xfs.img"
+    rm -f "$work/loop.img"
 }
 
 # Prints the peak memory (max RSS) in KiB of zandrel-cli run quietly with the arguments.
@@ -142,23 +175,27 @@ max_rss_kib() { { /usr/bin/time -f %M "$cli" --quiet "$@" >/dev/null; } 2>&1; }
 # Prints zandrel-cli's peak memory (max RSS) splitting a 4 GiB sparse source and merging it back.
 measure_memory() {
     local split_kib merge_kib
-    truncate -s 4G "$work/source.bin"
-    split_kib=$(max_rss_kib split --size "$piece_blocks" "$work/source.bin")
-    merge_kib=$(max_rss_kib merge --target "$work/target.bin" "$work/source.000")
-    check_target "$work"
-    rm -f "$work"/source.* "$work/target.bin"
+    truncate -s 4G "$work/source"
+    split_kib=$(max_rss_kib split --size 1400 "$work/source")
+    merge_kib=$(max_rss_kib merge --target "$work/target" "$work/source.000")
+    cmp -s "$work/source" "$work/target" || { echo "compare.sh: merged 4 GiB file differs" >&2; exit 1; }
+    find "$work" -maxdepth 1 -name 'source*' -delete
+    rm -f "$work/target"
     awk -v split_kib="$split_kib" -v merge_kib="$merge_kib" 'BEGIN {
         peak = split_kib > merge_kib ? split_kib : merge_kib
         printf "peak memory (max RSS) of zandrel-cli on a 4 GiB sparse source: split %d KiB, merge %d KiB" \
-            " (target < 8192 KiB: %s)\n",
-            split_kib, merge_kib, (peak < 8192 ? "met" : "NOT met") }'
+            " (target < 4096 KiB: %s)\n", split_kib, merge_kib, (peak < 4096 ? "met" : "NOT met") }'
 }
 
 echo "zandrel-cli: $cli ($("$cli" --version))"
-echo "$(split --version | head -1); $(nproc) cores; Linux $(uname -r)"
+echo "$(split --version | head -1); $(nproc) cores; Linux $(uname -r); median (min-max) of $rounds rounds, seconds"
 echo
-compare_in "$work" "$(findmnt -n -o FSTYPE --target "$work") ($work)" 1.00
-echo
-compare_on_xfs
+echo "| Cell | zandrel-cli | Peer | Ratio | Target |"
+echo "|---|---|---|---|---|"
+work_fs=$(findmnt -n -o FSTYPE --target "$work")
+mkdir -p "$work/plain"
+cells_in "$work/plain" "$work_fs" false
+cells_on_loop "XFS (reflink=1)" "mkfs.xfs -q -m reflink=1"
+cells_on_loop "Btrfs" "mkfs.btrfs -q"
 echo
 measure_memory
