@@ -72,6 +72,8 @@ int CCommandLine::Run(int argc, char** argv)
         ->type_name("SIZE")
         ->capture_default_str()
         ->transform(kBlockCount);
+    split->add_flag("--checksum", m_writeChecksums,
+                    "Also write STEM.sha256 beside the pieces, which a merge then checks and sha256sum -c can read");
     split->add_option("FILE", m_sourcePath, "The file to cut")->type_name("")->required()->check(kNotEmpty);
 
     CLI::App* merge = app.add_subcommand("merge", "Join PIECE and every following piece of its series into TARGET");
@@ -100,6 +102,7 @@ int CCommandLine::Run(int argc, char** argv)
     CRunSettings settings;
     settings.monitor = &display;
     settings.syncToDisk = !m_noSync;
+    settings.writeChecksums = m_writeChecksums;
     CTextResultsLog log;
     const bool succeeded = split->parsed() ? SplitFile(path, m_sizeText, log, settings)
                                            : MergeFiles(path, m_targetPath, log, settings);

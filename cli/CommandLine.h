@@ -18,6 +18,7 @@ private:
 
     bool m_quiet = false;
     bool m_noSync = false;
+    bool m_writeChecksums = false;
     std::string m_sizeText = "1400";
     std::string m_sourcePath;
     std::string m_targetPath;

@@ -8,6 +8,7 @@
 namespace zandrel {
 
 class CRunMonitor;
+class CSha256;
 
 // The limit of a copy that goes on to the end of its input.
 inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
@@ -28,6 +29,10 @@ public:
     ~CByteCopier();
     CByteCopier(const CByteCopier&) = delete;
     CByteCopier& operator=(const CByteCopier&) = delete;
+
+    // Has every byte copied from now on added to the digests that are not null: one of the current
+    // output, one of the whole run. Bytes then go through the buffer, never shared between files.
+    void SetDigests(CSha256* outputDigest, CSha256* runDigest);
 
     // Makes the file, read from its start, the input of the next copies.
     void StartInput(const CInputFile& input);
@@ -69,6 +74,9 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::uint64_t m_pendingStart = 0;
     std::uint64_t m_pendingLength = 0;
+
+    CSha256* m_outputDigest = nullptr;
+    CSha256* m_runDigest = nullptr;
 
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;

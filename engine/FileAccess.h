@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The engine's one way to the file system: every system call the runs make goes through here, with one
@@ -79,6 +80,12 @@ bool HasInputChanged(const CInputFile& input);
 // the inputs, and anything that is not a regular file.
 OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, COutputFile& output);
+
+// Reads a whole input of at most limit bytes; returns false when it cannot or it is longer.
+bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes);
+
+// Writes the bytes at the start of an empty output; returns false when they are not all written.
+bool WriteWholeFile(const COutputFile& output, std::string_view bytes);
 
 // Lists the names of a folder that start with the prefix and are exactly nameLength bytes long;
 // returns false when the folder cannot be listed.

@@ -1,13 +1,16 @@
 #include "engine/MergeRun.h"
 
 #include "engine/ByteCopier.h"
+#include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
 #include "engine/Messages.h"
 #include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesListing.h"
+#include "engine/Sha256.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +36,16 @@ private:
     bool Fail(const char* line);
     bool Cancel();
     bool OpenPickedPiece();
-    void FindSeries();
+    bool ReadChecksumFile();
+    bool FindSeries();
+    std::string PieceFileName() const;
     OutputCreation CreateTarget();
     bool AppendPieces(CByteCopier& copier);
     NextPiece OpenNextPiece();
     bool FinishTarget(CByteCopier& copier);
+    bool CheckPiece();
+    bool CheckTarget();
+    bool FailNaming(const char* lineStart, const std::string& path);
 
     std::string m_piecePath;
     const std::string& m_targetPath;
@@ -53,6 +61,12 @@ private:
     CFolder m_targetFolder;
     std::string m_targetFileName;
     COutputFile m_target;
+    std::optional<CChecksumFile> m_checksums;
+    std::string m_checksumPath;
+    CFileIdentity m_checksumIdentity;
+    std::string m_pickedFileName;
+    CSha256 m_pieceDigest;
+    CSha256 m_targetDigest;
 };
 
 bool CMergeRun::Run()
@@ -60,9 +74,10 @@ bool CMergeRun::Run()
     m_log.Replace(messages::kMergingFile + m_targetPath + messages::kLineEnd);
     m_log.Refresh();
 
-    if (!OpenPickedPiece())
+    if (!OpenPickedPiece() || !ReadChecksumFile())
         return Fail(messages::kErrorOpeningInput);
-    FindSeries();
+    if (!FindSeries())
+        return false;
     const OutputCreation creation = CreateTarget();
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
@@ -72,8 +87,12 @@ bool CMergeRun::Run()
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
     const auto expected = static_cast<std::uint64_t>(m_piece.length) * m_seriesIdentities.size();
     CByteCopier copier(expected, m_settings.monitor, m_settings.syncToDisk);
+    if (m_checksums)
+        copier.SetDigests(&m_pieceDigest, &m_targetDigest);
     copier.StartOutput(m_target);
     if (!AppendPieces(copier))
+        return false;
+    if (m_checksums && !CheckTarget())
         return false;
     if (!FinishTarget(copier))
         return Fail(messages::kErrorWritingOutput);
@@ -109,21 +128,60 @@ bool CMergeRun::OpenPickedPiece()
            OpenInputFile(m_piecesFolder, pieceFileName, m_piece) == InputOpening::Opened;
 }
 
-// Notes every file of the series as it stands before the target is made: the series goes on from the
-// picked piece for as long as the next name is there and is not a folder, and the target must be
-// none of its files.
-void CMergeRun::FindSeries()
+// Finds the series' checksum file, STEM.sha256 beside the pieces, if there is one that lists the picked
+// piece; returns false when such a file exists but cannot be read.
+bool CMergeRun::ReadChecksumFile()
 {
-    m_listing.Read(m_piecesFolder, m_piecePath.substr(m_pieceFileNameStart));
+    m_pickedFileName = PieceFileName();
+    const std::string fileName = CChecksumFile::NameFor(m_pickedFileName);
+    CInputFile file;
+    const InputOpening opening = OpenInputFile(m_piecesFolder, fileName, file);
+    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder || file.identity == m_piece.identity)
+        return true;
+    // A checksum file holds one short line per piece; anything far longer is some other file.
+    constexpr std::size_t kLongestChecksumFile = 1024 * 1024;
+    std::string text;
+    if (opening != InputOpening::Opened)
+        return false;
+    if (!ReadWholeFile(file, kLongestChecksumFile, text))
+        return text.size() > kLongestChecksumFile;
+    m_checksums = CChecksumFile::Parse(text);
+    // A file of that name in another format, or of another series, is not this series' checksum file.
+    if (m_checksums && !m_checksums->DigestOf(m_pickedFileName))
+        m_checksums.reset();
+    m_checksumPath = m_piecePath.substr(0, m_pieceFileNameStart) + fileName;
+    m_checksumIdentity = file.identity;
+    return true;
+}
+
+// Notes every file of the series as it stands before the target is made: the series goes on from the
+// picked piece for as long as the next name is there and is not a folder, or, with a checksum file, for
+// as long as the file lists the next name; the target must be none of its files.
+bool CMergeRun::FindSeries()
+{
+    m_listing.Read(m_piecesFolder, m_pickedFileName);
     m_seriesIdentities.push_back(m_piece.identity);
     std::string pieceName = m_piecePath;
     while (AdvancePieceCounter(pieceName)) {
+        const std::string pieceFileName = pieceName.substr(m_pieceFileNameStart);
+        const bool listed = m_checksums && m_checksums->DigestOf(pieceFileName);
+        if (m_checksums && !listed)
+            return true;
         CFileIdentity identity;
-        const FileKind kind = m_listing.Find(pieceName.substr(m_pieceFileNameStart), identity);
+        const FileKind kind = m_listing.Find(pieceFileName, identity);
+        if (listed && (kind == FileKind::Missing || kind == FileKind::Folder))
+            return FailNaming(messages::kErrorListedPieceMissing, pieceName);
         if (kind == FileKind::Missing || kind == FileKind::Folder)
-            return;
+            return true;
         m_seriesIdentities.push_back(identity);
     }
+    return true;
+}
+
+// The current piece's own name within its folder.
+std::string CMergeRun::PieceFileName() const
+{
+    return m_piecePath.substr(m_pieceFileNameStart);
 }
 
 // Creates the target, its name taken as typed: a relative name is relative to the current folder.
@@ -133,7 +191,11 @@ OutputCreation CMergeRun::CreateTarget()
     SplitPath(m_targetPath, folderPath, m_targetFileName);
     if (!IsUsableFileName(m_targetFileName) || !OpenFolder(folderPath, m_targetFolder))
         return OutputCreation::Failed;
-    return CreateOutputFile(m_targetFolder, m_targetFileName, m_seriesIdentities, m_target);
+    // The checksum file is read too, so the target must not be it either.
+    std::vector<CFileIdentity> inputs = m_seriesIdentities;
+    if (m_checksums)
+        inputs.push_back(m_checksumIdentity);
+    return CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_target);
 }
 
 bool CMergeRun::AppendPieces(CByteCopier& copier)
@@ -149,6 +211,8 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
             return Fail(messages::kErrorReadingInput);
         if (end == CopyEnd::WriteFailed)
             return Fail(messages::kErrorWritingOutput);
+        if (m_checksums && !CheckPiece())
+            return false;
         m_piece.handle.Close();
         const NextPiece next = OpenNextPiece();
         if (next == NextPiece::Failed)
@@ -186,6 +250,31 @@ bool CMergeRun::FinishTarget(CByteCopier& copier)
     if (m_settings.syncToDisk && (!SyncFile(m_target.handle) || !SyncFile(m_targetFolder.handle)))
         return false;
     return m_target.handle.Close();
+}
+
+// Compares the digest of the piece just copied with the one its series' checksum file lists.
+bool CMergeRun::CheckPiece()
+{
+    if (m_pieceDigest.Finish() == m_checksums->DigestOf(PieceFileName()))
+        return true;
+    return FailNaming(messages::kErrorChecksumMismatch, m_piecePath);
+}
+
+// Compares the digest of the whole target with the source's, where the merge began at the first piece,
+// and notes that the series was checked.
+bool CMergeRun::CheckTarget()
+{
+    const std::string digest = m_targetDigest.Finish();
+    const bool whole = m_pickedFileName.ends_with("000");
+    if (whole && digest != m_checksums->SourceDigest(m_pickedFileName))
+        return FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
+    m_log.Append(messages::kCheckedAgainst + m_checksumPath + messages::kNameEnd);
+    return true;
+}
+
+bool CMergeRun::FailNaming(const char* lineStart, const std::string& path)
+{
+    return Fail((lineStart + path + messages::kErrorNameEnd).c_str());
 }
 
 }  // namespace

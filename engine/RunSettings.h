@@ -11,6 +11,9 @@ struct CRunSettings {
 
     // Whether success waits until every piece or the target is on the disk.
     bool syncToDisk = true;
+
+    // Whether a split also writes the series' checksum file, STEM.sha256, beside the pieces.
+    bool writeChecksums = false;
 };
 
 }  // namespace zandrel

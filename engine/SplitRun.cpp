@@ -1,6 +1,7 @@
 #include "engine/SplitRun.h"
 
 #include "engine/ByteCopier.h"
+#include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
 #include "engine/Messages.h"
 #include "engine/PieceName.h"
@@ -8,6 +9,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesListing.h"
+#include "engine/Sha256.h"
 
 #include <string>
 
@@ -38,7 +40,9 @@ private:
     bool IsSourceAmongPieceNames(std::uint64_t pieceCount) const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
-    void NoteLeftoverPiece();
+    bool WriteChecksumFile();
+    void NoteLeftovers();
+    void NoteLeftover(const std::string& name, const char* lineEnd);
 
     const std::string& m_sourcePath;
     const std::string& m_sizeText;
@@ -53,6 +57,10 @@ private:
     CInputFile m_source;
     CFolder m_piecesFolder;
     CSeriesListing m_existingPieces;
+    std::string m_sourceFileName;
+    CSha256 m_pieceDigest;
+    CSha256 m_sourceDigest;
+    CChecksumFile m_checksums;
 };
 
 bool CSplitRun::Run()
@@ -82,9 +90,11 @@ bool CSplitRun::Run()
     // Pieces cut from a source that changed meanwhile match neither its old nor its new bytes.
     if (HasInputChanged(m_source))
         return Fail(messages::kErrorReadingInput);
+    if (m_settings.writeChecksums && !WriteChecksumFile())
+        return false;
     if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
         return Fail(messages::kErrorWritingOutput);
-    NoteLeftoverPiece();
+    NoteLeftovers();
     m_log.Append(messages::kSplitSuccessful);
     m_log.Refresh();
     return true;
@@ -118,10 +128,9 @@ bool CSplitRun::IsCancelRequested() const
 bool CSplitRun::OpenSource()
 {
     std::string folderPath;
-    std::string name;
-    SplitPath(m_sourcePath, folderPath, name);
+    SplitPath(m_sourcePath, folderPath, m_sourceFileName);
     return OpenFolder(folderPath, m_sourceFolder) &&
-           OpenInputFile(m_sourceFolder, name, m_source) == InputOpening::Opened;
+           OpenInputFile(m_sourceFolder, m_sourceFileName, m_source) == InputOpening::Opened;
 }
 
 // Opens the folder that the pieces go to, which the first "." of a folder's name can make another
@@ -181,12 +190,16 @@ bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
 bool CSplitRun::WritePieces()
 {
     CByteCopier copier(static_cast<std::uint64_t>(m_source.length), m_settings.monitor, m_settings.syncToDisk);
+    if (m_settings.writeChecksums)
+        copier.SetDigests(&m_pieceDigest, &m_sourceDigest);
     copier.StartInput(m_source);
     for (;;) {
         CopyEnd end = CopyEnd::LimitReached;
         if (!WritePiece(copier, end))
             return false;
         m_log.Append(messages::kWritingPiece + m_pieceName + messages::kNameEnd);
+        if (m_settings.writeChecksums)
+            m_checksums.Add(PieceFileName(m_pieceName), m_pieceDigest.Finish());
         if (end == CopyEnd::EndOfInput)
             return true;
         // A piece that fills up right at the source's end is the last one: no empty piece follows.
@@ -225,18 +238,43 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     return true;
 }
 
-// Says so when a file bearing the name after the last piece is there from before: a merge of the
-// series would take it in. Nothing is removed that the user did not ask to replace.
-void CSplitRun::NoteLeftoverPiece()
+// Writes STEM.sha256 beside the pieces: a line for each piece and one for the whole source.
+bool CSplitRun::WriteChecksumFile()
+{
+    m_checksums.Add(m_sourceFileName, m_sourceDigest.Finish());
+    const std::string fileName = CChecksumFile::NameFor(PieceFileName(m_firstPieceName));
+    COutputFile file;
+    const OutputCreation creation = CreateOutputFile(m_piecesFolder, fileName, {m_source.identity}, file);
+    if (creation == OutputCreation::IsAnInput)
+        return Fail(messages::kErrorOutputIsInput);
+    if (creation == OutputCreation::Failed)
+        return Fail(messages::kErrorOpeningOutput);
+    if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
+        return Fail(messages::kErrorWritingOutput);
+    m_log.Append(messages::kWritingPiece + m_firstPieceName.substr(0, m_pieceFileNameStart) + fileName +
+                 messages::kNameEnd);
+    return true;
+}
+
+// Says so when a file bearing the name after the last piece, or a checksum file this split did not
+// write, is there from before: a merge of the series would take it in or check against it. Nothing is
+// removed that the user did not ask to replace.
+void CSplitRun::NoteLeftovers()
 {
     std::string nextName = m_pieceName;
-    if (!AdvancePieceCounter(nextName) || !IsUsableFileName(PieceFileName(nextName)))
-        return;
+    if (AdvancePieceCounter(nextName) && IsUsableFileName(PieceFileName(nextName)))
+        NoteLeftover(PieceFileName(nextName), messages::kLeftoverPieceEnd);
+    if (!m_settings.writeChecksums)
+        NoteLeftover(CChecksumFile::NameFor(PieceFileName(m_firstPieceName)), messages::kLeftoverChecksumsEnd);
+}
+
+void CSplitRun::NoteLeftover(const std::string& name, const char* lineEnd)
+{
     CFileIdentity identity;
-    const FileKind kind = FindFileKind(m_piecesFolder, PieceFileName(nextName), identity);
-    if (kind == FileKind::Missing || kind == FileKind::Folder)
+    const FileKind kind = FindFileKind(m_piecesFolder, name, identity);
+    if (kind == FileKind::Missing || kind == FileKind::Folder || identity == m_source.identity)
         return;
-    m_log.Append(messages::kLeftoverPieceStart + nextName + messages::kLeftoverPieceEnd);
+    m_log.Append(messages::kLeftoverPieceStart + m_firstPieceName.substr(0, m_pieceFileNameStart) + name + lineEnd);
 }
 
 }  // namespace

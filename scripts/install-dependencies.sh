@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    libgtest-dev libcli11-dev
+    libgtest-dev libcli11-dev libssl-dev
     fonts-dejavu-core xvfb xauth x11-apps imagemagick xdotool
 )
 

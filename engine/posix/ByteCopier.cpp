@@ -1,6 +1,7 @@
 #include "engine/ByteCopier.h"
 
 #include "engine/RunMonitor.h"
+#include "engine/Sha256.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,6 +44,12 @@ CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool st
 }
 
 CByteCopier::~CByteCopier() = default;
+
+void CByteCopier::SetDigests(CSha256* outputDigest, CSha256* runDigest)
+{
+    m_outputDigest = outputDigest;
+    m_runDigest = runDigest;
+}
 
 void CByteCopier::StartInput(const CInputFile& input)
 {
@@ -143,7 +150,8 @@ bool CByteCopier::HasKnownLength() const
 
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
-    if (m_kernelCopy && HasKnownLength())
+    const bool digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
+    if (m_kernelCopy && HasKnownLength() && !digesting)
         return CopyInKernel(length, copied);
     return CopyThroughBuffer(length, copied);
 }
@@ -212,6 +220,10 @@ CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
 bool CByteCopier::WritePending(std::uint64_t length)
 {
     const char* bytes = m_buffer.get() + m_pendingStart;
+    for (CSha256* digest : {m_outputDigest, m_runDigest}) {
+        if (digest)
+            digest->Add(bytes, static_cast<std::size_t>(length));
+    }
     std::int64_t offset = m_outputOffset;
     std::uint64_t left = length;
     while (left > 0) {
@@ -252,6 +264,10 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
         skipped = std::min(static_cast<std::uint64_t>(data - m_inputOffset), limit);
         m_outputOffset += static_cast<std::int64_t>(skipped);
         m_outputEndsInHole = true;
+        for (CSha256* digest : {m_outputDigest, m_runDigest}) {
+            if (digest)
+                digest->AddZeros(skipped);
+        }
         Advance(skipped, false);
         if (m_inputOffset < data)
             return skipped;

@@ -270,6 +270,39 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
     return OutputCreation::Created;
 }
 
+bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t result = ::pread(Descriptor(input.handle), chunk, sizeof chunk, static_cast<off_t>(bytes.size()));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            return false;
+        if (result == 0)
+            return true;
+        bytes.append(chunk, static_cast<std::size_t>(result));
+        if (bytes.size() > limit)
+            return false;
+    }
+}
+
+bool WriteWholeFile(const COutputFile& output, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t result = ::pwrite(Descriptor(output.handle), bytes.data() + done, bytes.size() - done,
+                                        static_cast<off_t>(done));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        done += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
 bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
                 std::vector<CFolderEntry>& entries)
 {

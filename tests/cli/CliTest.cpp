@@ -106,6 +106,10 @@ const RunCase kRunCases[] = {
     {"SplitWithoutWaitingForTheDisk", {"--no-sync", "split", "--size", "2", "report.doc"}, 0,
      "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n" + std::string(kSplitSuccess),
      "", {"report.000", "report.001"}},
+    {"SplitWithChecksums", {"split", "--checksum", "--size", "2", "report.doc"}, 0,
+     "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n"
+     "writing «{W}/report.sha256»\n" + std::string(kSplitSuccess),
+     "", {"report.000", "report.001", "report.sha256"}},
     {"QuietSuccessPrintsNothing", {"--quiet", "split", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietAfterCommand", {"split", "-q", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietFailureLogsToStandardError", {"-q", "merge", "--target", "joined.bin", "other.000"}, 1, "",
