@@ -129,7 +129,10 @@ cells_in() {
         if $reflinks; then
             cell "$folder" "$fs, split $pieces, no-sync" zandrel_split_nosync floor_split "floor" warm 1.10
             cell "$folder" "$fs, split $pieces, durable" zandrel_split_durable floor_split_durable "floor + sync" warm 1.10
-            cell "$folder" "$fs, split $pieces, durable" zandrel_split_durable gnu_split_durable "GNU split + sync" warm 0.05
+            # Where whole blocks can be shared, a split needs no copying at all.
+            if [ "$blocks" -ge 1024 ]; then
+                cell "$folder" "$fs, split $pieces, durable" zandrel_split_durable gnu_split_durable "GNU split + sync" warm 0.05
+            fi
         fi
         clear_outputs "$folder" gnu_split
         clear_outputs "$folder" floor_split

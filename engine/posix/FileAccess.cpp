@@ -202,8 +202,11 @@ bool IsUsableFileName(const std::string& name)
 
 bool OpenFolder(const std::string& folderPath, CFolder& folder)
 {
-    // Opened for reading, not only as a path: the run lists it and syncs its file system through it.
+    // Opened for reading, not only as a path: the run lists it and syncs its file system through it. A
+    // folder that may be entered but not listed is still one to write in.
     CFileHandle handle(OpenFolderDescriptor(folderPath, O_RDONLY));
+    if (!handle.IsOpen() && errno == EACCES)
+        handle = CFileHandle(OpenFolderDescriptor(folderPath, O_PATH));
     if (!handle.IsOpen())
         return false;
     struct stat status {};
@@ -363,7 +366,13 @@ bool SyncFile(const CFileHandle& file)
 bool SyncFileSystem(const CFolder& folder)
 {
     // syncfs reports every write-back error of the file system since the folder was opened.
-    return ::syncfs(Descriptor(folder.handle)) == 0;
+    if (::syncfs(Descriptor(folder.handle)) == 0)
+        return true;
+    if (errno != EBADF)
+        return false;
+    // A folder open only as a path cannot be synced through: sync everything, without its errors.
+    ::sync();
+    return true;
 }
 
 std::string MakeFullPath(const std::string& path)
