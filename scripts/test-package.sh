@@ -94,9 +94,12 @@ desktop-file-validate /usr/share/applications/zandrel.desktop || fail "/usr/shar
 for metainfo in /usr/share/metainfo/*zandrel*.metainfo.xml; do
     appstreamcli validate --no-net "$metainfo" >/dev/null || fail "$metainfo is not valid"
 done
-for size in 48 64 128 256; do
-    [ "$(identify -format '%w %h' "/usr/share/icons/hicolor/${size}x$size/apps/zandrel.png")" = "$size $size" ] ||
-        fail "/usr/share/icons/hicolor/${size}x$size/apps/zandrel.png is not $size x $size pixels"
+for icon in 16x16/apps/zandrel.xpm 32x32/apps/zandrel.xpm 48x48/apps/zandrel.png 64x64/apps/zandrel.png \
+    128x128/apps/zandrel.png 256x256/apps/zandrel.png scalable/apps/zandrel.svg; do
+    size=${icon%%/*}
+    [ "$size" = scalable ] && size=256x256
+    [ "$(identify -format '%wx%h' "/usr/share/icons/hicolor/$icon")" = "$size" ] ||
+        fail "/usr/share/icons/hicolor/$icon is missing or not $size pixels"
 done
 
 # F1 in the installed desktop program: the browser (here a stand-in for xdg-open that notes what it
