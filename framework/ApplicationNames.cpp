@@ -1,11 +1,37 @@
 #include "framework/ApplicationNames.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+namespace {
+
+// Whether a file (or anything else) is at the path; a path that cannot be looked at counts as absent.
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// The help file beside the executable when it is there, else the installed copy's when that one is there,
+// else the one beside it: cutPath is the executable's path without its extension, TITLE its file name.
+std::string FindHelpFile(std::string_view cutPath, std::string_view title, std::string_view helpExtension)
+{
+    const std::string beside = std::string(cutPath) + std::string(helpExtension);
+    if (Exists(beside)) return beside;
+    const std::filesystem::path folder = std::filesystem::path(beside).parent_path();
+    const std::filesystem::path installed =
+        (folder / ".." / "share" / title / (std::string(title) + std::string(helpExtension))).lexically_normal();
+    if (Exists(installed.string())) return installed.string();
+    return beside;
+}
+
+}  // namespace
 
 CApplicationNames CApplicationNames::FromExecutable(std::string_view executablePath, std::string_view helpExtension)
 {
@@ -17,7 +43,7 @@ CApplicationNames CApplicationNames::FromExecutable(std::string_view executableP
 
     CApplicationNames names;
     names.title = std::string(cutPath.substr(nameStart));
-    names.helpFilePath = std::string(cutPath) + std::string(helpExtension);
+    names.helpFilePath = FindHelpFile(cutPath, names.title, helpExtension);
     names.profileName = names.title + ".INI";
     return names;
 }

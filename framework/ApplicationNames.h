@@ -6,10 +6,12 @@
 // The names that the application takes from its executable's path.
 struct CApplicationNames {
     std::string title;         // the file name without its extension
-    std::string helpFilePath;  // the path without the extension, with the help file extension added
+    std::string helpFilePath;  // the path without the extension, with the help file extension added; see below
     std::string profileName;   // the file name without its extension, with ".INI" added; never used
 
-    // Derives the names; only a "." in the file name itself starts an extension.
+    // Derives the names; only a "." in the file name itself starts an extension. When no help file is
+    // beside the executable but an installed copy keeps one in ../share/TITLE/ (relative to the
+    // executable's folder), the help file is that one.
     static CApplicationNames FromExecutable(std::string_view executablePath, std::string_view helpExtension);
 };
 

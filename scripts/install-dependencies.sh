@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libcli11-dev libssl-dev
     fonts-dejavu-core xvfb xauth x11-apps imagemagick xdotool
+    dpkg-dev file librsvg2-bin desktop-file-utils appstream groff-base
 )
 
 missing=()

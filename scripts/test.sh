@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Zandrel from nothing if needed and runs every test: the whole suite, then the engine and
-# command-line tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Zandrel from nothing if needed and runs every test: the whole suite, the Debian package
+# installed into this machine and removed again, then the engine and command-line tests once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,7 @@ scripts/install-dependencies.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600
+scripts/test-package.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DZANDREL_BUILD_DESKTOP=OFF -DZANDREL_SANITIZE=ON >/dev/null
