@@ -47,7 +47,7 @@ _zandrel_cli()
 
     local options="-h --help -q --quiet --no-sync"
     case $command in
-        split) options+=" --size" ;;
+        split) options+=" --size --checksum" ;;
         merge) options+=" --target" ;;
         "") options+=" --version" ;;
     esac
