@@ -1,25 +1,39 @@
 #include "framework/ResourceScript.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string_view>
 
 namespace {
+
+// The value of an expression: 32 bits, computed as the resource compiler computes them, so that
+// signs and NOT wrap around instead of overflowing.
+using Value = std::uint32_t;
+
+// Signs, parentheses and BLOCKs nest by recursion; deeper nesting than this is refused.
+constexpr int kDeepestNesting = 64;
+
+// The script and the files it includes, one inside the other, may be this many deep; and as a header
+// may be included more than once, the files are read this many times at most in all.
+constexpr int kDeepestInclude = 16;
+constexpr int kMostIncludes = 256;
 
 enum class TokenKind { End, Identifier, Number, String, Comma, Bar, LeftParen, RightParen, Minus, Directive };
 
 struct Token {
     TokenKind kind = TokenKind::End;
     std::string text;       // identifier, string contents or directive line
-    std::int64_t number = 0;
+    Value number = 0;
     int line = 0;
 };
 
 // The symbols that every script knows without a header.
-const std::map<std::string, std::int64_t, std::less<>>& BuiltInSymbols()
+const std::map<std::string, Value, std::less<>>& BuiltInSymbols()
 {
-    static const std::map<std::string, std::int64_t, std::less<>> symbols = {
+    static const std::map<std::string, Value, std::less<>> symbols = {
         {"WS_POPUP", WS_POPUP},
         {"WS_CHILD", WS_CHILD},
         {"WS_VISIBLE", WS_VISIBLE},
@@ -160,27 +174,36 @@ private:
         return false;
     }
 
+    // A decimal or hexadecimal number of 32 bits at most, with C's suffixes.
     bool ReadNumber(Token& token, std::string& error)
     {
         token.kind = TokenKind::Number;
+        const std::size_t first = m_position;
         int base = 10;
         if (m_text.substr(m_position, 2) == "0x" || m_text.substr(m_position, 2) == "0X") {
             base = 16;
             m_position += 2;
         }
         const std::size_t start = m_position;
+        std::uint64_t number = 0;
         while (m_position < m_text.size() && std::isxdigit(static_cast<unsigned char>(m_text[m_position]))) {
             const char c = m_text[m_position];
             if (base == 10 && !std::isdigit(static_cast<unsigned char>(c))) break;
-            token.number = token.number * base + (std::isdigit(static_cast<unsigned char>(c))
-                                                      ? c - '0'
-                                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+            const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                          : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+            // Once past 32 bits the number only has to stay past them, not grow.
+            number = std::min<std::uint64_t>(number * base + digit, std::uint64_t{1} << 32);
             ++m_position;
         }
         if (m_position == start) {
             error = "malformed number";
             return false;
         }
+        if (number > std::numeric_limits<Value>::max()) {
+            error = "number " + std::string(m_text.substr(first, m_position - first)) + " needs more than 32 bits";
+            return false;
+        }
+        token.number = static_cast<Value>(number);
         while (m_position < m_text.size() && std::string_view("LlUu").find(m_text[m_position]) != std::string_view::npos)
             ++m_position;
         return true;
@@ -214,6 +237,7 @@ public:
 
     bool ParseFile(const CResourceFile& file)
     {
+        m_file = &file;
         std::vector<Token> tokens;
         CTokenizer tokenizer(file.content);
         for (;;) {
@@ -280,7 +304,27 @@ private:
             m_error = "cannot find included file " + tokens[1].text;
             return false;
         }
+        int depth = 1;
+        CResourceScriptParser* script = this;  // the parser of the script itself, which counts the includes
+        for (CResourceScriptParser* includer = this; includer; includer = includer->m_includer, ++depth) {
+            if (includer->m_file->name == file->name) {
+                m_error = "#include of " + tokens[1].text + " makes a cycle";
+                return false;
+            }
+            script = includer;
+        }
+        if (depth > kDeepestInclude) {
+            m_error = "#include of " + tokens[1].text + " nests files more than " + std::to_string(kDeepestInclude) +
+                      " deep";
+            return false;
+        }
+        if (++script->m_includes > kMostIncludes) {
+            m_error = "#include of " + tokens[1].text + " reads files more than " + std::to_string(kMostIncludes) +
+                      " times in all";
+            return false;
+        }
         CResourceScriptParser header(m_files, m_script);
+        header.m_includer = this;
         header.m_symbols = std::move(m_symbols);
         const bool parsed = header.ParseFile(*file);
         m_symbols = std::move(header.m_symbols);
@@ -299,7 +343,7 @@ private:
         const std::size_t savedNext = m_next;
         m_tokens.assign(tokens.begin() + 2, tokens.end());
         m_next = 0;
-        std::int64_t value = 0;
+        Value value = 0;
         const bool evaluated = Expression(value) && Expect(TokenKind::End, "end of line");
         m_tokens = std::move(saved);
         m_next = savedNext;
@@ -365,16 +409,33 @@ private:
         return true;
     }
 
-    bool Primary(std::int64_t& value)
+    // Parses one level of a nested part (a sign, parentheses, a BLOCK) within the bound on nesting.
+    template <class Parse>
+    bool Nested(Parse parse)
+    {
+        if (m_nesting == kDeepestNesting) {
+            m_error = "nested more than " + std::to_string(kDeepestNesting) + " levels deep";
+            return false;
+        }
+        ++m_nesting;
+        const bool parsed = parse();
+        --m_nesting;
+        return parsed;
+    }
+
+    bool Primary(Value& value)
     {
         const Token& token = Take();
         switch (token.kind) {
         case TokenKind::Number: value = token.number; return true;
         case TokenKind::Minus:
-            if (!Primary(value)) return false;
-            value = -value;
-            return true;
-        case TokenKind::LeftParen: return Expression(value) && Expect(TokenKind::RightParen, "')'");
+            return Nested([&] {
+                if (!Primary(value)) return false;
+                value = -value;
+                return true;
+            });
+        case TokenKind::LeftParen:
+            return Nested([&] { return Expression(value) && Expect(TokenKind::RightParen, "')'"); });
         case TokenKind::Identifier: {
             if (auto found = m_symbols.find(token.text); found != m_symbols.end()) {
                 value = found->second;
@@ -392,12 +453,12 @@ private:
     }
 
     // A chain of terms joined by "|"; NOT before a term clears its bits from what stands so far.
-    bool Flags(std::int64_t& value)
+    bool Flags(Value& value)
     {
         for (;;) {
             const bool clear = IsWord("NOT");
             if (clear) Take();
-            std::int64_t term = 0;
+            Value term = 0;
             if (!Primary(term)) return false;
             if (clear)
                 value &= ~term;
@@ -408,7 +469,7 @@ private:
         }
     }
 
-    bool Expression(std::int64_t& value)
+    bool Expression(Value& value)
     {
         value = 0;
         return Flags(value);
@@ -417,7 +478,7 @@ private:
     template <class T>
     bool Number(T& target)
     {
-        std::int64_t value = 0;
+        Value value = 0;
         if (!Expression(value)) return false;
         target = static_cast<T>(value);
         return true;
@@ -531,7 +592,7 @@ private:
             item.text = Take().text;
         else if (!Number(item.textOrdinal))
             return false;
-        std::int64_t style = WS_CHILD | WS_VISIBLE;
+        Value style = WS_CHILD | WS_VISIBLE;
         if (!Expect(TokenKind::Comma, "','") || !Number(item.id) || !Expect(TokenKind::Comma, "','") ||
             !String(item.windowClass) || !Expect(TokenKind::Comma, "','") || !Flags(style) ||
             !Expect(TokenKind::Comma, "','") || !Number(item.x) || !Expect(TokenKind::Comma, "','") ||
@@ -581,11 +642,14 @@ private:
     {
         while (!IsWord("END")) {
             if (IsWord("BLOCK")) {
-                Take();
-                std::string name;
-                if (!String(name) || !ExpectWord("BEGIN")) return false;
-                if (parent == "StringFileInfo") version.stringTableKey = name;
-                if (!VersionBlocks(version, name)) return false;
+                const bool read = Nested([&] {
+                    Take();
+                    std::string name;
+                    if (!String(name) || !ExpectWord("BEGIN")) return false;
+                    if (parent == "StringFileInfo") version.stringTableKey = name;
+                    return VersionBlocks(version, name);
+                });
+                if (!read) return false;
                 continue;
             }
             if (!ExpectWord("VALUE")) return false;
@@ -611,7 +675,11 @@ private:
 
     std::span<const CResourceFile> m_files;
     CResourceScript& m_script;
-    std::map<std::string, std::int64_t, std::less<>> m_symbols;
+    const CResourceFile* m_file = nullptr;        // the file being read
+    CResourceScriptParser* m_includer = nullptr;  // the parser of the file that included this one
+    int m_includes = 0;                           // files included in all, counted by the script's parser
+    int m_nesting = 0;                            // signs, parentheses and BLOCKs open at this point
+    std::map<std::string, Value, std::less<>> m_symbols;
     std::vector<Token> m_tokens;
     std::size_t m_next = 0;
     std::string m_error;

@@ -14,8 +14,10 @@
 //
 // The script is a subset of the Windows resource-script language: #include of a header of #define
 // lines, #define, LANGUAGE, DIALOGEX with STYLE, EXSTYLE, CAPTION, FONT and generic CONTROL lines,
-// STRINGTABLE, ICON and VERSIONINFO. Expressions combine numbers and symbols with "|", "NOT" and
-// parentheses; a CONTROL's style starts from WS_CHILD | WS_VISIBLE, as the resource compiler's does.
+// STRINGTABLE, ICON and VERSIONINFO. Expressions combine numbers and symbols with "|", "NOT", "-" and
+// parentheses in 32 bits; a CONTROL's style starts from WS_CHILD | WS_VISIBLE, as the resource
+// compiler's does. A number of more than 32 bits, an #include cycle, and nesting or #include past fixed
+// bounds are errors.
 // One addition: an ICON line may list several image files, one per size, largest first.
 class CResourceScript {
 public:
