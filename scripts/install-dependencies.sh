@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
+    clang-14 libclang-rt-14-dev
     qt6-base-dev libgl-dev
     libgtest-dev libcli11-dev libssl-dev
     fonts-dejavu-core xvfb xauth x11-apps imagemagick xdotool
