@@ -189,8 +189,9 @@ private:
         while (m_position < m_text.size() && std::isxdigit(static_cast<unsigned char>(m_text[m_position]))) {
             const char c = m_text[m_position];
             if (base == 10 && !std::isdigit(static_cast<unsigned char>(c))) break;
-            const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                          : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+            const int digit = std::isdigit(static_cast<unsigned char>(c))
+                                  ? c - '0'
+                                  : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
             // Once past 32 bits the number only has to stay past them, not grow.
             number = std::min<std::uint64_t>(number * base + digit, std::uint64_t{1} << 32);
             ++m_position;

@@ -54,7 +54,9 @@ struct BadScriptCase {
 TEST(ResourceScript, RefusesHostileScriptsWithTheFileAndLine)
 {
     const BadScriptCase cases[] = {
-        {"decimal past 32 bits", {{"main.rc", "1 ICON 4294967296\n"}}, "main.rc:1: number 4294967296 needs more than 32 bits"},
+        {"decimal past 32 bits",
+         {{"main.rc", "1 ICON 4294967296\n"}},
+         "main.rc:1: number 4294967296 needs more than 32 bits"},
         {"hexadecimal past 32 bits",
          {{"main.rc", "// icon\n1 ICON 0x100000000\n"}},
          "main.rc:2: number 0x100000000 needs more than 32 bits"},
@@ -64,7 +66,9 @@ TEST(ResourceScript, RefusesHostileScriptsWithTheFileAndLine)
         {"past 32 bits in an included #define",
          {{"main.rc", "\n#include \"a.h\"\n"}, {"a.h", "#define A 1\n#define B 0xFFFFFFFFFFFFFFFF1\n"}},
          "main.rc:2: a.h:2: number 0xFFFFFFFFFFFFFFFF1 needs more than 32 bits"},
-        {"65 signs", {{"main.rc", "LANGUAGE " + Repeated("- ", 65) + "9, 1\n"}}, "main.rc:1: nested more than 64 levels deep"},
+        {"65 signs",
+         {{"main.rc", "LANGUAGE " + Repeated("- ", 65) + "9, 1\n"}},
+         "main.rc:1: nested more than 64 levels deep"},
         {"65 parentheses",
          {{"main.rc", "1 DIALOGEX 0, 0, " + Repeated("(", 65) + "1" + Repeated(")", 65) + ", 1\n"}},
          "main.rc:1: nested more than 64 levels deep"},
@@ -79,14 +83,18 @@ TEST(ResourceScript, RefusesHostileScriptsWithTheFileAndLine)
          {{"main.rc", "LANGUAGE 9, 1\n#include \"main.rc\"\n"}},
          "main.rc:2: #include of main.rc makes a cycle"},
         {"a cycle of two headers",
-         {{"main.rc", "\n#include \"a.h\"\n"}, {"a.h", "#define A 1\n\n#include \"b.h\"\n"}, {"b.h", "#include \"a.h\"\n"}},
+         {{"main.rc", "\n#include \"a.h\"\n"},
+          {"a.h", "#define A 1\n\n#include \"b.h\"\n"},
+          {"b.h", "#include \"a.h\"\n"}},
          "main.rc:2: a.h:3: b.h:1: #include of a.h makes a cycle"},
         {"17 files deep",
          IncludeChain(17),
          "main.rc:1: h1.h:2: h2.h:2: h3.h:2: h4.h:2: h5.h:2: h6.h:2: h7.h:2: h8.h:2: h9.h:2: h10.h:2: h11.h:2: "
          "h12.h:2: h13.h:2: h14.h:2: h15.h:2: #include of h16.h nests files more than 16 deep"},
-        {"a header read 272 times",
-         {{"main.rc", Repeated("#include \"a.h\"\n", 16)}, {"a.h", Repeated("#include \"b.h\"\n", 16)}, {"b.h", ""}},
+        {"16 includes of a header that includes another 16 times",
+         {{"main.rc", Repeated("#include \"a.h\"\n", 16)},
+          {"a.h", Repeated("#include \"b.h\"\n", 16)},
+          {"b.h", ""}},
          "main.rc:16: a.h:1: #include of b.h reads files more than 256 times in all"},
     };
     for (const BadScriptCase& badScript : cases) {
