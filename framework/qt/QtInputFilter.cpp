@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -33,12 +34,25 @@ bool CQtInputFilter::eventFilter(QObject* watched, QEvent* event)
         if (CQtDialogWindow* window = CQtDialogWindow::Holding(widget)) window->UpdateDefaultButton(widget);
         return false;
     }
+    if (event->type() == QEvent::WindowActivate) {
+        auto* widget = static_cast<QWidget*>(watched);
+        CQtDialogWindow* window = widget->isWindow() ? CQtDialogWindow::Holding(widget) : nullptr;
+        // As on the platform whose dialogs these are, activating a disabled owner brings its box back.
+        if (window && !window->IsInputEnabled())
+            QTimer::singleShot(0, widget, [window] {
+                if (!window->IsInputEnabled()) window->OnActivatedWhileDisabled();
+            });
+        return false;
+    }
     if (!IsInput(event->type())) return false;
     if (auto* input = dynamic_cast<QInputEvent*>(event)) m_modifiers = input->modifiers();
     CQtDialogWindow* window = CQtDialogWindow::Holding(static_cast<QWidget*>(watched));
     if (!window) return false;
-    if (!window->IsInputEnabled()) return true;
-    if (event->type() != QEvent::KeyPress) return false;
+    if (!window->IsInputEnabled()) {
+        if (event->type() == QEvent::MouseButtonPress) window->OnActivatedWhileDisabled();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) return window->IsBusy();
     auto* key = static_cast<QKeyEvent*>(event);
     return window->HandleKey(key->key(), key->modifiers(), static_cast<QWidget*>(watched));
 }
