@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -438,6 +439,9 @@ CPlatformCanvas* CQtDialogWindow::PaintCanvas()
 
 void CQtDialogWindow::Paint(QPainter& painter)
 {
+    // The first paint comes once the window manager has framed the window, which no event reports.
+    if (m_placed && m_widget->frameGeometry().size() != m_placedFrame)
+        QTimer::singleShot(0, m_widget.get(), [this] { OnFrameMoved(); });
     m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
     m_receiver.SendMessage(WM_PAINT);
     m_canvas.reset();
