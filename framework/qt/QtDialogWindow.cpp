@@ -266,7 +266,15 @@ void CQtDialogWindow::Activate()
 
 void CQtDialogWindow::SetInputEnabled(bool enabled)
 {
+    if (!enabled && m_inputEnabled) m_focusWhenDisabled = m_widget->focusWidget();
+    const bool reenabled = enabled && !m_inputEnabled;
     m_inputEnabled = enabled;
+    if (!reenabled || !m_focusWhenDisabled) return;
+    // Qt moves the focus on a click before any filter sees it; a disabled window gets back the focus
+    // and the default button it had, as if the click had never reached it.
+    if (m_widget->focusWidget() != m_focusWhenDisabled) m_focusWhenDisabled->setFocus(Qt::OtherFocusReason);
+    UpdateDefaultButton(m_focusWhenDisabled);
+    m_focusWhenDisabled = nullptr;
 }
 
 void CQtDialogWindow::SetBusy(bool busy)

@@ -3,6 +3,7 @@
 #include "framework/PlatformWindow.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -127,6 +128,7 @@ private:
     int m_defaultButtonId;
     bool m_creating = true;  // no notifications while the controls are made
     bool m_inputEnabled = true;
+    QPointer<QWidget> m_focusWhenDisabled;  // the control that had the focus when the window was disabled
     bool m_busy = false;
     bool m_loopEnded = false;
     bool m_placed = false;   // MoveFrameTo placed the window
