@@ -106,6 +106,7 @@ void CSplitMergeDlg::OnSplit()
         [&](CJobContext& job) {
             CRunThroughDialog run(job, *this);
             zandrel::SplitFile(source, size, run, {&run, true});
+            run.Flush();
         },
         "Stop the split?");
 }
@@ -123,6 +124,7 @@ void CSplitMergeDlg::OnMerge()
         [&](CJobContext& job) {
             CRunThroughDialog run(job, *this);
             zandrel::MergeFiles(piece, target, run, {&run, true});
+            run.Flush();
         },
         "Stop the merge?");
 }
