@@ -422,7 +422,11 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
     EXPECT_GT(colours, 8) << "the screenshot shows no controls";
 
     // The whole window, frame included, sits in the middle of the screen (openbox keeps no panel).
-    const CScreenRect mainFrame = Frame(main);
+    CScreenRect mainFrame;
+    WaitUntil([&] {
+        mainFrame = Frame(main);
+        return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 && std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
+    }, 40);
     EXPECT_NEAR(mainFrame.DoubleCentre().first, 1024, 2);
     EXPECT_NEAR(mainFrame.DoubleCentre().second, 768, 2);
 
@@ -436,7 +440,13 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
         const std::string about = FindWindow("^About Zandrel$");
         ASSERT_FALSE(about.empty()) << "the About box did not open";
         EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == about; })) << "the About box did not take the focus";
-        const CScreenRect aboutFrame = Frame(about);
+        // The box is placed again once the window manager has framed it.
+        CScreenRect aboutFrame;
+        WaitUntil([&] {
+            aboutFrame = Frame(about);
+            return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
+                   std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
+        }, 40);
         EXPECT_NEAR(aboutFrame.DoubleCentre().first, mainFrame.DoubleCentre().first, 2);
         EXPECT_NEAR(aboutFrame.DoubleCentre().second, mainFrame.DoubleCentre().second, 2);
         if (std::string(key) == "Menu") Screenshot(about, "screenshot-about.png");
