@@ -52,6 +52,10 @@ QFont DialogFont(const CDialogTemplate& dialogTemplate)
     return font;
 }
 
+// How often and how long a newly shown window looks for the frame that the window manager gives it.
+constexpr int kFrameWatchMilliseconds = 25;
+constexpr int kFrameWatchTicks = 40;
+
 bool IsClass(const CDialogItemTemplate& item, const char* name)
 {
     return QString::fromStdString(item.windowClass).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -231,6 +235,15 @@ void CQtDialogWindow::Show()
     m_widget->show();
     OnFrameMoved();
     Activate();
+    if (!m_placed) return;
+    // No event tells when the window manager has framed the window: look a few times in the first second.
+    auto* watch = new QTimer(m_widget.get());
+    watch->setInterval(kFrameWatchMilliseconds);
+    QObject::connect(watch, &QTimer::timeout, watch, [this, watch, ticks = 0]() mutable {
+        OnFrameMoved();
+        if (++ticks >= kFrameWatchTicks) watch->deleteLater();
+    });
+    watch->start();
 }
 
 void CQtDialogWindow::OnFrameMoved()
