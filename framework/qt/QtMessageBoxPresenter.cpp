@@ -7,7 +7,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QWindow>
 
 namespace {
@@ -41,15 +40,13 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
     }
     auto* ownerWindow = owner ? static_cast<CQtDialogWindow*>(owner->PlatformWindow()) : nullptr;
     if (ownerWindow) {
-        // Modal to its owner, which takes no input meanwhile; F1 asks the owner for help, which the
-        // framework routes to the help of this box.
+        // Modal to its owner, which takes no input meanwhile; F1 in the box asks the owner for help
+        // (the input filter sees to it), which the framework routes to the help of this box.
         box.setWindowModality(Qt::WindowModal);
         box.winId();
         box.windowHandle()->setTransientParent(ownerWindow->Widget()->windowHandle());
         box.adjustSize();
         box.move(ownerWindow->Widget()->frameGeometry().center() - box.rect().center());
-        auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &box);
-        QObject::connect(help, &QShortcut::activated, &box, [owner] { owner->SendMessage(WM_HELP); });
     }
     WaitForDialog(box);
     if (!yesNo) return IDOK;

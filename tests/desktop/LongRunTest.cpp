@@ -2,6 +2,7 @@
 // Alt+F4 and the close box ask whether to stop it, and a stopped run leaves nothing of what it wrote.
 
 #include "framework/JobContext.h"
+#include "framework/testing/MessageBoxProbe.h"
 #include "tests/desktop/DesktopTest.h"
 
 #include "res/resource.h"
@@ -174,5 +175,40 @@ TEST(ProgressTitleTest, ShowsPercentAndRateOrTheRateAloneWithoutATotal)
         CJobContext job;
         job.ReportProgress(titleCase.done, titleCase.total);
         EXPECT_EQ(job.ProgressTitle("Zandrel", titleCase.seconds), titleCase.title);
+    }
+}
+
+TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
+{
+    CMessageBoxPresenter::Install(nullptr);
+    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    const struct {
+        CTestKey answer;
+        const char* logEnd;
+    } cases[] = {{CTestKey::Enter, "Split cancelled..\r\n"}, {CTestKey::Escape, "Thank you for using Zandrel"}};
+    for (const auto& answerCase : cases) {
+        SCOPED_TRACE(answerCase.logEnd);
+        m_picker.answers = {sourcePath};
+        std::string question;
+        std::string caption;
+        std::string log;
+        m_script
+            .Then([&](CDialogProbe& main) {
+                main.Click(IDC_SPLIT);
+                log = MainDialog(main).m_results.Str();
+                main.Press(CTestKey::Escape);
+            })
+            .DuringJob([&](CDialogProbe& main) {
+                CMessageBoxProbe::WhenOpen([&](CMessageBoxProbe& box) {
+                    question = box.Text();
+                    caption = box.Title();
+                    box.Press(answerCase.answer);
+                });
+                main.Press(CTestKey::Escape);
+            });
+        RunApplication();
+        EXPECT_EQ(question, "Stop the split?");
+        EXPECT_EQ(caption, "zandrel_desktop_tests");
+        EXPECT_TRUE(log.ends_with(answerCase.logEnd)) << log;
     }
 }

@@ -1,6 +1,7 @@
 #include "tests/desktop/DesktopTest.h"
 
 #include "framework/WinApp.h"
+#include "framework/testing/MessageBoxProbe.h"
 #include "res/resource.h"
 
 #include <filesystem>
@@ -464,4 +465,27 @@ TEST_F(MainDialogTest, F1InAMessageBoxAsksForTheHelpOfThatBox)
         main.Press(CTestKey::Escape);
     });
     RunApplication();
+}
+
+TEST_F(MainDialogTest, ThePlatformsAlertAnswersF1WithItsOwnersTopicAndClosesOnEnter)
+{
+    CMessageBoxPresenter::Install(nullptr);
+    const std::string helpFile = ExpectedHelpFile();
+    std::string text;
+    m_script.Then([&](CDialogProbe& main) {
+        CMessageBoxProbe::WhenOpen([&](CMessageBoxProbe& alert) {
+            text = alert.Text();
+            alert.Press(CTestKey::F1);
+            EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066}}));
+            alert.Press(CTestKey::F1, kShift);
+            EXPECT_EQ(m_helpEngine.calls.size(), 1u) << "Shift+F1 asked for help";
+            alert.Press(CTestKey::Enter);
+        });
+        main.Click(IDC_MERGE);
+        EXPECT_TRUE(main.Dialog().IsWindowEnabled());
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+    EXPECT_EQ(text, "Alert!! you must enter a target filename.");
+    EXPECT_TRUE(m_picker.calls.empty());
 }
