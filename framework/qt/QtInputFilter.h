@@ -18,6 +18,5 @@ private:
     // F1 in a box owned by a dialog window (a message box): the owner's help request.
     bool HandleKeyInOwnedBox(QWidget* widget, QEvent* event);
 
-private:
     int m_modifiers = 0;
 };
