@@ -57,6 +57,8 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_STATIC = -1;
 inline constexpr UINT ID_HELP = 0xE146;
 inline constexpr UINT HID_BASE_RESOURCE = 0x20000;
+inline constexpr UINT HID_BASE_PROMPT = 0x30000;
+inline constexpr UINT AFX_IDP_FAILED_TO_LAUNCH_HELP = 0xF107;
 
 // Window styles.
 inline constexpr DWORD WS_POPUP = 0x80000000;
@@ -98,7 +100,12 @@ inline constexpr DWORD SS_SUNKEN = 0x1000;
 
 // Message box types and results.
 inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_YESNO = 0x4;
+inline constexpr UINT MB_TYPEMASK = 0xF;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Help engine commands.
 inline constexpr UINT HELP_CONTEXT = 0x1;
@@ -121,6 +128,7 @@ inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_MENU = 0x12;
 
 // Open-file dialog flags.
+inline constexpr DWORD OFN_NOCHANGEDIR = 0x0008;  // keep the process's current folder
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
 
 // A rectangle in pixels: left and top inside, right and bottom just outside.

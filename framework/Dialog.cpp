@@ -1,10 +1,14 @@
 #include "framework/Dialog.h"
 
 #include "framework/DialogTemplate.h"
+#include "framework/JobContext.h"
 #include "framework/Platform.h"
 #include "framework/PlatformWindow.h"
 #include "framework/Resources.h"
 #include "framework/WinApp.h"
+
+#include <chrono>
+#include <exception>
 
 namespace {
 
@@ -13,6 +17,12 @@ CModalLoopObserver* g_modalLoopObserver = nullptr;
 // Commands in this range that a dialog does not handle go on to its parent and the application.
 constexpr UINT kFirstRoutedCommand = 0x8000;
 constexpr UINT kEndOfRoutedCommands = 0xF000;
+
+// A job shorter than this shows no progress and no busy cursor.
+constexpr auto kQuietStart = std::chrono::milliseconds(500);
+
+// How often the title shows the progress anew.
+constexpr int kProgressIntervalMilliseconds = 250;
 
 }  // namespace
 
@@ -99,7 +109,60 @@ void CDialog::OnOK()
 
 void CDialog::OnCancel()
 {
+    if (m_job) {
+        AskToStopJob();
+        return;
+    }
     EndDialog(IDCANCEL);
+}
+
+void CDialog::AskToStopJob()
+{
+    CJobContext* job = m_job;
+    if (job->IsStopRequested()) return;
+    if (MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    // The job may have ended while the question was open; then there is nothing left to stop.
+    if (m_job == job) job->RequestStop();
+}
+
+void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion)
+{
+    CPlatformWindow* window = PlatformWindow();
+    if (!window || m_job) return;
+    CJobContext context;
+    m_job = &context;
+    m_stopQuestion = stopQuestion ? stopQuestion : "";
+    const std::string title = window->Title();
+    const auto start = std::chrono::steady_clock::now();
+    bool progressShown = false;
+    const auto showProgress = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed < kQuietStart || !PlatformWindow()) return;
+        if (!progressShown) window->ShowBusyCursor(true);
+        progressShown = true;
+        window->SetTitle(context.ProgressTitle(title, std::chrono::duration<double>(elapsed).count()));
+    };
+
+    window->SetBusy(true);
+    std::exception_ptr failure;
+    try {
+        CPlatform::Current().RunOffThread(
+            [&] {
+                job(context);
+            },
+            showProgress, kProgressIntervalMilliseconds, [&] {
+                if (g_modalLoopObserver) g_modalLoopObserver->OnJobStarted(*this);
+            });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_job = nullptr;
+    if (PlatformWindow()) {
+        if (progressShown) window->ShowBusyCursor(false);
+        window->SetTitle(title);
+        window->SetBusy(false);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool CDialog::OnCmdMsg(UINT id, UINT code)

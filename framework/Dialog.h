@@ -2,7 +2,11 @@
 
 #include "framework/Wnd.h"
 
+#include <functional>
+#include <string>
+
 class CDialog;
+class CJobContext;
 
 // Told when a dialog's modal loop is about to run, for tests that act inside it.
 class CModalLoopObserver {
@@ -11,6 +15,10 @@ public:
 
     // Called once the dialog is initialised and shown, before its loop handles any input.
     virtual void OnModalLoopStarting(CDialog& dialog) = 0;
+
+    // Called once a dialog's job has started on its own thread, before the dialog handles any message
+    // that the job sends it.
+    virtual void OnJobStarted(CDialog&) {}
 };
 
 // A dialog box made from a dialog template and run modally.
@@ -24,6 +32,14 @@ public:
 
     // Ends the modal loop with the result, once the current message has been handled.
     void EndDialog(int result);
+
+    // Runs the job on a thread of its own and returns once it has ended. Meanwhile the window paints and
+    // can be moved, its other input is blocked, and after half a second its title shows the progress and
+    // the busy cursor shows; IDCANCEL asks the stop question (Yes/No), whose Yes asks the job to stop.
+    void RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion);
+
+    // True while a job started by RunJob runs.
+    bool IsJobRunning() const { return m_job != nullptr; }
 
     // Called while the dialog is made, before it is shown; TRUE lets the first tab stop take the focus.
     virtual BOOL OnInitDialog();
@@ -50,7 +66,7 @@ protected:
     // IDOK: reads the fields from the controls and ends the dialog with IDOK.
     virtual void OnOK();
 
-    // IDCANCEL: ends the dialog with IDCANCEL.
+    // IDCANCEL: ends the dialog with IDCANCEL; while a job runs, asks whether to stop it instead.
     virtual void OnCancel();
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -58,7 +74,11 @@ protected:
 private:
     CWnd* FindOwner();
 
+    void AskToStopJob();
+
     UINT m_templateId;
     int m_modalResult = -1;
     bool m_ending = false;
+    CJobContext* m_job = nullptr;
+    std::string m_stopQuestion;
 };

@@ -25,5 +25,6 @@ struct OPENFILENAME {
     const char* lpstrDefExt = nullptr;
 };
 
-// Shows the Open-file dialog through the picker in use; TRUE when the user chose a file.
+// Shows the Open-file dialog through the picker in use; TRUE when the user chose a file, whose folder
+// then becomes the process's current folder unless the flags hold OFN_NOCHANGEDIR.
 BOOL GetOpenFileName(OPENFILENAME* settings);

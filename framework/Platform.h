@@ -2,6 +2,7 @@
 
 #include "framework/Definitions.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,16 @@ public:
 
     // Makes RunModalLoop for the window return once the current message has been handled.
     virtual void EndModalLoop(CPlatformWindow& window) = 0;
+
+    // Runs the job on a thread of its own and handles messages until it has ended: calls started on this
+    // thread once the job's thread runs, before any message is handled, then tick every tickMilliseconds.
+    // An exception of the job comes out here.
+    virtual void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
+                              int tickMilliseconds, const std::function<void()>& started) = 0;
+
+    // Runs the call on the thread that handles the windows' messages and returns once it has run; from
+    // that thread itself it runs the call at once.
+    virtual void CallOnWindowThread(const std::function<void()>& call) = 0;
 
     // A system metric such as SM_CXICON.
     virtual int GetSystemMetrics(int index) const = 0;

@@ -24,6 +24,19 @@ public:
     // Lets the window take mouse and keyboard input, or refuses it without greying the controls.
     virtual void SetInputEnabled(bool enabled) = 0;
 
+    // Blocks the window's input but for the requests to close it (Escape, Alt+F4, the close box), or
+    // lets all input through again.
+    virtual void SetBusy(bool busy) = 0;
+
+    // Shows the busy cursor over the window, or its usual cursors again.
+    virtual void ShowBusyCursor(bool busy) = 0;
+
+    // The window's title.
+    virtual std::string Title() const = 0;
+
+    // Replaces the window's title.
+    virtual void SetTitle(std::string_view title) = 0;
+
     // True while the window is minimised.
     virtual bool IsMinimised() const = 0;
 

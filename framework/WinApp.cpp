@@ -60,6 +60,10 @@ void CWinApp::SetNamesFromExecutable(const std::string& executablePath, const st
 void CWinApp::OnHelp()
 {
     if (!m_pMainWnd) return;
+    if (m_dwPromptContext != 0) {
+        WinHelp(m_dwPromptContext, HELP_CONTEXT);
+        return;
+    }
     const CWnd* inUse = CPlatform::Current().WindowInUse();
     const DWORD context = inUse ? inUse->GetHelpContext() : 0;
     if (context == 0) return;
@@ -71,13 +75,17 @@ CWinApp* AfxGetApp()
     return g_application;
 }
 
-int AfxMessageBox(const char* text, UINT type)
+int AfxMessageBox(const char* text, UINT type, UINT helpId)
 {
     CWinApp* app = AfxGetApp();
     const std::string title = app ? app->m_appTitle : std::string();
     CWnd* owner = app && app->m_pMainWnd && app->m_pMainWnd->IsWindow() ? app->m_pMainWnd : nullptr;
-    if (owner) return owner->MessageBox(text, title.c_str(), type);
-    return CMessageBoxPresenter::Current().Show(nullptr, text, title.c_str(), type);
+    const DWORD previousContext = app ? app->m_dwPromptContext : 0;
+    if (app && helpId != 0) app->m_dwPromptContext = HID_BASE_PROMPT + helpId;
+    const int result =
+        owner ? owner->MessageBox(text, title.c_str(), type) : CMessageBoxPresenter::Current().Show(nullptr, text, title.c_str(), type);
+    if (app) app->m_dwPromptContext = previousContext;
+    return result;
 }
 
 bool AfxWinInit(const char* argv0)

@@ -35,8 +35,9 @@ public:
     std::string m_appTitle;      // the caption of message boxes that name none
     std::string m_helpFilePath;  // the help file that F1 opens
     std::string m_profileName;   // named as the framework names it; nothing reads or writes it
+    DWORD m_dwPromptContext = 0; // while a framework message box with a help number is open, its help context
 
-    // ID_HELP: shows the help topic of the window in use.
+    // ID_HELP: shows the help topic of the framework message box that is open, else of the window in use.
     void OnHelp();
 
 protected:
@@ -49,8 +50,9 @@ private:
 // The program's application object.
 CWinApp* AfxGetApp();
 
-// Shows a message box owned by the main window, with the application title as its caption.
-int AfxMessageBox(const char* text, UINT type = MB_OK);
+// Shows a message box owned by the main window, with the application title as its caption; while it is
+// open, help concerns HID_BASE_PROMPT plus the help number, when one is given.
+int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 
 // Starts the framework for a program: ignores SIGXFSZ, names the application after its executable and
 // starts the windowing platform; false when the program cannot go on.

@@ -158,7 +158,7 @@ void CWnd::WinHelp(ULONG_PTR data, UINT command)
     CWinApp* app = AfxGetApp();
     const std::string helpFile = app ? app->m_helpFilePath : std::string();
     if (CHelpEngine::Current().Call(this, helpFile, command, data)) return;
-    AfxMessageBox(kFailedToLaunchHelp, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(kFailedToLaunchHelp, MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_LAUNCH_HELP);
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner)

@@ -7,7 +7,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     qt6-base-dev libgl-dev
     libgtest-dev libcli11-dev libssl-dev
-    fonts-dejavu-core xvfb xauth x11-apps imagemagick xdotool
+    fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick xdotool openbox libx11-dev
     dpkg-dev file librsvg2-bin desktop-file-utils appstream groff-base
 )
 

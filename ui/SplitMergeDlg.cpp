@@ -3,11 +3,13 @@
 #include "engine/MergeRun.h"
 #include "engine/SplitRun.h"
 #include "framework/DataExchange.h"
+#include "framework/JobContext.h"
 #include "framework/PaintDC.h"
 #include "framework/SystemMetrics.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
+#include "ui/RunThroughDialog.h"
 #include "ui/SelectFile.h"
 
 BEGIN_MESSAGE_MAP(CSplitMergeDlg, CDialog)
@@ -99,7 +101,14 @@ void CSplitMergeDlg::OnSplit()
 {
     const std::string source = SelectFile("Select a file");
     if (source.empty()) return;
-    zandrel::SplitFile(source, m_size, *this);
+    const std::string size = m_size.Str();
+    RunJob(
+        [&](CJobContext& job) {
+            CRunThroughDialog run(job, *this);
+            zandrel::SplitFile(source, size, run, {&run, true});
+            run.Flush();
+        },
+        "Stop the split?");
 }
 
 void CSplitMergeDlg::OnMerge()
@@ -110,7 +119,14 @@ void CSplitMergeDlg::OnMerge()
     }
     const std::string piece = SelectFile("Select a splitted file");
     if (piece.empty()) return;
-    zandrel::MergeFiles(piece, m_target, *this);
+    const std::string target = m_target.Str();
+    RunJob(
+        [&](CJobContext& job) {
+            CRunThroughDialog run(job, *this);
+            zandrel::MergeFiles(piece, target, run, {&run, true});
+            run.Flush();
+        },
+        "Stop the merge?");
 }
 
 void CSplitMergeDlg::OnFieldChange()

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QMoveEvent>
 #include <QPainter>
 
 CQtDialogWidget::CQtDialogWidget(CQtDialogWindow& window) : QWidget(nullptr), m_window(window) {}
@@ -30,4 +31,10 @@ void CQtDialogWidget::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) update();
     QWidget::changeEvent(event);
+}
+
+void CQtDialogWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    m_window.OnFrameMoved();
 }

@@ -4,7 +4,7 @@
 
 class CQtDialogWindow;
 
-// The top-level Qt widget of a dialog window; it hands painting, closing and the context menu to it.
+// The top-level Qt widget of a dialog window; it hands painting, closing, moves and the context menu to it.
 class CQtDialogWidget : public QWidget {
 public:
     explicit CQtDialogWidget(CQtDialogWindow& window);
@@ -17,6 +17,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     CQtDialogWindow& m_window;

@@ -7,6 +7,7 @@
 #include "framework/qt/QtCanvas.h"
 #include "framework/qt/QtDialogUnits.h"
 #include "framework/qt/QtDialogWidget.h"
+#include "framework/qt/QtGroupBox.h"
 #include "framework/qt/QtIcons.h"
 #include "framework/qt/QtPlatform.h"
 #include "framework/qt/QtSystemMenu.h"
@@ -15,13 +16,15 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QGroupBox>
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -49,6 +52,10 @@ QFont DialogFont(const CDialogTemplate& dialogTemplate)
     return font;
 }
 
+// How often and how long a newly shown window looks for the frame that the window manager gives it.
+constexpr int kFrameWatchMilliseconds = 25;
+constexpr int kFrameWatchTicks = 40;
+
 bool IsClass(const CDialogItemTemplate& item, const char* name)
 {
     return QString::fromStdString(item.windowClass).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -75,6 +82,9 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& re
     const CQtDialogUnits units(m_widget->font());
     m_widget->setFixedSize(units.ToPixelsX(dialogTemplate.width), units.ToPixelsY(dialogTemplate.height));
     if (owned) {
+        // Modal to its owner, as the platform's own modality is: the owner takes no input, and the
+        // window manager keeps this window above it.
+        m_widget->setWindowModality(Qt::WindowModal);
         m_widget->winId();
         QWidget* ownerWidget = static_cast<CQtDialogWindow*>(owner->PlatformWindow())->Widget();
         m_widget->windowHandle()->setTransientParent(ownerWidget->windowHandle());
@@ -113,7 +123,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
 
     if (IsClass(item, "Button") && (item.style & BS_TYPEMASK) == BS_GROUPBOX) {
         kind = Kind::GroupBox;
-        widget = new QGroupBox(text, parent);
+        widget = new CQtGroupBox(text, parent);
     } else if (IsClass(item, "Button")) {
         kind = Kind::PushButton;
         auto* button = new QPushButton(text, parent);
@@ -222,15 +232,38 @@ void CQtDialogWindow::SendCommand(int id, unsigned code, QWidget* control)
 
 void CQtDialogWindow::Show()
 {
-    const QSize frameBefore = m_widget->frameGeometry().size();
     m_widget->show();
-    const QSize frameAfter = m_widget->frameGeometry().size();
-    if (m_placed && frameAfter != frameBefore) {
-        // The frame became known only now: keep the window where its centre was meant to be.
-        const QSize growth = frameAfter - frameBefore;
-        m_widget->move(m_placement - QPoint(growth.width() / 2, growth.height() / 2));
-    }
+    OnFrameMoved();
     Activate();
+    if (!m_placed) return;
+    // No event tells when the window manager has framed the window: look a few times in the first second.
+    auto* watch = new QTimer(m_widget.get());
+    watch->setInterval(kFrameWatchMilliseconds);
+    QObject::connect(watch, &QTimer::timeout, watch, [this, watch, ticks = 0]() mutable {
+        OnFrameMoved();
+        if (++ticks >= kFrameWatchTicks) watch->deleteLater();
+    });
+    watch->start();
+}
+
+void CQtDialogWindow::OnFrameMoved()
+{
+    const QSize frame = m_widget->frameGeometry().size();
+    if (!m_placed || frame == m_placedFrame) return;
+    // The frame's size became known only now, as the window manager framed the window: keep the
+    // frame's centre where it was meant to be.
+    const QSize growth = frame - m_placedFrame;
+    m_placement -= QPoint(growth.width() / 2, growth.height() / 2);
+    m_placedFrame = frame;
+    m_widget->move(m_placement);
+}
+
+void CQtDialogWindow::OnActivatedWhileDisabled()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_widget.get()) return;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) modal->raise();
+    modal->activateWindow();
 }
 
 void CQtDialogWindow::Hide()
@@ -246,7 +279,52 @@ void CQtDialogWindow::Activate()
 
 void CQtDialogWindow::SetInputEnabled(bool enabled)
 {
+    if (!enabled && m_inputEnabled) m_focusWhenDisabled = m_widget->focusWidget();
+    const bool reenabled = enabled && !m_inputEnabled;
     m_inputEnabled = enabled;
+    if (!reenabled || !m_focusWhenDisabled) return;
+    // Qt moves the focus on a click before any filter sees it; a disabled window gets back the focus
+    // and the default button it had, as if the click had never reached it.
+    if (m_widget->focusWidget() != m_focusWhenDisabled) m_focusWhenDisabled->setFocus(Qt::OtherFocusReason);
+    UpdateDefaultButton(m_focusWhenDisabled);
+    m_focusWhenDisabled = nullptr;
+}
+
+void CQtDialogWindow::SetBusy(bool busy)
+{
+    m_busy = busy;
+}
+
+void CQtDialogWindow::ShowBusyCursor(bool busy)
+{
+    if (busy && m_cursors.empty()) {
+        QList<QWidget*> widgets = m_widget->findChildren<QWidget*>();
+        widgets.prepend(m_widget.get());
+        for (QWidget* widget : widgets) {
+            const int own = widget->testAttribute(Qt::WA_SetCursor) ? static_cast<int>(widget->cursor().shape()) : -1;
+            m_cursors.emplace_back(widget, own);
+            widget->setCursor(Qt::BusyCursor);
+        }
+        return;
+    }
+    if (busy) return;
+    for (const auto& [widget, own] : m_cursors) {
+        if (own < 0)
+            widget->unsetCursor();
+        else
+            widget->setCursor(static_cast<Qt::CursorShape>(own));
+    }
+    m_cursors.clear();
+}
+
+std::string CQtDialogWindow::Title() const
+{
+    return CQtText::FromQString(m_widget->windowTitle());
+}
+
+void CQtDialogWindow::SetTitle(std::string_view title)
+{
+    m_widget->setWindowTitle(CQtText::ToQString(title));
 }
 
 bool CQtDialogWindow::IsMinimised() const
@@ -275,6 +353,7 @@ CRect CQtDialogWindow::WorkArea() const
 void CQtDialogWindow::MoveFrameTo(int left, int top)
 {
     m_placement = QPoint(left, top);
+    m_placedFrame = m_widget->frameGeometry().size();
     m_placed = true;
     m_widget->move(m_placement);
 }
@@ -336,7 +415,7 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
         break;
     case Kind::GroupBox:
         control.shownText = CQtText::ToQString(text);
-        static_cast<QGroupBox*>(control.widget)->setTitle(control.shownText);
+        static_cast<CQtGroupBox*>(control.widget)->SetTitle(control.shownText);
         break;
     case Kind::Icon: break;
     }
@@ -381,6 +460,9 @@ CPlatformCanvas* CQtDialogWindow::PaintCanvas()
 
 void CQtDialogWindow::Paint(QPainter& painter)
 {
+    // The first paint comes once the window manager has framed the window, which no event reports.
+    if (m_placed && m_widget->frameGeometry().size() != m_placedFrame)
+        QTimer::singleShot(0, m_widget.get(), [this] { OnFrameMoved(); });
     m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
     m_receiver.SendMessage(WM_PAINT);
     m_canvas.reset();
@@ -418,6 +500,12 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
         m_receiver.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return true;
     }
+    if (key == Qt::Key_F4 && withoutKeypad == Qt::AltModifier) {
+        RequestClose();
+        return true;
+    }
+    // A busy window takes no other key.
+    if (m_busy) return true;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(withoutKeypad & Qt::AltModifier)) {
         int id = m_defaultButtonId;
         for (const CControl& control : m_controls) {
@@ -432,15 +520,47 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
         m_receiver.SendMessage(WM_HELP);
         return true;
     }
-    if (key == Qt::Key_Space && withoutKeypad == Qt::AltModifier) {
+    const bool systemMenuKey = (key == Qt::Key_Space && withoutKeypad == Qt::AltModifier) ||
+                               (key == Qt::Key_Menu && withoutKeypad == Qt::NoModifier) ||
+                               (key == Qt::Key_F10 && withoutKeypad == Qt::ShiftModifier);
+    if (systemMenuKey) {
         ShowSystemMenu(m_widget->mapToGlobal(QPoint(0, 0)));
         return true;
     }
-    if (key == Qt::Key_F4 && withoutKeypad == Qt::AltModifier) {
-        RequestClose();
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+    if (arrow && withoutKeypad == Qt::NoModifier)
+        return MoveFocusInGroup(target, key == Qt::Key_Down || key == Qt::Key_Right);
+    return false;
+}
+
+bool CQtDialogWindow::MoveFocusInGroup(QWidget* focus, bool forward)
+{
+    // Edit controls keep the arrow keys for their caret; from a button they move the focus.
+    const auto current = std::find_if(m_controls.begin(), m_controls.end(), [focus](const CControl& control) {
+        return control.widget == focus;
+    });
+    if (current == m_controls.end() || current->kind != Kind::PushButton) return false;
+
+    // The group runs from a control with WS_GROUP (or the first control) up to the next one with it.
+    auto groupStart = current;
+    while (groupStart != m_controls.begin() && !(groupStart->style & WS_GROUP)) --groupStart;
+    auto groupEnd = current + 1;
+    while (groupEnd != m_controls.end() && !(groupEnd->style & WS_GROUP)) ++groupEnd;
+
+    const auto takesFocus = [](const CControl& control) {
+        return control.widget->focusPolicy() != Qt::NoFocus && control.widget->isVisibleTo(control.widget->window()) &&
+               control.widget->isEnabled();
+    };
+    const auto size = groupEnd - groupStart;
+    const auto index = current - groupStart;
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t next = ((forward ? index + step : index - step) % size + size) % size;
+        const CControl& candidate = *(groupStart + next);
+        if (!takesFocus(candidate)) continue;
+        candidate.widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
-    return false;
+    return true;
 }
 
 void CQtDialogWindow::RunLoop()

@@ -3,6 +3,8 @@
 #include "framework/PlatformWindow.h"
 
 #include <QPoint>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -21,7 +23,8 @@ class QPoint;
 class QWidget;
 
 // A dialog window on Qt: a top-level widget with one Qt widget per template control, and the dialog
-// manager's keyboard rules (Enter, Escape, F1, Alt+Space, Alt+F4) on top.
+// manager's keyboard rules (Enter, Escape, F1, the arrow keys, Alt+Space, the Menu key, Shift+F10,
+// Alt+F4) on top.
 class CQtDialogWindow : public CPlatformWindow {
 public:
     CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner);
@@ -31,6 +34,10 @@ public:
     void Hide() override;
     void Activate() override;
     void SetInputEnabled(bool enabled) override;
+    void SetBusy(bool busy) override;
+    void ShowBusyCursor(bool busy) override;
+    std::string Title() const override;
+    void SetTitle(std::string_view title) override;
     bool IsMinimised() const override;
     CRect ClientRect() const override;
     CRect FrameRect() const override;
@@ -63,6 +70,16 @@ public:
 
     // True while the window takes input.
     bool IsInputEnabled() const { return m_inputEnabled; }
+
+    // True while the window takes no input but the requests to close it.
+    bool IsBusy() const { return m_busy; }
+
+    // The window manager moved the window or gave it its frame: a window that the framework placed
+    // keeps its frame's centre where it was meant to be once the frame's size is known.
+    void OnFrameMoved();
+
+    // Another window became active instead of this disabled one: brings the box that disables it back.
+    void OnActivatedWhileDisabled();
 
     // Handles the dialog manager's keys; true when the key was one of them.
     bool HandleKey(int key, int modifiers, QWidget* target);
@@ -103,6 +120,7 @@ private:
     CControl* Find(int id);
     QString CurrentText(const CControl& control) const;
     void SendCommand(int id, unsigned code, QWidget* control);
+    bool MoveFocusInGroup(QWidget* focus, bool forward);
 
     CWnd& m_receiver;
     std::unique_ptr<CQtDialogWidget> m_widget;
@@ -110,9 +128,13 @@ private:
     int m_defaultButtonId;
     bool m_creating = true;  // no notifications while the controls are made
     bool m_inputEnabled = true;
+    QPointer<QWidget> m_focusWhenDisabled;  // the control that had the focus when the window was disabled
+    bool m_busy = false;
     bool m_loopEnded = false;
     bool m_placed = false;   // MoveFrameTo placed the window
     QPoint m_placement;      // where it put the frame's top-left corner
+    QSize m_placedFrame;     // the frame's size when it did
+    std::vector<std::pair<QWidget*, int>> m_cursors;  // widgets under the busy cursor, with their own shape or -1
     QEventLoop* m_loop = nullptr;
     std::unique_ptr<CQtCanvas> m_canvas;
 };

@@ -46,6 +46,7 @@ bool CopyInto(char* buffer, DWORD size, const QByteArray& text)
 BOOL CQtFilePicker::Pick(OPENFILENAME& settings)
 {
     QFileDialog dialog(nullptr, settings.lpstrTitle ? CQtText::ToQString(settings.lpstrTitle) : QString());
+    dialog.setWindowModality(Qt::NonModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 // Watches all input of the program: keeps input away from dialogs that are disabled, carries out the
 // dialog manager's keys and remembers which modifier keys the key being handled came with.
 class CQtInputFilter : public QObject {
@@ -13,5 +15,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // F1 in a box owned by a dialog window (a message box): the owner's help request.
+    bool HandleKeyInOwnedBox(QWidget* widget, QEvent* event);
+
     int m_modifiers = 0;
 };

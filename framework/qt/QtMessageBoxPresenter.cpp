@@ -6,6 +6,7 @@
 #include "framework/qt/QtWaitForDialog.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWindow>
 
 namespace {
@@ -27,16 +28,27 @@ QMessageBox::Icon IconFor(UINT type)
 
 int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* caption, UINT type)
 {
+    const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     QMessageBox box(IconFor(type), CQtText::ToQString(caption ? caption : ""), CQtText::ToQString(text ? text : ""),
-                    QMessageBox::Ok);
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    if (yesNo) {
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
     auto* ownerWindow = owner ? static_cast<CQtDialogWindow*>(owner->PlatformWindow()) : nullptr;
     if (ownerWindow) {
+        // Modal to its owner, which takes no input meanwhile; F1 in the box asks the owner for help
+        // (the input filter sees to it), which the framework routes to the help of this box.
+        box.setWindowModality(Qt::WindowModal);
         box.winId();
         box.windowHandle()->setTransientParent(ownerWindow->Widget()->windowHandle());
         box.adjustSize();
         box.move(ownerWindow->Widget()->frameGeometry().center() - box.rect().center());
     }
     WaitForDialog(box);
-    return IDOK;
+    if (!yesNo) return IDOK;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? IDYES : IDNO;
 }

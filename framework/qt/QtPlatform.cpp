@@ -7,12 +7,18 @@
 #include "framework/qt/QtMessageBoxPresenter.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QSettings>
-#include <QWidget>
 #include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -95,6 +101,38 @@ void CQtPlatform::EndModalLoop(CPlatformWindow& window)
     static_cast<CQtDialogWindow&>(window).EndLoop();
 }
 
+void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
+                               int tickMilliseconds, const std::function<void()>& started)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(tickMilliseconds);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&tick] { tick(); });
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    started();
+    timer.start();
+    loop.exec();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void CQtPlatform::CallOnWindowThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == m_application->thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(m_application.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
 int CQtPlatform::GetSystemMetrics(int index) const
 {
     switch (index) {
@@ -114,10 +152,22 @@ bool CQtPlatform::IsKeyDown(int virtualKey) const
     }
 }
 
+CQtDialogWindow* CQtPlatform::FindWindow(const QWindow* handle) const
+{
+    const auto found = std::find_if(m_windows.begin(), m_windows.end(), [handle](const CQtDialogWindow* window) {
+        return handle && window->Widget()->windowHandle() == handle;
+    });
+    return found == m_windows.end() ? nullptr : *found;
+}
+
 CWnd* CQtPlatform::WindowInUse() const
 {
     if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::focusWidget())) return &window->Receiver();
     if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::activeWindow())) return &window->Receiver();
+    // A message box is no window of ours: the help it asks for is its owner's.
+    if (QWidget* active = QApplication::activeWindow(); active && active->windowHandle()) {
+        if (CQtDialogWindow* owner = FindWindow(active->windowHandle()->transientParent())) return &owner->Receiver();
+    }
     const auto topmost = std::find_if(m_windows.rbegin(), m_windows.rend(), [](const CQtDialogWindow* window) {
         return window->IsInputEnabled() && window->Widget()->isVisible();
     });

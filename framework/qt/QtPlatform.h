@@ -23,6 +23,9 @@ public:
                                                         CWnd* owner) override;
     void RunModalLoop(CPlatformWindow& window) override;
     void EndModalLoop(CPlatformWindow& window) override;
+    void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
+                      const std::function<void()>& started) override;
+    void CallOnWindowThread(const std::function<void()>& call) override;
     int GetSystemMetrics(int index) const override;
     bool IsKeyDown(int virtualKey) const override;
     CWnd* WindowInUse() const override;
@@ -33,6 +36,9 @@ public:
     // Keeps track of the dialog windows that exist, oldest first.
     void AddWindow(CQtDialogWindow& window);
     void RemoveWindow(CQtDialogWindow& window);
+
+    // The dialog window whose widget is or holds the window handle, or null.
+    CQtDialogWindow* FindWindow(const class QWindow* handle) const;
 
     // The Qt platform, once started.
     static CQtPlatform& Get();

@@ -5,7 +5,6 @@
 
 void WaitForDialog(QDialog& dialog)
 {
-    dialog.setWindowModality(Qt::NonModal);
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.show();

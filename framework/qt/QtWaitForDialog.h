@@ -2,5 +2,5 @@
 
 class QDialog;
 
-// Shows a dialog without blocking other windows and returns once the user has closed it.
+// Shows a dialog with the modality it was given and returns once the user has closed it.
 void WaitForDialog(QDialog& dialog);

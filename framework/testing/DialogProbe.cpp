@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
 
@@ -96,6 +97,10 @@ void CDialogProbe::Press(CTestKey key, unsigned modifiers)
     case CTestKey::Tab: QTest::keyClick(target, Qt::Key_Tab, qtModifiers); break;
     case CTestKey::Backspace: QTest::keyClick(target, Qt::Key_Backspace, qtModifiers); break;
     case CTestKey::SelectAll: QTest::keyClick(target, Qt::Key_A, qtModifiers | Qt::ControlModifier); break;
+    case CTestKey::Up: QTest::keyClick(target, Qt::Key_Up, qtModifiers); break;
+    case CTestKey::Down: QTest::keyClick(target, Qt::Key_Down, qtModifiers); break;
+    case CTestKey::Left: QTest::keyClick(target, Qt::Key_Left, qtModifiers); break;
+    case CTestKey::Right: QTest::keyClick(target, Qt::Key_Right, qtModifiers); break;
     }
 }
 
@@ -117,6 +122,28 @@ std::string CDialogProbe::ShownText(int controlId) const
     if (auto* edit = qobject_cast<QLineEdit*>(control)) return CQtText::FromQString(edit->text());
     if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) return CQtText::FromQString(edit->toPlainText());
     return Window().ControlText(controlId);
+}
+
+std::shared_ptr<const std::vector<std::string>> CDialogProbe::WatchText(int controlId)
+{
+    auto texts = std::make_shared<std::vector<std::string>>();
+    QWidget* control = Window().Control(controlId);
+    const auto note = [this, controlId, texts] { texts->push_back(ShownText(controlId)); };
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QObject::connect(edit, &QLineEdit::textChanged, edit, note);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, note);
+    else
+        throw std::invalid_argument("control " + std::to_string(controlId) + " is not an edit control");
+    return texts;
+}
+
+int CDialogProbe::DefaultButton() const
+{
+    for (QPushButton* button : Window().Widget()->findChildren<QPushButton*>()) {
+        if (button->isDefault()) return Window().ControlId(button);
+    }
+    return 0;
 }
 
 bool CDialogProbe::IsVisible(int controlId) const

@@ -3,6 +3,7 @@
 #include "framework/Definitions.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ class CDialog;
 class CQtDialogWindow;
 
 // Keys that tests press.
-enum class CTestKey { Enter, Escape, F1, F4, Tab, Backspace, SelectAll };
+enum class CTestKey { Enter, Escape, F1, F4, Tab, Backspace, SelectAll, Up, Down, Left, Right };
 
 // Modifier keys held with a key.
 enum CTestModifier : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
@@ -58,6 +59,12 @@ public:
 
     // The text a control shows, as the file system's bytes (line ends as "\n").
     std::string ShownText(int controlId) const;
+
+    // From now on notes the text that a control shows each time it is written, as ShownText gives it.
+    std::shared_ptr<const std::vector<std::string>> WatchText(int controlId);
+
+    // The identifier of the push button that Enter presses now, 0 for none.
+    int DefaultButton() const;
 
     // True when the control is shown.
     bool IsVisible(int controlId) const;

@@ -1,8 +1,11 @@
 #include "framework/testing/DialogScript.h"
 
+#include "framework/qt/QtDialogWindow.h"
 #include "framework/testing/DialogProbe.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,22 @@ CDialogScript::~CDialogScript()
 {
     CDialog::SetModalLoopObserver(m_previous);
     EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " step(s) of the script found no dialog to act in";
+    EXPECT_TRUE(m_jobSteps.empty()) << m_jobSteps.size() << " step(s) of the script found no job to act in";
+}
+
+CDialogScript& CDialogScript::DuringJob(CStep step)
+{
+    m_jobSteps.push_back(std::move(step));
+    return *this;
+}
+
+void CDialogScript::OnJobStarted(CDialog& dialog)
+{
+    if (m_jobSteps.empty()) return;
+    CStep step = std::move(m_jobSteps.front());
+    m_jobSteps.pop_front();
+    CDialogProbe probe(dialog);
+    step(probe);
 }
 
 CDialogScript& CDialogScript::Then(CStep step)
@@ -23,6 +42,18 @@ CDialogScript& CDialogScript::Then(CStep step)
 void CDialogScript::OnModalLoopStarting(CDialog& dialog)
 {
     m_opened.push_back(dialog.GetTemplateId());
+    // The step runs as the first thing the dialog's own loop handles.
+    auto* window = dynamic_cast<CQtDialogWindow*>(dialog.PlatformWindow());
+    if (!window) {
+        ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " has no window to act in";
+        dialog.EndDialog(IDCANCEL);
+        return;
+    }
+    QTimer::singleShot(0, window->Widget(), [this, &dialog] { RunStep(dialog); });
+}
+
+void CDialogScript::RunStep(CDialog& dialog)
+{
     QCoreApplication::processEvents();
     if (m_steps.empty()) {
         ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " opened, but the script has no step for it";

@@ -29,7 +29,11 @@ BOOL CFakeFilePicker::Pick(OPENFILENAME& settings)
 int CFakeMessageBox::Show(CWnd* owner, const char* text, const char* caption, UINT type)
 {
     calls.push_back({owner, text ? text : "", caption ? caption : "", type, owner && owner->IsWindowEnabled()});
-    return IDOK;
+    if (whileOpen) whileOpen(owner);
+    if (answers.empty()) return IDOK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 bool CFakeHelpEngine::Call(CWnd*, const std::string& helpFile, UINT command, ULONG_PTR data)

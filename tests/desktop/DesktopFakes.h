@@ -5,6 +5,7 @@
 #include "framework/MessageBoxPresenter.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,15 @@ struct CMessageBoxCall {
     bool ownerEnabled;  // whether the owner took input while the box was open
 };
 
-// A message box that notes what it was asked to show and answers OK.
+// A message box that notes what it was asked to show, does what the test asks while it is open, and
+// answers with the answers given in advance (OK when none is left).
 class CFakeMessageBox : public CMessageBoxPresenter {
 public:
     int Show(CWnd* owner, const char* text, const char* caption, UINT type) override;
 
     std::vector<CMessageBoxCall> calls;
+    std::deque<int> answers;
+    std::function<void(CWnd* owner)> whileOpen;
 };
 
 // One request to the help engine.

@@ -12,10 +12,12 @@ void CDesktopTest::SetUp()
     CHelpEngine::Install(&m_helpEngine);
     m_temporaryFolder.emplace();
     m_folder = m_temporaryFolder->Path();
+    m_startFolder = std::filesystem::current_path();
 }
 
 void CDesktopTest::TearDown()
 {
+    std::filesystem::current_path(m_startFolder);
     CFilePicker::Install(nullptr);
     CMessageBoxPresenter::Install(nullptr);
     CHelpEngine::Install(nullptr);

@@ -40,6 +40,7 @@ protected:
     CFakeHelpEngine m_helpEngine;
     CDialogScript m_script;
     std::filesystem::path m_folder;
+    std::filesystem::path m_startFolder;  // the current folder when the test started, given back at its end
 
 private:
     std::optional<zandrel::testing::CTemporaryFolder> m_temporaryFolder;

@@ -1,6 +1,7 @@
 #include "tests/desktop/DesktopTest.h"
 
 #include "framework/WinApp.h"
+#include "framework/testing/MessageBoxProbe.h"
 #include "res/resource.h"
 
 #include <filesystem>
@@ -340,4 +341,151 @@ TEST_F(MainDialogTest, MinimisedDialogDrawsItsIconCentred)
         main.Press(CTestKey::Escape);
     });
     RunApplication();
+}
+
+TEST_F(MainDialogTest, ClicksOnTheOwnerOfAnOpenBoxChangeNeitherItsFocusNorItsDefaultButton)
+{
+    CDialogProbe* mainProbe = nullptr;
+    m_script
+        .Then([&](CDialogProbe& main) {
+            mainProbe = &main;
+            main.Focus(IDC_TARGET);
+            main.Type("joined.bin");
+            main.Focus(IDC_SPLIT);
+            m_messageBox.whileOpen = [&](CWnd*) {
+                main.Click(IDC_SPLIT);
+                main.Click(IDC_SIZE);
+            };
+            main.Click(IDC_MERGE);
+            EXPECT_EQ(m_messageBox.calls.size(), 0u) << "the target is not empty";
+            EXPECT_EQ(main.FocusedControl(), IDC_MERGE);
+
+            main.Dialog().SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+            EXPECT_EQ(main.FocusedControl(), IDC_MERGE);
+            EXPECT_EQ(main.DefaultButton(), IDC_MERGE);
+            main.Focus(IDC_SPLIT);
+            main.Dialog().SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+            EXPECT_EQ(main.FocusedControl(), IDC_SPLIT);
+            EXPECT_EQ(main.DefaultButton(), IDC_SPLIT);
+            main.Press(CTestKey::Escape);
+        })
+        .Then([&](CDialogProbe& about) {
+            mainProbe->Click(IDC_SPLIT);
+            mainProbe->Click(IDC_SIZE);
+            EXPECT_EQ(about.FocusedControl(), IDOK);
+            about.Press(CTestKey::Escape);
+        })
+        .Then([&](CDialogProbe& about) {
+            mainProbe->Click(IDC_MERGE);
+            about.Press(CTestKey::Enter);
+        });
+    m_picker.answers = {""};
+    RunApplication();
+    ASSERT_EQ(m_picker.calls.size(), 1u);
+    EXPECT_EQ(m_picker.calls[0].title, "Select a splitted file");
+}
+
+TEST_F(MainDialogTest, AlertKeepsTheFocusOnMergeAndItsOwnerDisabled)
+{
+    m_script.Then([&](CDialogProbe& main) {
+        m_messageBox.whileOpen = [&](CWnd* owner) {
+            EXPECT_FALSE(owner->IsWindowEnabled());
+            main.Click(IDC_SPLIT);
+            main.Press(CTestKey::Enter);
+        };
+        main.Focus(IDC_MERGE);
+        main.Press(CTestKey::Enter);
+        EXPECT_EQ(m_messageBox.calls.size(), 1u);
+        EXPECT_TRUE(m_picker.calls.empty()) << "a click or key reached the alert's owner";
+        EXPECT_EQ(main.FocusedControl(), IDC_MERGE);
+        EXPECT_EQ(main.DefaultButton(), IDC_MERGE);
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+}
+
+TEST_F(MainDialogTest, ArrowKeysMoveTheFocusWithinTheGroupFromAButton)
+{
+    const struct {
+        int from;
+        CTestKey key;
+        int to;
+    } cases[] = {
+        {IDC_SPLIT, CTestKey::Down, IDC_MERGE},   {IDC_SPLIT, CTestKey::Right, IDC_MERGE},
+        {IDC_MERGE, CTestKey::Up, IDC_SPLIT},     {IDC_MERGE, CTestKey::Left, IDC_SPLIT},
+        {IDC_MERGE, CTestKey::Down, IDC_RESULTS}, {IDC_SPLIT, CTestKey::Up, IDC_SIZE},
+        {IDC_SIZE, CTestKey::Down, IDC_SIZE},     {IDC_TARGET, CTestKey::Up, IDC_TARGET},
+    };
+    m_script
+        .Then([&](CDialogProbe& main) {
+            for (const auto& arrowCase : cases) {
+                SCOPED_TRACE(testing::Message() << arrowCase.from << " -> " << arrowCase.to);
+                main.Focus(arrowCase.from);
+                main.Press(arrowCase.key);
+                EXPECT_EQ(main.FocusedControl(), arrowCase.to);
+            }
+            main.Focus(IDC_SPLIT);
+            main.Press(CTestKey::Down);
+            EXPECT_EQ(main.DefaultButton(), IDC_MERGE);
+            main.Dialog().SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+            main.Press(CTestKey::Escape);
+        })
+        .Then([](CDialogProbe& about) {
+            about.Press(CTestKey::Down);
+            EXPECT_EQ(about.FocusedControl(), IDOK) << "OK is alone in its group";
+            about.Press(CTestKey::Escape);
+        });
+    RunApplication();
+}
+
+TEST_F(MainDialogTest, F1InAMessageBoxAsksForTheHelpOfThatBox)
+{
+    const std::string helpFile = ExpectedHelpFile();
+    m_script.Then([&](CDialogProbe& main) {
+        // The alert names no help topic of its own: F1 in it asks for its owner's.
+        m_messageBox.whileOpen = [](CWnd* owner) { owner->SendMessage(WM_HELP); };
+        main.Click(IDC_MERGE);
+        EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066}}));
+
+        // The framework's own box about a help engine that does not start has a topic of its own.
+        m_helpEngine.calls.clear();
+        m_helpEngine.starts = false;
+        m_messageBox.whileOpen = [&](CWnd* owner) {
+            m_messageBox.whileOpen = nullptr;
+            m_helpEngine.starts = true;
+            owner->SendMessage(WM_HELP);
+        };
+        main.Press(CTestKey::F1);
+        EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066},
+                                                              {helpFile, HELP_CONTEXT, 0x3F107}}));
+        m_helpEngine.calls.clear();
+        main.Press(CTestKey::F1);
+        EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066}}))
+            << "the box's topic outlived the box";
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+}
+
+TEST_F(MainDialogTest, ThePlatformsAlertAnswersF1WithItsOwnersTopicAndClosesOnEnter)
+{
+    CMessageBoxPresenter::Install(nullptr);
+    const std::string helpFile = ExpectedHelpFile();
+    std::string text;
+    m_script.Then([&](CDialogProbe& main) {
+        CMessageBoxProbe::WhenOpen([&](CMessageBoxProbe& alert) {
+            text = alert.Text();
+            alert.Press(CTestKey::F1);
+            EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066}}));
+            alert.Press(CTestKey::F1, kShift);
+            EXPECT_EQ(m_helpEngine.calls.size(), 1u) << "Shift+F1 asked for help";
+            alert.Press(CTestKey::Enter);
+        });
+        main.Click(IDC_MERGE);
+        EXPECT_TRUE(main.Dialog().IsWindowEnabled());
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+    EXPECT_EQ(text, "Alert!! you must enter a target filename.");
+    EXPECT_TRUE(m_picker.calls.empty());
 }

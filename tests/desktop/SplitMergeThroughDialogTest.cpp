@@ -1,8 +1,13 @@
 #include "tests/desktop/DesktopTest.h"
 
+#include "framework/OpenFileName.h"
 #include "res/resource.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using SplitMergeThroughDialogTest = CDesktopTest;
 
@@ -25,14 +30,14 @@ TEST_F(SplitMergeThroughDialogTest, SplitCutsThePickedFileIntoPiecesOfTheTypedSi
     const std::string stem = (m_folder / "report.").string();
     m_picker.answers = {sourcePath};
     std::string log;
-    std::string shown;
+    std::shared_ptr<const std::vector<std::string>> shown;
     m_script.Then([&](CDialogProbe& main) {
         main.Focus(IDC_SIZE);
         main.Press(CTestKey::SelectAll);
         main.Type("1");
+        shown = main.WatchText(IDC_RESULTS);
         main.Click(IDC_SPLIT);
         log = MainDialog(main).m_results.Str();
-        shown = main.ShownText(IDC_RESULTS);
         main.Press(CTestKey::Escape);
     });
     RunApplication();
@@ -42,13 +47,16 @@ TEST_F(SplitMergeThroughDialogTest, SplitCutsThePickedFileIntoPiecesOfTheTypedSi
     EXPECT_EQ(ReadFile(stem + "000"), source.substr(0, 1024));
     EXPECT_EQ(ReadFile(stem + "001"), source.substr(1024, 1024));
     EXPECT_EQ(ReadFile(stem + "002"), source.substr(2048));
-    const std::string expected = "Splitting file: " + sourcePath + "\r\n" +
+    const std::string opening = "Splitting file: " + sourcePath + "\r\n";
+    const std::string expected = opening +
                                  "writing \u00AB" + stem + "000\u00BB\r\n" +
                                  "writing \u00AB" + stem + "001\u00BB\r\n" +
                                  "writing \u00AB" + stem + "002\u00BB\r\n" +
                                  "\r\nFile split successful!\r\nThank you for using Zandrel";
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(shown, AsShown(expected));
+    // The pane shows the opening line alone, then the whole log: the refreshes of the run.
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(*shown, (std::vector<std::string>{AsShown(opening), AsShown(expected)}));
 }
 
 TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItIntoTheTypedTarget)
@@ -59,13 +67,13 @@ TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItInt
     const std::string targetPath = (m_folder / "joined \u00E9t\u00E9.bin").string();
     m_picker.answers = {stem + "001"};
     std::string log;
-    std::string shown;
+    std::shared_ptr<const std::vector<std::string>> shown;
     m_script.Then([&](CDialogProbe& main) {
         main.Focus(IDC_TARGET);
         main.Type(targetPath);
+        shown = main.WatchText(IDC_RESULTS);
         main.Click(IDC_MERGE);
         log = MainDialog(main).m_results.Str();
-        shown = main.ShownText(IDC_RESULTS);
         main.Press(CTestKey::Escape);
     });
     RunApplication();
@@ -74,11 +82,74 @@ TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItInt
     EXPECT_EQ(m_picker.calls[0].title, "Select a splitted file");
     EXPECT_TRUE(m_messageBox.calls.empty());
     EXPECT_EQ(ReadFile(targetPath), pieces[1] + pieces[2]);
-    const std::string expected = "Merging file: " + targetPath + "\r\n" +
-                                 "reading  \u00AB" + stem + "001\u00BB\r\n" +
-                                 "reading  \u00AB" + stem + "002\u00BB\r\n" +
-                                 "No more input files..\r\n" +
-                                 "\r\nFile merge successful!\r\nThank you for using Zandrel";
+    const std::string opening = "Merging file: " + targetPath + "\r\n";
+    const std::string throughLastPiece = opening +
+                                         "reading  \u00AB" + stem + "001\u00BB\r\n" +
+                                         "reading  \u00AB" + stem + "002\u00BB\r\n" +
+                                         "No more input files..\r\n";
+    const std::string expected = throughLastPiece + "\r\nFile merge successful!\r\nThank you for using Zandrel";
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(shown, AsShown(expected));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(*shown, (std::vector<std::string>{AsShown(opening), AsShown(throughLastPiece), AsShown(expected)}));
+}
+
+TEST_F(SplitMergeThroughDialogTest, ACancelledPickerLeavesThePreviousRunsLogAsItWas)
+{
+    const std::string previous = "Splitting file: /data/old.bin\r\nwriting \u00AB/data/old.000\u00BB\r\n";
+    m_picker.answers = {"", ""};
+    m_script.Then([&](CDialogProbe& main) {
+        CSplitMergeDlg& dialog = MainDialog(main);
+        dialog.Replace(previous);
+        dialog.Refresh();
+        main.Focus(IDC_TARGET);
+        main.Type("joined.bin");
+        const auto shown = main.WatchText(IDC_RESULTS);
+        main.Click(IDC_SPLIT);
+        main.Click(IDC_MERGE);
+        EXPECT_EQ(m_picker.calls.size(), 2u);
+        EXPECT_EQ(dialog.m_results, previous);
+        EXPECT_EQ(main.ShownText(IDC_RESULTS), AsShown(previous));
+        EXPECT_TRUE(shown->empty()) << "the pane was refreshed";
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+}
+
+TEST_F(SplitMergeThroughDialogTest, ARelativeTargetLandsBesideThePickedPiece)
+{
+    std::filesystem::create_directory(m_folder / "pieces");
+    const std::string piece = WriteFile("pieces/photo.000", PatternBytes(500, 9));
+    m_picker.answers = {piece};
+    m_script.Then([&](CDialogProbe& main) {
+        main.Focus(IDC_TARGET);
+        main.Type("joined.jpg");
+        main.Click(IDC_MERGE);
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+
+    EXPECT_EQ(std::filesystem::current_path(), m_folder / "pieces");
+    EXPECT_EQ(ReadFile((m_folder / "pieces/joined.jpg").string()), PatternBytes(500, 9));
+    EXPECT_FALSE(std::filesystem::exists(m_startFolder / "joined.jpg"));
+}
+
+TEST_F(SplitMergeThroughDialogTest, ThePickerKeepsTheCurrentFolderWhenToldToOrWhenNothingIsChosen)
+{
+    const std::string file = WriteFile("chosen.txt", "x");
+    const struct {
+        const char* what;
+        std::string answer;
+        DWORD flags;
+    } cases[] = {{"OFN_NOCHANGEDIR", file, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR}, {"cancelled", "", OFN_FILEMUSTEXIST}};
+    for (const auto& pickerCase : cases) {
+        SCOPED_TRACE(pickerCase.what);
+        m_picker.answers = {pickerCase.answer};
+        std::string path(4096, '\0');
+        OPENFILENAME settings;
+        settings.lpstrFile = path.data();
+        settings.nMaxFile = static_cast<DWORD>(path.size());
+        settings.Flags = pickerCase.flags;
+        EXPECT_EQ(GetOpenFileName(&settings), pickerCase.answer.empty() ? FALSE : TRUE);
+        EXPECT_EQ(std::filesystem::current_path(), m_startFolder);
+    }
 }

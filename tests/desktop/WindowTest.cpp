@@ -1,21 +1,29 @@
-// The real zandrel program in a real window: its own X server (Xvfb), keys sent with xdotool,
-// screenshots taken with ImageMagick's import.
+// The real zandrel program in a real window: its own X server (Xvfb) with a window manager (openbox),
+// keys and clicks sent with xdotool, screenshots taken with ImageMagick's import, and the window
+// manager's ping sent through Xlib to see that the window answers while a run lasts.
 
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,10 +108,10 @@ std::vector<std::string> Contents(const fs::path& folder)
     return found;
 }
 
-// An X server of its own on a free display, with a 1024 x 768 screen.
+// An X server of its own on a free display, with a 1024 x 768 screen and openbox managing its windows.
 class CXServer {
 public:
-    CXServer()
+    explicit CXServer(const fs::path& windowManagerHome)
     {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return;
@@ -115,15 +123,30 @@ public:
         char digit;
         while (read(pipeEnds[0], &digit, 1) == 1 && digit != '\n') number += digit;
         close(pipeEnds[0]);
-        if (!number.empty()) m_display = ":" + number;
+        if (number.empty()) return;
+        m_display = ":" + number;
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        m_windowManager = Start({"openbox", "--sm-disable"},
+                                {"PATH=" + path, "DISPLAY=" + m_display, "HOME=" + windowManagerHome.string()});
+        // The window manager is ready once it names itself on the root window.
+        for (int poll = 0; poll < kPolls; ++poll) {
+            int status = 0;
+            const std::string check =
+                RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {"PATH=" + path, "DISPLAY=" + m_display}, status);
+            if (check.find("window id") != std::string::npos) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "openbox did not start";
     }
 
     ~CXServer()
     {
-        if (m_server.pid <= 0) return;
-        kill(m_server.pid, SIGTERM);
-        int status = 0;
-        waitpid(m_server.pid, &status, 0);
+        for (const CChild& child : {m_windowManager, m_server}) {
+            if (child.pid <= 0) continue;
+            kill(child.pid, SIGTERM);
+            int status = 0;
+            waitpid(child.pid, &status, 0);
+        }
     }
 
     // The display name, as ":1"; empty when the server did not start.
@@ -131,11 +154,92 @@ public:
 
 private:
     CChild m_server;
+    CChild m_windowManager;
     std::string m_display;
+};
+
+// A rectangle on the screen.
+struct CScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    // The centre, doubled to stay in whole numbers.
+    std::pair<int, int> DoubleCentre() const { return {2 * left + width, 2 * top + height}; }
+};
+
+// Sends the window manager's ping to a window and times the answers, as a desktop does to tell
+// whether a window still responds.
+class CPinger {
+public:
+    explicit CPinger(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    {
+        if (!m_display) return;
+        // The program answers on the root window, to those that watch its structure.
+        XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask);
+        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
+    }
+
+    ~CPinger()
+    {
+        if (m_display) XCloseDisplay(m_display);
+    }
+
+    CPinger(const CPinger&) = delete;
+    CPinger& operator=(const CPinger&) = delete;
+
+    // Pings the window; gives the time until it answered, or nothing when it did not within the wait.
+    std::optional<std::chrono::milliseconds> Ping(unsigned long window, std::chrono::milliseconds wait)
+    {
+        if (!m_display) return std::nullopt;
+        const long serial = ++m_serial;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = m_protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(m_ping);
+        event.xclient.data.l[1] = serial;
+        event.xclient.data.l[2] = static_cast<long>(window);
+        const auto start = std::chrono::steady_clock::now();
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+        for (;;) {
+            while (XPending(m_display) > 0) {
+                XEvent answer;
+                XNextEvent(m_display, &answer);
+                if (answer.type == ClientMessage && answer.xclient.message_type == m_protocols &&
+                    answer.xclient.data.l[0] == static_cast<long>(m_ping) && answer.xclient.data.l[1] == serial)
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            }
+            const auto left = wait - (std::chrono::steady_clock::now() - start);
+            if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&connection, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+        }
+    }
+
+private:
+    Display* m_display;
+    Atom m_protocols = 0;
+    Atom m_ping = 0;
+    long m_serial = 0;
 };
 
 class WindowTest : public testing::Test {
 protected:
+    WindowTest() : m_server(WindowManagerHome(m_temporaryFolder)) {}
+
+    // A home folder of the window manager's own, so that the program's stays empty.
+    static fs::path WindowManagerHome(const zandrel::testing::CTemporaryFolder& folder)
+    {
+        const fs::path home = folder.Path() / "window-manager";
+        fs::create_directories(home);
+        return home;
+    }
+
     void SetUp() override
     {
         m_folder = m_temporaryFolder.Path();
@@ -167,6 +271,26 @@ protected:
         return first;
     }
 
+    // A visible window other than the one given whose title matches the pattern (xdotool matches
+    // without regard to case), or "" when there is none.
+    std::string OtherWindow(const std::string& titlePattern, const std::string& except)
+    {
+        std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--name", titlePattern}));
+        std::string found;
+        for (std::string id; windows >> id;) {
+            if (id != except) found = id;
+        }
+        return found;
+    }
+
+    // As OtherWindow, waiting a few seconds for the window to show up.
+    std::string FindOtherWindow(const std::string& titlePattern, const std::string& except)
+    {
+        std::string found;
+        WaitUntil([&] { return !(found = OtherWindow(titlePattern, except)).empty(); }, 100);
+        return found;
+    }
+
     // The number of visible windows of the program.
     int CountWindows()
     {
@@ -192,24 +316,102 @@ protected:
         return Tool({"identify", "-format", "%w %h %k", shot.string()});
     }
 
-    CXServer m_server;
+    // Starts the program in the work folder with an empty home folder.
+    CChild StartProgram(const std::vector<std::string>& arguments = {})
+    {
+        std::vector<std::string> command = {ZANDREL_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return Start(command, {"HOME=" + m_home.string(), "DISPLAY=" + m_server.Display(), "LANG=C.UTF-8"}, -1,
+                     m_workFolder);
+    }
+
+    // The title of a window.
+    std::string Title(const std::string& window)
+    {
+        std::string title = Tool({"xdotool", "getwindowname", window});
+        while (!title.empty() && title.back() == '\n') title.pop_back();
+        return title;
+    }
+
+    // Waits until the condition holds; false when it still does not after the wait.
+    template <class Condition>
+    static bool WaitUntil(Condition condition, int polls = kPolls)
+    {
+        for (int poll = 0; poll < polls; ++poll) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return condition();
+    }
+
+    // True while a visible window's title matches the pattern.
+    bool IsShown(const std::string& titlePattern)
+    {
+        int status = 0;
+        Tool({"xdotool", "search", "--onlyvisible", "--name", titlePattern}, &status);
+        return status == 0;
+    }
+
+    // The window that has the keyboard focus, as the window manager says.
+    std::string ActiveWindow()
+    {
+        std::string window = Tool({"xdotool", "getactivewindow"});
+        while (!window.empty() && window.back() == '\n') window.pop_back();
+        return window;
+    }
+
+    // The window with its frame, from the window manager's frame around it.
+    CScreenRect Frame(const std::string& window)
+    {
+        const std::string tree = Tool({"xwininfo", "-tree", "-id", window});
+        const std::size_t parentAt = tree.find("Parent window id: ");
+        if (parentAt == std::string::npos) return {};
+        std::istringstream parentText(tree.substr(parentAt + 18));
+        std::string parent;
+        parentText >> parent;
+        const std::string info = Tool({"xwininfo", "-id", parent});
+        CScreenRect rect;
+        const auto field = [&info](const std::string& name) {
+            const std::size_t at = info.find(name);
+            return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size()));
+        };
+        rect.left = field("Absolute upper-left X:");
+        rect.top = field("Absolute upper-left Y:");
+        rect.width = field("Width:");
+        rect.height = field("Height:");
+        return rect;
+    }
+
+    // Ends the program with Escape and checks that it wrote nothing but what the test expects.
+    void CloseProgram(const CChild& program, const std::vector<std::string>& workFolderContents = {})
+    {
+        Tool({"xdotool", "key", "Escape"});
+        int status = 0;
+        const bool ended = WaitForEnd(program, status);
+        if (!ended) kill(program.pid, SIGKILL);
+        ASSERT_TRUE(ended) << "Escape did not end the program";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(Contents(m_home), std::vector<std::string>{}) << "the program wrote under its home folder";
+        EXPECT_EQ(Contents(m_workFolder), workFolderContents) << "the program wrote in its working folder";
+    }
+
     zandrel::testing::CTemporaryFolder m_temporaryFolder;
+    CXServer m_server;
     fs::path m_folder;
     fs::path m_home;
     fs::path m_workFolder;
     std::vector<std::string> m_toolEnvironment;
 };
 
-TEST_F(WindowTest, RealWindowOpensShowsTheAboutBoxAndClosesWithEscapeWritingNothing)
+TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemMenu)
 {
     // Neither a file name nor Qt's own options may act: with -platform taken, no window would appear.
-    const CChild program = Start({ZANDREL_PATH, "-platform", "offscreen", "-style", "Windows", "report.doc"},
-                                 {"HOME=" + m_home.string(), "DISPLAY=" + m_server.Display(), "LANG=C.UTF-8"}, -1,
-                                 m_workFolder);
+    const CChild program = StartProgram({"-platform", "offscreen", "-style", "Windows", "report.doc"});
     ASSERT_GT(program.pid, 0);
 
     const std::string main = FindWindow("^Zandrel$");
     ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == main; })) << "the main dialog did not take the focus";
     std::istringstream mainShot(Screenshot(main, "screenshot-main.png"));
     int width = 0;
     int height = 0;
@@ -219,35 +421,138 @@ TEST_F(WindowTest, RealWindowOpensShowsTheAboutBoxAndClosesWithEscapeWritingNoth
     EXPECT_GT(height, 100);
     EXPECT_GT(colours, 8) << "the screenshot shows no controls";
 
-    // The system menu by keyboard, then its About entry by its mnemonic.
-    const int windowsBefore = CountWindows();
-    Tool({"xdotool", "key", "alt+space"});
-    int poll = 0;
-    while (CountWindows() <= windowsBefore && ++poll < kPolls / 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Tool({"xdotool", "key", "a"});
-    const std::string about = FindWindow("^About Zandrel$");
-    ASSERT_FALSE(about.empty()) << "the About box did not open";
-    Screenshot(about, "screenshot-about.png");
+    // The whole window, frame included, sits in the middle of the screen (openbox keeps no panel).
+    CScreenRect mainFrame;
+    WaitUntil([&] {
+        mainFrame = Frame(main);
+        return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 && std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
+    }, 40);
+    EXPECT_NEAR(mainFrame.DoubleCentre().first, 1024, 2);
+    EXPECT_NEAR(mainFrame.DoubleCentre().second, 768, 2);
 
-    Tool({"xdotool", "key", "Escape"});
-    poll = 0;
-    int stillOpen = 0;
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Tool({"xdotool", "search", "--onlyvisible", "--name", "^About Zandrel$"}, &stillOpen);
-    } while (stillOpen == 0 && ++poll < kPolls / 10);
-    EXPECT_NE(stillOpen, 0) << "Escape did not close the About box";
-    EXPECT_EQ(FindWindow("^Zandrel$"), main) << "Escape in the About box closed the main dialog";
+    // Openbox keeps Alt+Space for its own window menu; the Menu key and Shift+F10 reach the program's.
+    for (const char* key : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(key);
+        const int windowsBefore = CountWindows();
+        Tool({"xdotool", "key", key});
+        EXPECT_TRUE(WaitUntil([&] { return CountWindows() > windowsBefore; })) << "no system menu";
+        Tool({"xdotool", "key", "a"});
+        const std::string about = FindWindow("^About Zandrel$");
+        ASSERT_FALSE(about.empty()) << "the About box did not open";
+        EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == about; })) << "the About box did not take the focus";
+        // The box is placed again once the window manager has framed it.
+        CScreenRect aboutFrame;
+        WaitUntil([&] {
+            aboutFrame = Frame(about);
+            return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
+                   std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
+        }, 40);
+        EXPECT_NEAR(aboutFrame.DoubleCentre().first, mainFrame.DoubleCentre().first, 2);
+        EXPECT_NEAR(aboutFrame.DoubleCentre().second, mainFrame.DoubleCentre().second, 2);
+        if (std::string(key) == "Menu") Screenshot(about, "screenshot-about.png");
 
+        // A click on Merge in the main dialog leaves the box in front with the focus, and Merge unfocused.
+        Tool({"xdotool", "mousemove", "--window", main, "60", "50", "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(ActiveWindow(), about) << "a click on the main dialog took the focus from the About box";
+
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitUntil([&] { return !IsShown("^About Zandrel$"); })) << "Escape did not close the About box";
+        EXPECT_TRUE(IsShown("^Zandrel$")) << "Escape in the About box closed the main dialog";
+        EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == main; }));
+    }
+
+    // Enter still presses Split: its picker opens, and Escape closes it.
+    Tool({"xdotool", "key", "Return"});
+    ASSERT_FALSE(FindWindow("^Select a file$").empty()) << "Enter did not press Split";
     Tool({"xdotool", "key", "Escape"});
-    int status = 0;
-    const bool ended = WaitForEnd(program, status);
-    if (!ended) kill(program.pid, SIGKILL);
-    ASSERT_TRUE(ended) << "Escape did not end the program";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(Contents(m_home), std::vector<std::string>{}) << "the program wrote under its home folder";
-    EXPECT_EQ(Contents(m_workFolder), std::vector<std::string>{}) << "the program wrote in its working folder";
+    EXPECT_TRUE(WaitUntil([&] { return !IsShown("^Select a file$"); }));
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == main; }));
+
+    // Down moves the focus to Merge; with no target, Enter shows the alert, which keeps the focus
+    // against a click on the main dialog; after it, Enter presses Merge again.
+    Tool({"xdotool", "key", "Down", "Return"});
+    const std::string alert = FindOtherWindow("^zandrel$", main);
+    ASSERT_FALSE(alert.empty()) << "the alert did not open";
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == alert; }));
+    Tool({"xdotool", "mousemove", "--window", main, "60", "20", "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ActiveWindow(), alert) << "a click on the main dialog took the focus from the alert";
+    EXPECT_FALSE(IsShown("^Select a file$")) << "the click pressed Split under the alert";
+    Tool({"xdotool", "key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindow("^zandrel$", main).empty(); })) << "Enter did not close the alert";
+    Tool({"xdotool", "key", "Return"});
+    EXPECT_FALSE(FindOtherWindow("^zandrel$", main).empty()) << "the focus left Merge while the alert was open";
+    Tool({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindow("^zandrel$", main).empty(); }));
+
+    CloseProgram(program);
 }
 
+TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYes)
+{
+    // The source is a pipe that the test fills slowly, so the run lasts as long as the test wants.
+    ASSERT_NE(std::signal(SIGPIPE, SIG_IGN), SIG_ERR);
+    const fs::path source = m_workFolder / "stream.bin";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0) << "cannot make the pipe " << source;
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        const int pipe = ::open(source.c_str(), O_WRONLY);
+        if (pipe < 0) return;
+        const std::string block(64 * 1024, 'z');
+        while (writing.load()) {
+            if (::write(pipe, block.data(), block.size()) < 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(pipe);
+    });
+    const auto stopWriter = [&] {
+        writing.store(false);
+        // A writer still waiting for the program to open the pipe is let go by opening it here.
+        const int reader = ::open(source.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0) ::close(reader);
+    };
+
+    const CChild program = StartProgram();
+    ASSERT_GT(program.pid, 0);
+    const std::string main = FindWindow("^Zandrel$");
+    if (main.empty()) stopWriter();
+    ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
+    WaitUntil([&] { return ActiveWindow() == main; });
+    Tool({"xdotool", "key", "Return"});
+    const std::string picker = FindWindow("^Select a file$");
+    Tool({"xdotool", "type", "--delay", "5", source.string()});
+    Tool({"xdotool", "key", "Return"});
+
+    // Once the run has lasted half a second, the title shows the rate (a pipe has no length to show a
+    // percentage of); meanwhile the window answers every ping.
+    CPinger pinger(m_server.Display());
+    const unsigned long mainId = std::stoul(main);
+    bool progressShown = false;
+    int unanswered = 0;
+    std::chrono::milliseconds slowest{0};
+    for (int probe = 0; probe < 60; ++probe) {
+        const auto answer = pinger.Ping(mainId, std::chrono::milliseconds(1000));
+        if (!answer) ++unanswered;
+        else slowest = std::max(slowest, *answer);
+        if (Title(main).find(" MB/s") != std::string::npos) progressShown = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(progressShown) << "the title showed no progress";
+    EXPECT_EQ(unanswered, 0) << "the window did not answer " << unanswered << " pings within a second";
+    std::printf("slowest answer to a ping during the run: %lld ms\n", static_cast<long long>(slowest.count()));
+    EXPECT_FALSE(Contents(m_workFolder).size() < 2) << "the run wrote no piece";
+
+    // Escape asks "Stop the split?"; Enter answers Yes: the pieces go, the dialog stays.
+    Tool({"xdotool", "key", "Escape"});
+    const std::string question = FindOtherWindow("^zandrel$", main);
+    EXPECT_FALSE(question.empty()) << "Escape asked nothing";
+    Tool({"xdotool", "key", "Return"});
+    const bool stopped = WaitUntil([&] { return Title(main) == "Zandrel"; });
+    stopWriter();
+    EXPECT_TRUE(stopped) << "the run did not stop";
+    EXPECT_TRUE(IsShown("^Zandrel$")) << "stopping the run closed the dialog";
+    CloseProgram(program, {"stream.bin"});
+}
 }  // namespace

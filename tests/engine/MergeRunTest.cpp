@@ -1,6 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
 
 #include <sys/stat.h>
@@ -51,13 +52,16 @@ TEST_F(MergeRunTest, JoinsFromThePickedPieceUntilANameDoesNotOpen)
         SCOPED_TRACE(testCase.what);
         WritePieces(testCase.onDisk);
         const std::string target = PathOf("joined.doc");
-        CTextResultsLog log;
+        CRefreshRecordingLog log;
         EXPECT_TRUE(MergeFiles(Piece(testCase.picked), target, log));
         std::vector<std::string> joinedPaths;
         for (const std::string& counter : testCase.joined)
             joinedPaths.push_back(Piece(counter));
         EXPECT_EQ(log.Text(), MergeLog(target, joinedPaths));
-        EXPECT_EQ(log.RefreshCount(), 3);
+        // The pane shows the opening line, then the piece lines through the end of the series, then all.
+        EXPECT_EQ(log.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
+                                                         MergeLogStart(target, joinedPaths) + "No more input files..\r\n",
+                                                         MergeLog(target, joinedPaths)}));
         EXPECT_TRUE(ReadFile(target) == Pieces(testCase.joined));
         TearDown();
         SetUp();
@@ -86,10 +90,10 @@ TEST_F(MergeRunTest, ReplacesAnExistingTarget)
 
 TEST_F(MergeRunTest, ReportsAPickedPieceThatDoesNotOpenAndCreatesNoTarget)
 {
-    CTextResultsLog log;
+    CRefreshRecordingLog log;
     EXPECT_FALSE(MergeFiles(Piece("000"), PathOf("joined"), log));
-    EXPECT_EQ(log.Text(), "Merging file: " + PathOf("joined") + "\r\nError opening input file..\r\n");
-    EXPECT_EQ(log.RefreshCount(), 2);
+    const std::string opening = "Merging file: " + PathOf("joined") + "\r\n";
+    EXPECT_EQ(log.Shown(), (std::vector<std::string>{opening, opening + "Error opening input file..\r\n"}));
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
 

@@ -1,13 +1,15 @@
 #include "engine/MergeRun.h"
-#include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/ExpectedLogs.h"
 #include "tests/engine/RecordingMonitor.h"
+#include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,12 @@ namespace {
 
 class SplitRunTest : public CTemporaryDirectory {
 protected:
-    // The names of the first count pieces of a source.
-    static std::vector<std::string> PieceNames(const std::string& source, std::size_t count)
+    // The names of the files in the test's folder.
+    std::set<std::string> FileNames() const
     {
-        std::vector<std::string> names;
-        std::string name = MakeFirstPieceName(source);
-        for (std::size_t piece = 0; piece < count; ++piece) {
-            names.push_back(name);
-            AdvancePieceCounter(name);
-        }
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
+            names.insert(entry.path().filename().string());
         return names;
     }
 };
@@ -33,23 +32,25 @@ struct BoundaryCase {
     const char* what;
     std::size_t sourceLength;
     std::string sizeText;
-    std::vector<std::uint64_t> pieceLengths;
+    std::vector<std::pair<std::string, std::uint64_t>> pieces;  // name and length of each piece
 };
 
 TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
 {
     const BoundaryCase cases[] = {
-        {"empty source", 0, "1400", {0}},
-        {"shorter than a piece", 1000, "1", {1000}},
-        {"exactly three pieces", 3 * 1024, "1", {1024, 1024, 1024}},
-        {"one byte more", 3 * 1024 + 1, "1", {1024, 1024, 1024, 1}},
-        {"size 0", 5000, "0", {5000}},
-        {"size -5", 5000, "-5", {5000}},
-        {"size abc", 5000, "abc", {5000}},
-        {"empty size", 5000, "", {5000}},
-        {"size 12abc", 30 * 1024, "12abc", {12 * 1024, 12 * 1024, 6 * 1024}},
-        {"size +3 with blanks", 7 * 1024, "  +3", {3 * 1024, 3 * 1024, 1024}},
-        {"several megabytes", 40 * 1024 * 1024 + 17, "16384", {16 << 20, 16 << 20, (8 << 20) + 17}},
+        {"empty source", 0, "1400", {{"source.000", 0}}},
+        {"shorter than a piece", 1000, "1", {{"source.000", 1000}}},
+        {"exactly three pieces", 3 * 1024, "1", {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}}},
+        {"one byte more", 3 * 1024 + 1, "1",
+         {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}, {"source.003", 1}}},
+        {"size 0", 5000, "0", {{"source.000", 5000}}},
+        {"size -5", 5000, "-5", {{"source.000", 5000}}},
+        {"size abc", 5000, "abc", {{"source.000", 5000}}},
+        {"empty size", 5000, "", {{"source.000", 5000}}},
+        {"size 12abc", 30 * 1024, "12abc", {{"source.000", 12 * 1024}, {"source.001", 12 * 1024}, {"source.002", 6 * 1024}}},
+        {"size +3 with blanks", 7 * 1024, "  +3", {{"source.000", 3 * 1024}, {"source.001", 3 * 1024}, {"source.002", 1024}}},
+        {"several megabytes", 40 * 1024 * 1024 + 17, "16384",
+         {{"source.000", 16 << 20}, {"source.001", 16 << 20}, {"source.002", (8 << 20) + 17}}},
     };
     for (const BoundaryCase& testCase : cases) {
         SCOPED_TRACE(testCase.what);
@@ -57,19 +58,27 @@ TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
         const std::string bytes = MakeBytes(testCase.sourceLength, static_cast<unsigned>(testCase.sourceLength));
         WriteFile(source, bytes);
 
-        CTextResultsLog splitLog;
+        CRefreshRecordingLog splitLog;
         EXPECT_TRUE(SplitFile(source, testCase.sizeText, splitLog));
-        const auto pieces = PieceNames(source, testCase.pieceLengths.size());
+        std::vector<std::string> pieces;
+        std::set<std::string> expectedFiles = {"source.bin"};
+        for (const auto& [name, length] : testCase.pieces) {
+            pieces.push_back(PathOf(name));
+            expectedFiles.insert(name);
+            EXPECT_EQ(FileSize(PathOf(name)), length) << name;
+        }
         EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
-        EXPECT_EQ(splitLog.RefreshCount(), 2);
-        for (std::size_t piece = 0; piece < pieces.size(); ++piece)
-            EXPECT_EQ(FileSize(pieces[piece]), testCase.pieceLengths[piece]) << pieces[piece];
-        EXPECT_FALSE(Exists(PieceNames(source, pieces.size() + 1).back())) << "no empty piece after the last";
+        // The pane shows the opening line alone, then the whole log.
+        EXPECT_EQ(splitLog.Shown(), (std::vector<std::string>{SplitLogStart(source, {}), SplitLog(source, pieces)}));
+        EXPECT_EQ(FileNames(), expectedFiles) << "no empty piece after the last, nothing else written";
 
         const std::string target = PathOf("joined");
-        CTextResultsLog mergeLog;
+        CRefreshRecordingLog mergeLog;
         EXPECT_TRUE(MergeFiles(pieces.front(), target, mergeLog));
         EXPECT_EQ(mergeLog.Text(), MergeLog(target, pieces));
+        EXPECT_EQ(mergeLog.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
+                                                              MergeLogStart(target, pieces) + "No more input files..\r\n",
+                                                              MergeLog(target, pieces)}));
         EXPECT_TRUE(ReadFile(target) == bytes) << "the joined file differs from the source";
         TearDown();
         SetUp();
@@ -158,10 +167,10 @@ TEST_F(SplitRunTest, ReportsProgressThatClimbsToTheTotal)
 TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
 {
     const std::string source = PathOf("missing.bin");
-    CTextResultsLog log;
+    CRefreshRecordingLog log;
     EXPECT_FALSE(SplitFile(source, "1400", log));
-    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError opening input file..\r\n");
-    EXPECT_EQ(log.RefreshCount(), 2);
+    EXPECT_EQ(log.Shown(), (std::vector<std::string>{"Splitting file: " + source + "\r\n",
+                                                     "Splitting file: " + source + "\r\nError opening input file..\r\n"}));
 }
 
 TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)

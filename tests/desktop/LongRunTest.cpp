@@ -1,0 +1,214 @@
+// A split or merge runs on a thread of its own: the dialog's input stays blocked meanwhile, Escape,
+// Alt+F4 and the close box ask whether to stop it, and a stopped run leaves nothing of what it wrote.
+
+#include "framework/JobContext.h"
+#include "framework/testing/MessageBoxProbe.h"
+#include "tests/desktop/DesktopTest.h"
+
+#include "res/resource.h"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names of the files in a folder.
+std::set<std::string> FileNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct StopWay {
+    const char* name;
+    std::function<void(CDialogProbe&)> ask;
+};
+
+const StopWay kStopWays[] = {
+    {"Escape", [](CDialogProbe& main) { main.Press(CTestKey::Escape); }},
+    {"Alt+F4", [](CDialogProbe& main) { main.Press(CTestKey::F4, kAlt); }},
+    {"close box", [](CDialogProbe& main) { main.CloseWindow(); }},
+};
+
+}  // namespace
+
+using LongRunTest = CDesktopTest;
+
+TEST_F(LongRunTest, EveryWayOfClosingAsksToStopTheSplitAndYesRemovesEveryPiece)
+{
+    const std::string source = PatternBytes(5 * 1024 + 7, 11);
+    const std::string sourcePath = WriteFile("movie.bin", source);
+    for (const StopWay& way : kStopWays) {
+        SCOPED_TRACE(way.name);
+        m_picker.answers = {sourcePath};
+        m_messageBox.calls.clear();
+        m_messageBox.answers = {IDYES};
+        std::string log;
+        m_script
+            .Then([&](CDialogProbe& main) {
+                main.Focus(IDC_SIZE);
+                main.Press(CTestKey::SelectAll);
+                main.Type("1");
+                main.Click(IDC_SPLIT);
+                EXPECT_FALSE(main.Dialog().IsEnding()) << "stopping the run closed the dialog";
+                EXPECT_EQ(main.Title(), "Zandrel");
+                log = MainDialog(main).m_results.Str();
+                EXPECT_EQ(main.ShownText(IDC_RESULTS), "Splitting file: " + sourcePath + "\nSplit cancelled..\n");
+                main.Press(CTestKey::Escape);
+            })
+            .DuringJob([&](CDialogProbe& main) { way.ask(main); });
+        RunApplication();
+
+        ASSERT_EQ(m_messageBox.calls.size(), 1u);
+        const CMessageBoxCall& question = m_messageBox.calls[0];
+        EXPECT_EQ(question.text, "Stop the split?");
+        EXPECT_EQ(question.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(question.caption, "zandrel_desktop_tests");
+        EXPECT_FALSE(question.ownerEnabled);
+        EXPECT_EQ(log, "Splitting file: " + sourcePath + "\r\nSplit cancelled..\r\n");
+        EXPECT_EQ(FileNames(m_folder), std::set<std::string>{"movie.bin"});
+        EXPECT_EQ(ReadFile(sourcePath), source);
+    }
+}
+
+TEST_F(LongRunTest, NoLetsTheSplitFinish)
+{
+    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    m_picker.answers = {sourcePath};
+    m_messageBox.answers = {IDNO};
+    std::string log;
+    m_script
+        .Then([&](CDialogProbe& main) {
+            main.Click(IDC_SPLIT);
+            log = MainDialog(main).m_results.Str();
+            main.Press(CTestKey::Escape);
+        })
+        .DuringJob([](CDialogProbe& main) { main.Press(CTestKey::Escape); });
+    RunApplication();
+
+    ASSERT_EQ(m_messageBox.calls.size(), 1u);
+    EXPECT_EQ(log, "Splitting file: " + sourcePath + "\r\nwriting \u00AB" + (m_folder / "movie.000").string() +
+                       "\u00BB\r\n\r\nFile split successful!\r\nThank you for using Zandrel");
+    EXPECT_EQ(FileNames(m_folder), (std::set<std::string>{"movie.bin", "movie.000"}));
+}
+
+TEST_F(LongRunTest, YesStopsTheMergeAndRemovesThePartialTarget)
+{
+    const std::string pieces[] = {PatternBytes(2048, 1), PatternBytes(100, 2)};
+    const std::string first = WriteFile("song.000", pieces[0]);
+    WriteFile("song.001", pieces[1]);
+    const std::string target = (m_folder / "joined.bin").string();
+    m_picker.answers = {first};
+    m_messageBox.answers = {IDYES};
+    std::string log;
+    m_script
+        .Then([&](CDialogProbe& main) {
+            main.Focus(IDC_TARGET);
+            main.Type(target);
+            main.Click(IDC_MERGE);
+            log = MainDialog(main).m_results.Str();
+            main.Press(CTestKey::Escape);
+        })
+        .DuringJob([](CDialogProbe& main) { main.Press(CTestKey::Escape); });
+    RunApplication();
+
+    ASSERT_EQ(m_messageBox.calls.size(), 1u);
+    EXPECT_EQ(m_messageBox.calls[0].text, "Stop the merge?");
+    EXPECT_EQ(log.substr(0, log.find("\r\n") + 2), "Merging file: " + target + "\r\n");
+    EXPECT_TRUE(log.ends_with("Merge cancelled..\r\n")) << log;
+    EXPECT_EQ(log.find("successful"), std::string::npos) << log;
+    EXPECT_EQ(FileNames(m_folder), (std::set<std::string>{"song.000", "song.001"}));
+    EXPECT_EQ(ReadFile(first), pieces[0]);
+}
+
+TEST_F(LongRunTest, InputOtherThanStoppingIsBlockedWhileTheRunLasts)
+{
+    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    m_picker.answers = {sourcePath};
+    m_script
+        .Then([&](CDialogProbe& main) {
+            main.Click(IDC_SPLIT);
+            // Once the run has ended, the dialog takes input again.
+            main.Focus(IDC_SIZE);
+            main.Press(CTestKey::SelectAll);
+            main.Type("7");
+            EXPECT_EQ(MainDialog(main).m_size, "7");
+            main.Press(CTestKey::Escape);
+        })
+        .DuringJob([&](CDialogProbe& main) {
+            main.Click(IDC_MERGE);
+            main.Click(IDC_SPLIT);
+            main.Press(CTestKey::Enter);
+            main.Focus(IDC_SIZE);
+            main.Type("9");
+            main.Press(CTestKey::F1);
+            EXPECT_EQ(MainDialog(main).m_size, "1400");
+            EXPECT_EQ(main.ShownText(IDC_SIZE), "1400");
+        });
+    RunApplication();
+
+    EXPECT_EQ(m_picker.calls.size(), 1u) << "a second run started while the first lasted";
+    EXPECT_TRUE(m_messageBox.calls.empty());
+    for (const CHelpCall& call : m_helpEngine.calls) EXPECT_EQ(call.command, HELP_QUIT) << "F1 asked for help";
+}
+
+TEST(ProgressTitleTest, ShowsPercentAndRateOrTheRateAloneWithoutATotal)
+{
+    const struct {
+        std::uint64_t done;
+        std::uint64_t total;
+        double seconds;
+        const char* title;
+    } cases[] = {
+        {420, 1000, 0.5, "Zandrel \u2013 42 % \u2013 0.0 MB/s"},
+        {90'000'000, 200'000'000, 0.5, "Zandrel \u2013 45 % \u2013 180 MB/s"},
+        {999, 1000, 1.0, "Zandrel \u2013 99 % \u2013 0.0 MB/s"},
+        {5'000'000, 5'000'000, 2.0, "Zandrel \u2013 100 % \u2013 2.5 MB/s"},
+        {12'000'000, 0, 1.0, "Zandrel \u2013 12 MB/s"},
+    };
+    for (const auto& titleCase : cases) {
+        CJobContext job;
+        job.ReportProgress(titleCase.done, titleCase.total);
+        EXPECT_EQ(job.ProgressTitle("Zandrel", titleCase.seconds), titleCase.title);
+    }
+}
+
+TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
+{
+    CMessageBoxPresenter::Install(nullptr);
+    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    const struct {
+        CTestKey answer;
+        const char* logEnd;
+    } cases[] = {{CTestKey::Enter, "Split cancelled..\r\n"}, {CTestKey::Escape, "Thank you for using Zandrel"}};
+    for (const auto& answerCase : cases) {
+        SCOPED_TRACE(answerCase.logEnd);
+        m_picker.answers = {sourcePath};
+        std::string question;
+        std::string caption;
+        std::string log;
+        m_script
+            .Then([&](CDialogProbe& main) {
+                main.Click(IDC_SPLIT);
+                log = MainDialog(main).m_results.Str();
+                main.Press(CTestKey::Escape);
+            })
+            .DuringJob([&](CDialogProbe& main) {
+                CMessageBoxProbe::WhenOpen([&](CMessageBoxProbe& box) {
+                    question = box.Text();
+                    caption = box.Title();
+                    box.Press(answerCase.answer);
+                });
+                main.Press(CTestKey::Escape);
+            });
+        RunApplication();
+        EXPECT_EQ(question, "Stop the split?");
+        EXPECT_EQ(caption, "zandrel_desktop_tests");
+        EXPECT_TRUE(log.ends_with(answerCase.logEnd)) << log;
+    }
+}
