@@ -13,7 +13,7 @@ TEST(ApplicationNamesTest, TitleAndHelpFileComeFromTheExecutableFileNameOnly)
         const char* title;
         const char* helpFile;
     } cases[] = {
-        {"/usr/bin/zandrel", "zandrel", "/usr/bin/zandrel.html"},
+        {"/nowhere/bin/zandrel", "zandrel", "/nowhere/bin/zandrel.html"},
         {"/opt/split.tools/zandrel", "zandrel", "/opt/split.tools/zandrel.html"},
         {"/home/user/Pieces.exe", "Pieces", "/home/user/Pieces.html"},
         {"/a.b/c.d.e", "c.d", "/a.b/c.d.html"},
