@@ -81,6 +81,7 @@ private:
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;
     bool m_kernelCopy = true;
+    std::uint64_t m_kernelChunk;
     bool m_skipHoles = false;
     std::int64_t m_inputLength = 0;
     std::int64_t m_inputOffset = 0;

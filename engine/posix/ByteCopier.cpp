@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <limits>
 
@@ -14,9 +15,15 @@ namespace zandrel {
 
 namespace {
 
-// Bytes handed to the kernel in one call: large enough to run at disk speed, small enough for progress
-// and for a cancel to be seen within a fraction of a second on a slow disk.
-constexpr std::uint64_t kKernelChunk = 4 * 1024 * 1024;
+// Bytes handed to the kernel in one call at first: large enough to run at disk speed, small enough for
+// progress and for a cancel to be seen within a fraction of a second on a slow disk. Where the kernel
+// shares extents instead of copying, a call takes far less time and the stretch grows, up to a limit.
+constexpr std::uint64_t kFirstKernelChunk = 4 * 1024 * 1024;
+constexpr std::uint64_t kSmallestKernelChunk = 1024 * 1024;
+constexpr std::uint64_t kLargestKernelChunk = 1024 * 1024 * 1024;
+
+// The time one call to the kernel may take before the stretch shrinks again.
+constexpr auto kKernelCallTime = std::chrono::milliseconds(20);
 
 // The one buffer of a run, used where the kernel cannot copy by itself.
 constexpr std::uint64_t kBufferSize = 256 * 1024;
@@ -39,7 +46,7 @@ int Descriptor(CFileHandle::Native handle)
 }  // namespace
 
 CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback)
-    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_startWriteback(startWriteback)
+    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_startWriteback(startWriteback), m_kernelChunk(kFirstKernelChunk)
 {
 }
 
@@ -90,7 +97,7 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
             if (copied == limit)
                 return CopyEnd::LimitReached;
         }
-        std::uint64_t length = std::min({limit - copied, DataAhead(), kKernelChunk});
+        std::uint64_t length = std::min({limit - copied, DataAhead(), m_kernelChunk});
         if (HasKnownLength())
             length = std::min(length, static_cast<std::uint64_t>(m_inputLength - m_inputOffset));
         std::uint64_t stepCopied = 0;
@@ -161,9 +168,15 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
     for (;;) {
         off_t inputOffset = m_inputOffset;
         off_t outputOffset = m_outputOffset;
+        const auto start = std::chrono::steady_clock::now();
         const ssize_t result = ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output),
                                                  &outputOffset, length, 0);
         if (result > 0) {
+            const auto took = std::chrono::steady_clock::now() - start;
+            if (took < kKernelCallTime / 4 && static_cast<std::uint64_t>(result) == m_kernelChunk)
+                m_kernelChunk = std::min(m_kernelChunk * 2, kLargestKernelChunk);
+            else if (took > kKernelCallTime)
+                m_kernelChunk = std::max(m_kernelChunk / 2, kSmallestKernelChunk);
             copied = static_cast<std::uint64_t>(result);
             m_outputEndsInHole = false;
             Advance(copied, true);

@@ -251,6 +251,18 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
     const int at = Descriptor(folder.handle);
+    // Most outputs are new: a file created here and now is a regular file and none of the inputs.
+    CFileHandle created(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (created.IsOpen()) {
+        struct stat status {};
+        if (::fstat(Descriptor(created), &status) != 0)
+            return OutputCreation::Failed;
+        output.handle = std::move(created);
+        output.identity = IdentityOf(status);
+        return OutputCreation::Created;
+    }
+    if (errno != EEXIST)
+        return OutputCreation::Failed;
     // A name that stands for a pipe, a device or a folder is refused before it is opened: opening one
     // could block for ever or act on a device.
     struct stat existing {};
