@@ -4,8 +4,6 @@
 #include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 

@@ -6,8 +6,6 @@
 #include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -87,7 +85,7 @@ TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
 
 TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheWholePath)
 {
-    ASSERT_EQ(::mkdir(PathOf("old.files").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf("old.files")));
     const std::string source = PathOf("old.files/report.doc");
     WriteFile(source, MakeBytes(2048));
     CTextResultsLog log;
@@ -131,7 +129,7 @@ TEST_F(SplitRunTest, HandlesPathsLongerThanAnyFixedBuffer)
     std::string folder = m_directory;
     for (int depth = 0; depth < 8; ++depth) {
         folder += "/" + std::string(100, static_cast<char>('a' + depth));
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
     }
     const std::string source = folder + "/source.bin";
     ASSERT_GT(source.size(), 800u);
@@ -178,7 +176,7 @@ TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
     // The second piece's name is taken by a folder, so it cannot be created as a file.
     const std::string source = PathOf("data.bin");
     WriteFile(source, MakeBytes(1500));
-    ASSERT_EQ(::mkdir(PathOf("data.001").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf("data.001")));
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, "1", log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) + "Error opening output file..\r\n");

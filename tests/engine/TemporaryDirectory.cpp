@@ -1,6 +1,7 @@
 #include "tests/engine/TemporaryDirectory.h"
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace zandrel::testing {
 
@@ -35,15 +36,16 @@ std::string MakeBytes(std::size_t length, unsigned seed)
 
 bool Exists(const std::string& path)
 {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::uint64_t FileSize(const std::string& path)
 {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << "cannot stat " << path;
-    return static_cast<std::uint64_t>(status.st_size);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    EXPECT_FALSE(error) << "cannot find the size of " << path << ": " << error.message();
+    return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 }  // namespace zandrel::testing

@@ -1,0 +1,157 @@
+#include "tests/cli/CliRun.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+// zandrel-cli.exe on Windows: UTF-16 arguments, backslash paths, CR LF line ends on its text streams.
+
+namespace zandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Utf8Path(const std::string& text)
+{
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8Text(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.good()) << "cannot write " << Utf8Text(path);
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.good()) << "cannot read " << Utf8Text(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string RandomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+// Each test works in the folder "work" of its own temporary folder; the captured output lies beside it.
+class WindowsCliTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directory(Work()); }
+
+    fs::path Work() const { return m_folder.Path() / "work"; }
+
+    // The full path of a name in the working folder, as the program writes it: UTF-8, backslashes.
+    std::string InWork(const std::string& name) const { return Utf8Text(Work() / Utf8Path(name)); }
+
+    CliResult Cli(const std::vector<std::string>& arguments) const
+    {
+        return RunCli(arguments, Work(), m_folder.Path());
+    }
+
+private:
+    CTemporaryFolder m_folder;
+};
+
+// A source name and a target name, each made of what a Windows file name may hold.
+struct RoundTripCase {
+    const char* name;
+    std::string source;
+    std::string target;
+};
+
+const RoundTripCase kRoundTripCases[] = {
+    {"Text", "report.doc", "joined.doc"},
+    {"Latin", "r\xC3\xA9sum\xC3\xA9.doc", "joined \xC3\xA9t\xC3\xA9.doc"},
+    {"QuotesAndSpaces", "\xC2\xAB" "draft\xC2\xBB with spaces.txt", "copy \xC2\xAB" "1\xC2\xBB"},
+    {"BeyondLatin", "\xE6\x97\xA5\xE8\xA8\x98.log", "\xCE\xB1\xCE\xB2\xCE\xB3"},
+};
+
+void PrintTo(const RoundTripCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+class WindowsCliRoundTripTest : public WindowsCliTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(WindowsCliRoundTripTest, MergeGivesTheSourceBackAndLogsFullPaths)
+{
+    const RoundTripCase& names = GetParam();
+    const std::string source = RandomBytes(5 * 1024 + 17, 6);
+    WriteBytes(Work() / Utf8Path(names.source), source);
+    const std::string stem = names.source.substr(0, names.source.find('.') + 1);
+    const std::string first = stem.empty() ? names.source + ".000" : stem + "000";
+    const std::string firstStem = first.substr(0, first.size() - 3);
+
+    const CliResult split = Cli({"split", "--size", "2", names.source});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out, "Splitting file: " + InWork(names.source) + "\r\nwriting \xC2\xAB" + InWork(firstStem + "000")
+                             + "\xC2\xBB\r\nwriting \xC2\xAB" + InWork(firstStem + "001") + "\xC2\xBB\r\nwriting \xC2\xAB"
+                             + InWork(firstStem + "002")
+                             + "\xC2\xBB\r\n\r\nFile split successful!\r\nThank you for using Zandrel\r\n");
+
+    const CliResult merge = Cli({"merge", "--target", names.target, first});
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(ReadBytes(Work() / Utf8Path(names.target)), source);
+    EXPECT_NE(merge.out.find("reading  \xC2\xAB" + InWork(firstStem + "002") + "\xC2\xBB\r\nNo more input files..\r\n"),
+              std::string::npos)
+        << merge.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One failing run and the exit status and standard-error text it must give.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // a part of standard output
+    std::string err;  // a part of standard error
+};
+
+const FailureCase kFailureCases[] = {
+    {"MissingSource", {"split", "missing.doc"}, 1, "Error opening input file..\r\n", ""},
+    {"MissingPiece", {"merge", "--target", "joined.bin", "other.000"}, 1, "Error opening input file..\r\n", ""},
+    {"TargetInMissingFolder", {"merge", "--target", "no\\joined.bin", "part.000"}, 1,
+     "Error opening output file..\r\n", ""},
+    {"PieceIsSource", {"split", "part.000"}, 1, "Error output file is an input file..\r\n", ""},
+    {"SizeNotANumber", {"split", "--size", "abc", "part.000"}, 2, "", "--size"},
+    {"NoCommand", {}, 2, "", "subcommand is required"},
+};
+
+void PrintTo(const FailureCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+class WindowsCliFailureTest : public WindowsCliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WindowsCliFailureTest, ExitStatusAndMessage)
+{
+    const FailureCase& run = GetParam();
+    WriteBytes(Work() / "part.000", RandomBytes(1024, 2));
+
+    const CliResult result = Cli(run.arguments);
+
+    EXPECT_EQ(result.status, run.status);
+    EXPECT_NE(result.out.find(run.out), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(run.err), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(Work() / "part.000"), RandomBytes(1024, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zandrel::testing
