@@ -1,21 +1,15 @@
 #include "framework/ApplicationNames.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <vector>
+#include <system_error>
 
 namespace {
 
 // Whether a file (or anything else) is at the path; a path that cannot be looked at counts as absent.
 bool Exists(const std::string& path)
 {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
 }
 
 // The help file beside the executable when it is there, else the installed copy's when that one is there,
@@ -46,19 +40,4 @@ CApplicationNames CApplicationNames::FromExecutable(std::string_view executableP
     names.helpFilePath = FindHelpFile(cutPath, names.title, helpExtension);
     names.profileName = names.title + ".INI";
     return names;
-}
-
-std::string AfxExecutablePath(const char* fallback)
-{
-    constexpr char kLink[] = "/proc/self/exe";
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t length = readlink(kLink, buffer.data(), buffer.size());
-        if (length < 0) {
-            std::fprintf(stderr, "Cannot read %s: %s\n", kLink, std::strerror(errno));
-            return fallback ? fallback : "";
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
-        buffer.resize(buffer.size() * 2);
-    }
 }

@@ -15,5 +15,6 @@ struct CApplicationNames {
     static CApplicationNames FromExecutable(std::string_view executablePath, std::string_view helpExtension);
 };
 
-// The full path of the running executable as the system reports it, or the fallback when it cannot.
+// The full path of the running executable as the system reports it, or the fallback when it cannot;
+// each platform backend defines it.
 std::string AfxExecutablePath(const char* fallback);

@@ -6,7 +6,6 @@
 #include "framework/Resources.h"
 #include "framework/Wnd.h"
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -90,10 +89,6 @@ int AfxMessageBox(const char* text, UINT type, UINT helpId)
 
 bool AfxWinInit(const char* argv0)
 {
-    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
-        std::perror("Cannot ignore SIGXFSZ");
-        return false;
-    }
     CWinApp* app = AfxGetApp();
     if (!app) {
         std::fputs("The program has no application object.\n", stderr);

@@ -1,5 +1,6 @@
 #include "framework/qt/QtPlatform.h"
 
+#include "framework/ApplicationNames.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtFilePicker.h"
 #include "framework/qt/QtHelpEngine.h"
@@ -15,10 +16,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,12 +50,32 @@ bool HasDisplay()
 
 std::unique_ptr<CPlatform> AfxCreatePlatform(const std::string& programName)
 {
+    // A file-size limit must fail the write, which the run then reports, instead of killing the process.
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+        std::perror("Cannot ignore SIGXFSZ");
+        return nullptr;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "%s: there is no display to open the window on; zandrel-cli does the same work from a terminal.\n",
                      programName.c_str());
         return nullptr;
     }
     return std::make_unique<CQtPlatform>(programName);
+}
+
+std::string AfxExecutablePath(const char* fallback)
+{
+    constexpr char kLink[] = "/proc/self/exe";
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = readlink(kLink, buffer.data(), buffer.size());
+        if (length < 0) {
+            std::fprintf(stderr, "Cannot read %s: %s\n", kLink, std::strerror(errno));
+            return fallback ? fallback : "";
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 CQtPlatform::CQtPlatform(const std::string& programName) : m_programName(programName)

@@ -1,0 +1,46 @@
+#include "framework/win32/Win32HelpEngine.h"
+
+#include "framework/Wnd.h"
+#include "framework/win32/Win32DialogWindow.h"
+#include "framework/win32/Win32Native.h"
+
+#include <algorithm>
+
+namespace {
+
+// The file URL of a path such as "C:/Program Files/Zandrel/zandrel.html", with the characters that a
+// URL cannot hold as they are written in percent form.
+std::string FileUrl(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string url = "file:///";
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char character : path) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte <= ' ' || byte >= 0x7F || character == '%' || character == '#' || character == '?') {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+            continue;
+        }
+        url += character;
+    }
+    return url;
+}
+
+}  // namespace
+
+bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data)
+{
+    switch (command) {
+    case HELP_CONTEXT: {
+        auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
+        return win32::OpenDocument(ownerWindow ? ownerWindow->Host().Handle() : nullptr,
+                                   FileUrl(helpFile) + "#context-" + std::to_string(data));
+    }
+    case HELP_QUIT:
+        return true;  // the browser's pages belong to the user; there is nothing to close
+    default:
+        return false;
+    }
+}
