@@ -187,10 +187,6 @@ std::intptr_t CWin32DialogHost::HandleMessage(unsigned message, std::uintptr_t w
     case WM_CLOSE:
         handled = true;
         return m_events.OnDialogMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-    case WM_INITMENUPOPUP:
-        if (HIWORD(lParam))
-            UpdateSystemMenu();
-        return 0;
     case WM_PAINT: {
         if (!::IsIconic(WindowOf(m_window)))
             return 0;
@@ -218,7 +214,8 @@ void CWin32DialogHost::UpdateSystemMenu()
 
 void CWin32DialogHost::Show()
 {
-    // The system menu is the real one from the start, so that Alt+Space shows the program's items too.
+    // The program adds its items while it prepares the window: the real system menu gets them now, before
+    // Alt+Space or a click can open it.
     UpdateSystemMenu();
     ::ShowWindow(WindowOf(m_window), SW_SHOW);
     Activate();
