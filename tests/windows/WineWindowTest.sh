@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# zandrel.exe in a real window under Wine on its own X server: the title, a split through the real
+# GetOpenFileNameW, the empty-target alert, the About box from the real system menu, Escape, and the
+# exit status. Screenshots go to the folder in $2 (or a temporary one) as the test's artefacts.
+# Needs WINEPREFIX set to a prefix that is booted, and wine64 as $WINE64 or at /usr/lib/wine/wine64.
+set -euo pipefail
+
+program=$(realpath "$1")
+screenshots=${2:-}
+wine64=${WINE64:-/usr/lib/wine/wine64}
+# No dot in the folder: a piece name is cut at the first "." of the whole path.
+work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-wine-XXXXXX")
+[ -n "$screenshots" ] || screenshots="$work/screenshots"
+mkdir -p "$screenshots"
+server_pid=
+program_pid=
+
+cleanup() {
+    [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work/run"
+}
+trap cleanup EXIT
+
+fail() {
+    [ -z "${DISPLAY:-}" ] || import -window root "$screenshots/screenshot-failure.png" || true
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# Waits up to 20 s for a visible window with this title (xdotool matches it regardless of case) other
+# than the window given second, then a moment for it to be drawn; prints its identifier.
+wait_for_window() {
+    local title=$1 other=${2:-} window
+    for _ in $(seq 1 80); do
+        window=$( (xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || true) | grep -vx "${other:-none}" | head -n 1)
+        if [ -n "$window" ]; then
+            sleep 1
+            echo "$window"
+            return 0
+        fi
+        [ -z "$program_pid" ] || kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.25
+    done
+    fail "no window titled \"$title\" appeared; the program said: $(cat "$work/program.log")"
+}
+
+# Waits up to 10 s for a window to be gone.
+wait_for_window_gone() {
+    local window=$1 title=$2
+    for _ in $(seq 1 40); do
+        (xdotool search --onlyvisible --name . 2>/dev/null || true) | grep -qx "$window" || return 0
+        sleep 0.25
+    done
+    fail "the window titled \"$title\" is still open"
+}
+
+screenshot() {
+    import -window root "$screenshots/$1" || fail "import could not take $1"
+    # A picture of a drawn dialog has many colours; a black screen has one.
+    local colours
+    colours=$(identify -format '%k' "$screenshots/$1")
+    [ "$colours" -gt 8 ] || fail "$1 shows nothing but $colours colours"
+}
+
+# An X server of our own: Wine draws the frames itself (no window manager), so Alt+Space reaches the program.
+exec {display_pipe}<> <(:)
+Xvfb -displayfd "$display_pipe" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+server_pid=$!
+read -r -t 20 display_number <&"$display_pipe" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display_number"
+"$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+"$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+
+mkdir -p "$work/run"
+head -c 3000 /dev/urandom >"$work/run/data.bin"
+(cd "$work/run" && exec "$wine64" "$program") >"$work/program.log" 2>&1 &
+program_pid=$!
+
+main=$(wait_for_window Zandrel)
+[ "$(xdotool getwindowname "$main")" = Zandrel ] || fail "the main window is titled \"$(xdotool getwindowname "$main")\""
+xdotool windowfocus "$main" 2>/dev/null || true
+sleep 1
+screenshot screenshot-main.png
+
+# Split is the default button: Enter opens the real picker in the current folder.
+xdotool key Return
+picker=$(wait_for_window "Select a file" "$main")
+# The picker opens where the user last was, as it does on Windows: the file goes by its full path, the
+# Linux root being drive Z: under Wine.
+xdotool type --delay 20 "Z:${work//\//\\}\\run\\data.bin"
+screenshot screenshot-picker.png
+xdotool key Return
+wait_for_window_gone "$picker" "Select a file"
+for _ in $(seq 1 40); do [ -f "$work/run/data.000" ] && break; sleep 0.25; done
+sleep 1
+cmp "$work/run/data.bin" "$work/run/data.000" || fail "the piece differs from the source"
+screenshot screenshot-split.png
+
+# Merge with no target name: the alert, titled with the program's name.
+xdotool key Tab space
+alert=$(wait_for_window zandrel "$main")
+[ "$(xdotool getwindowname "$alert")" = zandrel ] || fail "the alert is titled \"$(xdotool getwindowname "$alert")\""
+screenshot screenshot-alert.png
+xdotool key Return
+wait_for_window_gone "$alert" zandrel
+
+# The About box from the program's item, the last of the real system menu.
+xdotool key alt+space
+sleep 1
+screenshot screenshot-system-menu.png
+xdotool key Up Return
+about=$(wait_for_window "About Zandrel" "$main")
+sleep 0.5
+screenshot screenshot-about.png
+xdotool key Escape
+wait_for_window_gone "$about" "About Zandrel"
+
+# Escape ends the program with status 0.
+xdotool key Escape
+for _ in $(seq 1 40); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.25; done
+if kill -0 "$program_pid" 2>/dev/null; then fail "the program is still running after Escape"; fi
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "exit status $status; the program said: $(cat "$work/program.log")"
+echo "zandrel.exe passed; screenshots in $screenshots"
+rm -rf "$work"
