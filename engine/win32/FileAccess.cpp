@@ -1,0 +1,359 @@
+#include "engine/FileAccess.h"
+
+#include "engine/win32/WidePath.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// The file access on Windows: wide paths with the "\\?\" prefix, so that no path length is fixed;
+// identities from the volume serial number and the file index. UTF-8 paths are converted here.
+
+namespace zandrel {
+
+namespace {
+
+HANDLE HandleOf(const CFileHandle& handle)
+{
+    return reinterpret_cast<HANDLE>(handle.Get());
+}
+
+CFileHandle::Native NativeOf(HANDLE handle)
+{
+    return reinterpret_cast<CFileHandle::Native>(handle);
+}
+
+CFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return {information.dwVolumeSerialNumber,
+            (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+std::int64_t LengthOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+}
+
+// The last change of the file's data, in nanoseconds.
+std::int64_t ChangeTimeOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    const std::uint64_t ticks = (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                information.ftLastWriteTime.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks * 100);
+}
+
+bool IsFolder(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsOneOf(const CFileIdentity& identity, const std::vector<CFileIdentity>& identities)
+{
+    return std::find(identities.begin(), identities.end(), identity) != identities.end();
+}
+
+bool IsSeparator(char character)
+{
+    return character == '/' || character == '\\';
+}
+
+bool IsMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The full paths of the folders opened, by handle: names in a folder are reached through its path, since
+// the system's own answer (GetFinalPathNameByHandleW) is cut short past MAX_PATH on some systems. A
+// handle value that is reused is given its new path when its folder is opened.
+std::map<CFileHandle::Native, std::wstring>& FolderPaths()
+{
+    static std::map<CFileHandle::Native, std::wstring> paths;
+    return paths;
+}
+
+std::mutex g_folderPathsLock;
+
+// The full path of an open folder, in the "\\?\" form.
+std::wstring FolderPath(const CFolder& folder)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_folderPathsLock);
+        const auto found = FolderPaths().find(folder.handle.Get());
+        if (found != FolderPaths().end())
+            return found->second;
+    }
+    std::wstring path(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(HandleOf(folder.handle), path.data(),
+                                                     static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    return path;
+}
+
+// The wide path of a name in a folder.
+std::wstring PathIn(const CFolder& folder, const std::string& name)
+{
+    std::wstring path = FolderPath(folder);
+    if (path.empty())
+        return {};
+    if (path.back() != L'\\')
+        path += L'\\';
+    const std::wstring wideName = ToWidePath(name, false);
+    if (wideName.empty())
+        return {};
+    return path + wideName;
+}
+
+// Opens a path; folders open too, for reading their identity and kind.
+HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD creation, DWORD flags)
+{
+    if (path.empty()) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         creation, flags, nullptr);
+}
+
+bool ReadInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information)
+{
+    return ::GetFileInformationByHandle(handle, &information) != FALSE;
+}
+
+// Reads or writes at an offset of the file, as pread and pwrite do.
+OVERLAPPED AtOffset(std::uint64_t offset)
+{
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(offset);
+    overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return overlapped;
+}
+
+}  // namespace
+
+void SplitPath(const std::string& path, std::string& folderPath, std::string& name)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t drive = path.size() >= 2 && path[1] == ':' ? 1 : std::string::npos;
+    if (separator == std::string::npos && drive == std::string::npos) {
+        folderPath.clear();
+        name = path;
+        return;
+    }
+    if (separator == std::string::npos) {
+        folderPath = path.substr(0, 2);
+        name = path.substr(2);
+        return;
+    }
+    // A root keeps its separator: "\", "C:\".
+    const bool isRoot = separator == 0 || (separator == 2 && drive == 1);
+    folderPath = path.substr(0, isRoot ? separator + 1 : separator);
+    name = path.substr(separator + 1);
+}
+
+bool IsUsableFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // A ":" would address a data stream of another file; the rest cannot be in a name at all, and the
+    // system drops a final dot or space.
+    for (const char character : name) {
+        if (static_cast<unsigned char>(character) < 0x20 || std::string_view("<>:\"/\\|?*").find(character) != std::string_view::npos)
+            return false;
+    }
+    return name.back() != '.' && name.back() != ' ';
+}
+
+bool OpenFolder(const std::string& folderPath, CFolder& folder)
+{
+    const std::wstring path = ToWidePath(folderPath.empty() ? "." : folderPath, true);
+    CFileHandle handle(NativeOf(OpenPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS)));
+    if (!handle.IsOpen())
+        return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!ReadInformation(HandleOf(handle), information) || !IsFolder(information))
+        return false;
+    {
+        const std::lock_guard<std::mutex> lock(g_folderPathsLock);
+        FolderPaths()[handle.Get()] = path;
+    }
+    folder.handle = std::move(handle);
+    folder.identity = IdentityOf(information);
+    return true;
+}
+
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input)
+{
+    CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN)));
+    if (!handle.IsOpen())
+        return IsMissing(::GetLastError()) ? InputOpening::Missing : InputOpening::Failed;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!ReadInformation(HandleOf(handle), information))
+        return InputOpening::Failed;
+    if (IsFolder(information))
+        return InputOpening::IsAFolder;
+    input.isRegular = ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
+    input.handle = std::move(handle);
+    input.identity = IdentityOf(information);
+    input.length = input.isRegular ? LengthOf(information) : 0;
+    input.isSparse = false;
+    input.changeTime = ChangeTimeOf(information);
+    return InputOpening::Opened;
+}
+
+bool HasInputChanged(const CInputFile& input)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!ReadInformation(HandleOf(input.handle), information))
+        return true;
+    if (!input.isRegular)
+        return false;
+    return LengthOf(information) != input.length || ChangeTimeOf(information) != input.changeTime;
+}
+
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, COutputFile& output)
+{
+    // A name that stands for a folder or a device is refused before it is opened.
+    CFileIdentity existing;
+    const FileKind kind = FindFileKind(folder, name, existing);
+    if (kind != FileKind::Missing && kind != FileKind::Regular)
+        return OutputCreation::Failed;
+    // Opened without truncation first: an input reached under this name must keep every byte.
+    CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL)));
+    if (!handle.IsOpen())
+        return OutputCreation::Failed;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!ReadInformation(HandleOf(handle), information) || IsFolder(information) ||
+        ::GetFileType(HandleOf(handle)) != FILE_TYPE_DISK)
+        return OutputCreation::Failed;
+    if (IsOneOf(IdentityOf(information), inputs))
+        return OutputCreation::IsAnInput;
+    if (LengthOf(information) > 0 && !::SetEndOfFile(HandleOf(handle)))
+        return OutputCreation::Failed;
+    output.handle = std::move(handle);
+    output.identity = IdentityOf(information);
+    return OutputCreation::Created;
+}
+
+bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    char chunk[64 * 1024];
+    for (;;) {
+        OVERLAPPED at = AtOffset(bytes.size());
+        DWORD read = 0;
+        if (!::ReadFile(HandleOf(input.handle), chunk, sizeof chunk, &read, &at))
+            return ::GetLastError() == ERROR_HANDLE_EOF;
+        if (read == 0)
+            return true;
+        bytes.append(chunk, read);
+        if (bytes.size() > limit)
+            return false;
+    }
+}
+
+bool WriteWholeFile(const COutputFile& output, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at = AtOffset(done);
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        DWORD written = 0;
+        if (!::WriteFile(HandleOf(output.handle), bytes.data() + done, part, &written, &at) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
+                std::vector<CFolderEntry>& entries)
+{
+    std::wstring pattern = FolderPath(folder);
+    if (pattern.empty())
+        return false;
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    entries.clear();
+    bool complete = true;
+    do {
+        const std::string name = ToUtf8(found.cFileName);
+        if (name.size() != nameLength || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        CFolderEntry entry;
+        entry.name = name;
+        entry.kind = FindFileKind(folder, name, entry.identity);
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(search, &found));
+    complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+    ::FindClose(search);
+    return complete;
+}
+
+FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity)
+{
+    CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS)));
+    if (!handle.IsOpen())
+        return IsMissing(::GetLastError()) ? FileKind::Missing : FileKind::Other;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!ReadInformation(HandleOf(handle), information))
+        return FileKind::Other;
+    identity = IdentityOf(information);
+    if (IsFolder(information))
+        return FileKind::Folder;
+    return ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
+}
+
+bool RemoveFile(const CFolder& folder, const std::string& name)
+{
+    const std::wstring path = PathIn(folder, name);
+    return !path.empty() && ::DeleteFileW(path.c_str());
+}
+
+bool SyncFile(const CFileHandle& file)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    // A folder's names are in the file system's journal once they are made; there is nothing to flush.
+    if (ReadInformation(HandleOf(file), information) && IsFolder(information))
+        return true;
+    return ::FlushFileBuffers(HandleOf(file)) != FALSE;
+}
+
+bool SyncFileSystem(const CFolder&)
+{
+    // Flushing a whole volume takes an administrator; each output's bytes were flushed as it was
+    // finished (see CByteCopier::FinishOutput), and its name is in the journal.
+    return true;
+}
+
+std::string MakeFullPath(const std::string& path)
+{
+    const std::wstring wide = ToWidePath(path, false);
+    if (wide.empty())
+        return path;
+    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    return ToUtf8(full);
+}
+
+}  // namespace zandrel

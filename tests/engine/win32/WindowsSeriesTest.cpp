@@ -1,0 +1,43 @@
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/TemporaryDirectory.h"
+
+#include <string>
+
+// On Windows a series ends at ".999": the names after it hold ":" (a data stream of another file) or
+// characters a name cannot hold.
+
+namespace zandrel::testing {
+namespace {
+
+using WindowsSeriesTest = CTemporaryDirectory;
+
+TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBeforeAnyPiece)
+{
+    const std::string source = PathOf("many.bin");
+    WriteFile(source, MakeBytes(1000 * 1024 + 1));
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError too many output files..\r\n");
+    EXPECT_FALSE(Exists(PathOf("many.000")));
+    EXPECT_FALSE(Exists(PathOf("many.999")));
+}
+
+TEST_F(WindowsSeriesTest, EveryNameUpToNineHundredNinetyNineIsUsedAndMergedBack)
+{
+    const std::string source = PathOf("full.bin");
+    const std::string bytes = MakeBytes(1000 * 1024);
+    WriteFile(source, bytes);
+    CTextResultsLog splitLog;
+    EXPECT_TRUE(SplitFile(source, "1", splitLog));
+    EXPECT_EQ(FileSize(PathOf("full.999")), 1024u);
+
+    CTextResultsLog mergeLog;
+    EXPECT_TRUE(MergeFiles(PathOf("full.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
+    EXPECT_NE(mergeLog.Text().find("full.999\xC2\xBB\r\nNo more input files..\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zandrel::testing
