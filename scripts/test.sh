@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Zandrel from nothing if needed and runs every test: the whole suite, the Debian package
-# installed into this machine and removed again, then the engine and command-line tests once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
+# installed into this machine and removed again, the Windows programs under Wine, then the engine and
+# command-line tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
+# target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600
 scripts/test-package.sh build
+scripts/test-windows.sh
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DZANDREL_BUILD_DESKTOP=OFF -DZANDREL_SANITIZE=ON >/dev/null

@@ -18,6 +18,8 @@ program_pid=
 cleanup() {
     [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
     [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+    # Back to the headless driver for the tests that follow.
+    "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
     rm -rf "$work/run"
 }
 trap cleanup EXIT
