@@ -86,12 +86,11 @@ public:
     // The program's side of the window.
     CWin32DialogEvents& Events() const { return m_events; }
 
+    // What CPlatformWindow asks of a window, done on the native one; texts in UTF-16.
     void Show();
     void Hide();
     void Activate();
     void SetInputEnabled(bool enabled);
-    bool IsInputEnabled() const { return m_inputEnabled; }
-    bool IsVisible() const;
     bool IsMinimised() const;
     CWin32Rect ClientRect() const;
     CWin32Rect FrameRect() const;
@@ -106,6 +105,12 @@ public:
     void SetIcon(int resourceId);
     void StartSystemMove();
 
+    // Whether the window takes input.
+    bool IsInputEnabled() const { return m_inputEnabled; }
+
+    // Whether the window is shown.
+    bool IsVisible() const;
+
     // The window's procedure's work for one message; public for the procedure only.
     std::intptr_t HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, bool& handled);
 
@@ -116,6 +121,7 @@ public:
     void EraseBackground(void* deviceContext) const;
 
 private:
+    // Puts the program's items after the standard ones of the window's system menu.
     void UpdateSystemMenu();
 
     CWin32DialogEvents& m_events;
