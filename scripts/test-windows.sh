@@ -30,8 +30,12 @@ trap stop_wine EXIT
 "$wine64" wineboot -i >/dev/null 2>&1
 # Wine reads fonts only from the prefix's own folder.
 cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
-# Headless: the null graphics driver; the window test switches to X11 for itself.
+# Headless: the null graphics driver; the window test switches to X11 for itself. A desktop takes the
+# driver when it is made, and booting made one already: the server starts again, without it.
 "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+"$wineserver" -k
+"$wineserver" -p >/dev/null 2>&1
+"$wine64" wineboot >/dev/null 2>&1
 
 ctest --test-dir build-windows --output-on-failure --timeout 600
 

@@ -17,9 +17,11 @@ program_pid=
 
 cleanup() {
     [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    # Back to the headless driver for the tests that follow.
+    # Back to the headless driver for the tests that follow; Wine closes this test's desktop, and its
+    # X11 driver with it, a few seconds after its last program ends, before the X server goes.
     "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+    sleep 5
+    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
     rm -rf "$work/run"
 }
 trap cleanup EXIT

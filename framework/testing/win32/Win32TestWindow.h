@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the Win32 dialog tests read from and do to a native dialog window, with plain C++ types so
+// that the tests never see windows.h.
+namespace win32test {
+
+// Waits, up to the seconds, until the session's desktop takes windows: in a fresh Wine prefix the first
+// windows of the first program can come before it; false when it never does.
+bool WaitForDesktop(int seconds);
+
+// The window class of a control of the dialog, empty when there is no such control.
+std::wstring ControlClass(void* dialog, int id);
+
+// The text of a window: a control of the dialog, or the dialog itself with id 0.
+std::wstring Text(void* dialog, int id);
+
+// Whether the control's place in pixels is its template's in dialog units, as the dialog manager
+// maps them with the dialog's font.
+bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height);
+
+// Clicks a push button as the mouse does; false when there is no such button.
+bool Click(void* dialog, int id);
+
+// The texts of the dialog's real system menu, "" for a separator.
+std::vector<std::wstring> SystemMenuTexts(void* dialog);
+
+// Carries out a system-menu command as choosing it in the menu does.
+void ChooseSystemCommand(void* dialog, unsigned command);
+
+}  // namespace win32test
