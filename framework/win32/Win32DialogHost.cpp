@@ -8,6 +8,10 @@
 
 namespace {
 
+// The system's cursors, by the numbers that the narrow IDC_ names stand for.
+const LPCWSTR kWaitCursor = MAKEINTRESOURCEW(32514);
+const LPCWSTR kArrowCursor = MAKEINTRESOURCEW(32512);
+
 // The words of an in-memory DLGTEMPLATEEX with its items, each item on a DWORD boundary.
 class CTemplateWriter {
 public:
@@ -147,6 +151,7 @@ CWin32DialogHost::CWin32DialogHost(const CWin32DialogSpec& spec, CWin32DialogEve
 CWin32DialogHost::~CWin32DialogHost()
 {
     if (m_window) {
+        win32::SetWindowBusy(m_window, false);
         ::SetWindowLongPtrW(WindowOf(m_window), GWLP_USERDATA, 0);
         ::DestroyWindow(WindowOf(m_window));
     }
@@ -187,6 +192,12 @@ std::intptr_t CWin32DialogHost::HandleMessage(unsigned message, std::uintptr_t w
     case WM_CLOSE:
         handled = true;
         return m_events.OnDialogMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_SETCURSOR:
+        if (!m_busyCursor)
+            return 0;
+        ::SetCursor(::LoadCursorW(nullptr, kWaitCursor));
+        handled = true;
+        return TRUE;
     case WM_PAINT: {
         if (!::IsIconic(WindowOf(m_window)))
             return 0;
@@ -236,6 +247,33 @@ void CWin32DialogHost::SetInputEnabled(bool enabled)
 {
     m_inputEnabled = enabled;
     ::EnableWindow(WindowOf(m_window), enabled ? TRUE : FALSE);
+}
+
+void CWin32DialogHost::SetBusy(bool busy)
+{
+    win32::SetWindowBusy(m_window, busy);
+}
+
+void CWin32DialogHost::ShowBusyCursor(bool busy)
+{
+    m_busyCursor = busy;
+    POINT cursor{};
+    // The cursor changes at once where it is over the window, not only at the mouse's next move.
+    if (::GetCursorPos(&cursor) && ::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == WindowOf(m_window))
+        ::SetCursor(::LoadCursorW(nullptr, busy ? kWaitCursor : kArrowCursor));
+}
+
+std::wstring CWin32DialogHost::Title() const
+{
+    const int length = ::GetWindowTextLengthW(WindowOf(m_window));
+    std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
+    title.resize(static_cast<std::size_t>(std::max(::GetWindowTextW(WindowOf(m_window), title.data(), length + 1), 0)));
+    return title;
+}
+
+void CWin32DialogHost::SetTitle(const std::wstring& title)
+{
+    ::SetWindowTextW(WindowOf(m_window), title.c_str());
 }
 
 bool CWin32DialogHost::IsVisible() const

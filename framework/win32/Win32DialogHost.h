@@ -91,6 +91,10 @@ public:
     void Hide();
     void Activate();
     void SetInputEnabled(bool enabled);
+    void SetBusy(bool busy);
+    void ShowBusyCursor(bool busy);
+    std::wstring Title() const;
+    void SetTitle(const std::wstring& title);
     bool IsMinimised() const;
     CWin32Rect ClientRect() const;
     CWin32Rect FrameRect() const;
@@ -129,4 +133,5 @@ private:
     std::vector<int> m_controlIds;
     bool m_creating = true;
     bool m_inputEnabled = true;
+    bool m_busyCursor = false;
 };

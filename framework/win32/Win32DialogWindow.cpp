@@ -119,6 +119,26 @@ void CWin32DialogWindow::SetInputEnabled(bool enabled)
     m_host->SetInputEnabled(enabled);
 }
 
+void CWin32DialogWindow::SetBusy(bool busy)
+{
+    m_host->SetBusy(busy);
+}
+
+void CWin32DialogWindow::ShowBusyCursor(bool busy)
+{
+    m_host->ShowBusyCursor(busy);
+}
+
+std::string CWin32DialogWindow::Title() const
+{
+    return win32::ToUtf8(m_host->Title());
+}
+
+void CWin32DialogWindow::SetTitle(std::string_view title)
+{
+    m_host->SetTitle(win32::ToWide(title));
+}
+
 bool CWin32DialogWindow::IsMinimised() const
 {
     return m_host->IsMinimised();

@@ -20,6 +20,10 @@ public:
     void Hide() override;
     void Activate() override;
     void SetInputEnabled(bool enabled) override;
+    void SetBusy(bool busy) override;
+    void ShowBusyCursor(bool busy) override;
+    std::string Title() const override;
+    void SetTitle(std::string_view title) override;
     bool IsMinimised() const override;
     CRect ClientRect() const override;
     CRect FrameRect() const override;

@@ -4,6 +4,7 @@
 // backend's classes never see windows.h and its macros never meet the framework's own names.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,22 @@ bool ShowOpenFileDialog(COpenFileRequest& request);
 
 // Opens a document or URL with the program the system associates with it; false when that fails.
 bool OpenDocument(WindowHandle owner, const std::string& target);
+
+// Makes this thread the one that handles the windows' messages, and ends that.
+void StartWindowThread();
+void StopWindowThread();
+
+// Runs the call on the windows' thread and returns once it has run; on that thread, at once.
+void CallOnWindowThread(const std::function<void()>& call);
+
+// Runs the job on a thread of its own while this thread handles messages: started first, then tick
+// every tickMilliseconds, until the job has ended; an exception of the job comes out here.
+void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
+                  const std::function<void()>& started);
+
+// Blocks a window's input but for the requests to close it (Escape, Alt+F4, the frame's buttons), or
+// lets it all through again.
+void SetWindowBusy(WindowHandle window, bool busy);
 
 // Fetches and dispatches messages until the flag is set, letting the dialog manager handle the keys of
 // the dialog each message is for. A WM_QUIT is put back and ends the wait too.

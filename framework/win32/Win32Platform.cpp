@@ -33,11 +33,13 @@ CWin32Platform::CWin32Platform()
       m_messageBox(std::make_unique<CWin32MessageBoxPresenter>()),
       m_helpEngine(std::make_unique<CWin32HelpEngine>())
 {
+    win32::StartWindowThread();
     g_win32Platform = this;
 }
 
 CWin32Platform::~CWin32Platform()
 {
+    win32::StopWindowThread();
     g_win32Platform = nullptr;
 }
 
@@ -65,6 +67,17 @@ void CWin32Platform::RunModalLoop(CPlatformWindow& window)
 void CWin32Platform::EndModalLoop(CPlatformWindow& window)
 {
     static_cast<CWin32DialogWindow&>(window).EndLoop();
+}
+
+void CWin32Platform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
+                                  int tickMilliseconds, const std::function<void()>& started)
+{
+    win32::RunOffThread(job, tick, tickMilliseconds, started);
+}
+
+void CWin32Platform::CallOnWindowThread(const std::function<void()>& call)
+{
+    win32::CallOnWindowThread(call);
 }
 
 int CWin32Platform::GetSystemMetrics(int index) const
