@@ -55,11 +55,6 @@ bool IsOneOf(const CFileIdentity& identity, const std::vector<CFileIdentity>& id
     return std::find(identities.begin(), identities.end(), identity) != identities.end();
 }
 
-bool IsSeparator(char character)
-{
-    return character == '/' || character == '\\';
-}
-
 bool IsMissing(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

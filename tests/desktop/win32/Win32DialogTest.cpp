@@ -118,8 +118,9 @@ TEST_F(Win32DialogTest, TheMainDialogIsTheSystemsDialogOfItsTemplate)
             SCOPED_TRACE(control.id);
             EXPECT_EQ(_wcsicmp(win32test::ControlClass(window, control.id).c_str(), control.windowClass), 0)
                 << Utf8(win32test::ControlClass(window, control.id));
-            if (control.text)
+            if (control.text) {
                 EXPECT_EQ(Utf8(win32test::Text(window, control.id)), control.text);
+            }
             EXPECT_TRUE(win32test::IsPlacedInDialogUnits(window, control.id, control.x, control.y, control.width,
                                                           control.height));
         }
