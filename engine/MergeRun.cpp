@@ -65,8 +65,9 @@ private:
     std::string m_checksumPath;
     CFileIdentity m_checksumIdentity;
     std::string m_pickedFileName;
-    CSha256 m_pieceDigest;
-    CSha256 m_targetDigest;
+    // Made only for a series with a checksum file: the library behind them costs memory to start.
+    std::optional<CSha256> m_pieceDigest;
+    std::optional<CSha256> m_targetDigest;
 };
 
 bool CMergeRun::Run()
@@ -87,8 +88,11 @@ bool CMergeRun::Run()
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
     const auto expected = static_cast<std::uint64_t>(m_piece.length) * m_seriesIdentities.size();
     CByteCopier copier(expected, m_settings.monitor, m_settings.syncToDisk);
-    if (m_checksums)
-        copier.SetDigests(&m_pieceDigest, &m_targetDigest);
+    if (m_checksums) {
+        m_pieceDigest.emplace();
+        m_targetDigest.emplace();
+        copier.SetDigests(&*m_pieceDigest, &*m_targetDigest);
+    }
     copier.StartOutput(m_target);
     if (!AppendPieces(copier))
         return false;
@@ -150,6 +154,9 @@ bool CMergeRun::ReadChecksumFile()
     if (m_checksums && !m_checksums->DigestOf(m_pickedFileName))
         m_checksums.reset();
     m_checksumPath = m_piecePath.substr(0, m_pieceFileNameStart) + fileName;
+    // A series that has a checksum file is never joined unchecked.
+    if (m_checksums && !CSha256::IsAvailable())
+        return false;
     m_checksumIdentity = file.identity;
     return true;
 }
@@ -255,7 +262,7 @@ bool CMergeRun::FinishTarget(CByteCopier& copier)
 // Compares the digest of the piece just copied with the one its series' checksum file lists.
 bool CMergeRun::CheckPiece()
 {
-    if (m_pieceDigest.Finish() == m_checksums->DigestOf(PieceFileName()))
+    if (m_pieceDigest->Finish() == m_checksums->DigestOf(PieceFileName()))
         return true;
     return FailNaming(messages::kErrorChecksumMismatch, m_piecePath);
 }
@@ -264,7 +271,7 @@ bool CMergeRun::CheckPiece()
 // and notes that the series was checked.
 bool CMergeRun::CheckTarget()
 {
-    const std::string digest = m_targetDigest.Finish();
+    const std::string digest = m_targetDigest->Finish();
     const bool whole = m_pickedFileName.ends_with("000");
     if (whole && digest != m_checksums->SourceDigest(m_pickedFileName))
         return FailNaming(messages::kErrorChecksumMismatch, m_targetPath);

@@ -11,6 +11,10 @@ namespace zandrel {
 // has it; one implementation per platform.
 class CSha256 {
 public:
+    // Whether digests can be made here: the library behind them may be missing.
+    static bool IsAvailable();
+
+    // Starts an empty stretch; only where IsAvailable() is true.
     CSha256();
     ~CSha256();
     CSha256(const CSha256&) = delete;

@@ -11,6 +11,7 @@
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
 
+#include <optional>
 #include <string>
 
 namespace zandrel {
@@ -58,8 +59,9 @@ private:
     CFolder m_piecesFolder;
     CSeriesListing m_existingPieces;
     std::string m_sourceFileName;
-    CSha256 m_pieceDigest;
-    CSha256 m_sourceDigest;
+    // Made only for a split that writes checksums: the library behind them costs memory to start.
+    std::optional<CSha256> m_pieceDigest;
+    std::optional<CSha256> m_sourceDigest;
     CChecksumFile m_checksums;
 };
 
@@ -76,7 +78,8 @@ bool CSplitRun::Run()
 
     if (!OpenSource())
         return Fail(messages::kErrorOpeningInput);
-    if (!OpenPiecesFolder())
+    // Without the digest library no checksum file can be written.
+    if (!OpenPiecesFolder() || (m_settings.writeChecksums && !CSha256::IsAvailable()))
         return Fail(messages::kErrorOpeningOutput);
 
     const std::uint64_t pieceCount = CountPieces();
@@ -190,8 +193,11 @@ bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
 bool CSplitRun::WritePieces()
 {
     CByteCopier copier(static_cast<std::uint64_t>(m_source.length), m_settings.monitor, m_settings.syncToDisk);
-    if (m_settings.writeChecksums)
-        copier.SetDigests(&m_pieceDigest, &m_sourceDigest);
+    if (m_settings.writeChecksums) {
+        m_pieceDigest.emplace();
+        m_sourceDigest.emplace();
+        copier.SetDigests(&*m_pieceDigest, &*m_sourceDigest);
+    }
     copier.StartInput(m_source);
     for (;;) {
         CopyEnd end = CopyEnd::LimitReached;
@@ -199,7 +205,7 @@ bool CSplitRun::WritePieces()
             return false;
         m_log.Append(messages::kWritingPiece + m_pieceName + messages::kNameEnd);
         if (m_settings.writeChecksums)
-            m_checksums.Add(PieceFileName(m_pieceName), m_pieceDigest.Finish());
+            m_checksums.Add(PieceFileName(m_pieceName), m_pieceDigest->Finish());
         if (end == CopyEnd::EndOfInput)
             return true;
         // A piece that fills up right at the source's end is the last one: no empty piece follows.
@@ -241,7 +247,7 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 // Writes STEM.sha256 beside the pieces: a line for each piece and one for the whole source.
 bool CSplitRun::WriteChecksumFile()
 {
-    m_checksums.Add(m_sourceFileName, m_sourceDigest.Finish());
+    m_checksums.Add(m_sourceFileName, m_sourceDigest->Finish());
     const std::string fileName = CChecksumFile::NameFor(PieceFileName(m_firstPieceName));
     COutputFile file;
     const OutputCreation creation = CreateOutputFile(m_piecesFolder, fileName, {m_source.identity}, file);

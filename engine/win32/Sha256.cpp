@@ -21,6 +21,11 @@ struct CSha256::CState {
     BCRYPT_HASH_HANDLE hash = nullptr;
 };
 
+bool CSha256::IsAvailable()
+{
+    return true;
+}
+
 CSha256::CSha256() : m_state(std::make_unique<CState>())
 {
     if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&m_state->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
