@@ -7,6 +7,7 @@
 #include "framework/Resources.h"
 #include "framework/WinApp.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 
@@ -146,12 +147,18 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
     window->SetBusy(true);
     std::exception_ptr failure;
     try {
+        // The job waits until the window's side has seen it start, so that an observer's step always
+        // comes before the job's first byte.
+        std::atomic<bool> seen{false};
         CPlatform::Current().RunOffThread(
             [&] {
+                seen.wait(false);
                 job(context);
             },
             showProgress, kProgressIntervalMilliseconds, [&] {
                 if (g_modalLoopObserver) g_modalLoopObserver->OnJobStarted(*this);
+                seen = true;
+                seen.notify_one();
             });
     } catch (...) {
         failure = std::current_exception();
