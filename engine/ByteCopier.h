@@ -8,6 +8,7 @@
 namespace zandrel {
 
 class CRunMonitor;
+class CBackgroundSha256;
 class CSha256;
 
 // The limit of a copy that goes on to the end of its input.
@@ -31,8 +32,9 @@ public:
     CByteCopier& operator=(const CByteCopier&) = delete;
 
     // Has every byte copied from now on added to the digests that are not null: one of the current
-    // output, one of the whole run. Bytes then go through the buffer, never shared between files.
-    void SetDigests(CSha256* outputDigest, CSha256* runDigest);
+    // output, and one of the whole run, kept on a thread of its own. Bytes then go through the buffer,
+    // never shared between files.
+    void SetDigests(CSha256* outputDigest, CBackgroundSha256* runDigest);
 
     // Makes the file, read from its start, the input of the next copies.
     void StartInput(const CInputFile& input);
@@ -76,7 +78,7 @@ private:
     std::uint64_t m_pendingLength = 0;
 
     CSha256* m_outputDigest = nullptr;
-    CSha256* m_runDigest = nullptr;
+    CBackgroundSha256* m_runDigest = nullptr;
 
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;

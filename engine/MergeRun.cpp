@@ -1,5 +1,6 @@
 #include "engine/MergeRun.h"
 
+#include "engine/BackgroundSha256.h"
 #include "engine/ByteCopier.h"
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
@@ -67,7 +68,7 @@ private:
     std::string m_pickedFileName;
     // Made only for a series with a checksum file: the library behind them costs memory to start.
     std::optional<CSha256> m_pieceDigest;
-    std::optional<CSha256> m_targetDigest;
+    std::optional<CBackgroundSha256> m_targetDigest;
 };
 
 bool CMergeRun::Run()

@@ -1,5 +1,6 @@
 #include "engine/SplitRun.h"
 
+#include "engine/BackgroundSha256.h"
 #include "engine/ByteCopier.h"
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
@@ -61,7 +62,7 @@ private:
     std::string m_sourceFileName;
     // Made only for a split that writes checksums: the library behind them costs memory to start.
     std::optional<CSha256> m_pieceDigest;
-    std::optional<CSha256> m_sourceDigest;
+    std::optional<CBackgroundSha256> m_sourceDigest;
     CChecksumFile m_checksums;
 };
 

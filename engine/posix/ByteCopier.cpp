@@ -1,6 +1,7 @@
 #include "engine/ByteCopier.h"
 
 #include "engine/RunMonitor.h"
+#include "engine/BackgroundSha256.h"
 #include "engine/Sha256.h"
 
 #include <fcntl.h>
@@ -52,7 +53,7 @@ CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool st
 
 CByteCopier::~CByteCopier() = default;
 
-void CByteCopier::SetDigests(CSha256* outputDigest, CSha256* runDigest)
+void CByteCopier::SetDigests(CSha256* outputDigest, CBackgroundSha256* runDigest)
 {
     m_outputDigest = outputDigest;
     m_runDigest = runDigest;
@@ -233,10 +234,10 @@ CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
 bool CByteCopier::WritePending(std::uint64_t length)
 {
     const char* bytes = m_buffer.get() + m_pendingStart;
-    for (CSha256* digest : {m_outputDigest, m_runDigest}) {
-        if (digest)
-            digest->Add(bytes, static_cast<std::size_t>(length));
-    }
+    if (m_runDigest)
+        m_runDigest->Add(bytes, static_cast<std::size_t>(length));
+    if (m_outputDigest)
+        m_outputDigest->Add(bytes, static_cast<std::size_t>(length));
     std::int64_t offset = m_outputOffset;
     std::uint64_t left = length;
     while (left > 0) {
@@ -277,10 +278,10 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
         skipped = std::min(static_cast<std::uint64_t>(data - m_inputOffset), limit);
         m_outputOffset += static_cast<std::int64_t>(skipped);
         m_outputEndsInHole = true;
-        for (CSha256* digest : {m_outputDigest, m_runDigest}) {
-            if (digest)
-                digest->AddZeros(skipped);
-        }
+        if (m_runDigest)
+            m_runDigest->AddZeros(skipped);
+        if (m_outputDigest)
+            m_outputDigest->AddZeros(skipped);
         Advance(skipped, false);
         if (m_inputOffset < data)
             return skipped;
