@@ -63,6 +63,11 @@ private:
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
+
+    // The system's part, in the platform's own file.
+    static std::uint64_t BufferSize();
+    Step ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got);
+    bool WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset);
     bool WritePending(std::uint64_t length);
     std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
@@ -83,7 +88,9 @@ private:
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;
     bool m_kernelCopy = true;
-    std::uint64_t m_kernelChunk;
+    // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small
+    // enough for progress and for a stop request to be seen soon.
+    std::uint64_t m_kernelChunk = 4 * 1024 * 1024;
     bool m_skipHoles = false;
     std::int64_t m_inputLength = 0;
     std::int64_t m_inputOffset = 0;

@@ -1,0 +1,188 @@
+#include "engine/ByteCopier.h"
+
+#include "engine/BackgroundSha256.h"
+#include "engine/RunMonitor.h"
+#include "engine/Sha256.h"
+
+#include <algorithm>
+#include <limits>
+
+// The copier's course, the same on every system: holes, limits, look-ahead, digests, progress and
+// stop requests. The calls to the system are in the platform's own file.
+
+namespace zandrel {
+
+namespace {
+
+// The bytes written between two requests that the disk start writing: enough for one large request,
+// few enough that the disk works while the rest is cut.
+constexpr std::uint64_t kWritebackStretch = 8 * 1024 * 1024;
+
+}  // namespace
+
+CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback)
+    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_startWriteback(startWriteback)
+{
+}
+
+CByteCopier::~CByteCopier() = default;
+
+void CByteCopier::SetDigests(CSha256* outputDigest, CBackgroundSha256* runDigest)
+{
+    m_outputDigest = outputDigest;
+    m_runDigest = runDigest;
+}
+
+void CByteCopier::StartInput(const CInputFile& input)
+{
+    m_input = input.handle.Get();
+    m_inputIsRegular = input.isRegular;
+    m_skipHoles = input.isSparse;
+    m_inputLength = input.length;
+    m_inputOffset = 0;
+    m_dataEnd = 0;
+    m_pendingLength = 0;
+}
+
+void CByteCopier::StartOutput(const COutputFile& output)
+{
+    m_output = output.handle.Get();
+    m_outputOffset = 0;
+    m_writebackFrom = 0;
+    m_outputEndsInHole = false;
+}
+
+CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
+{
+    copied = 0;
+    while (copied < limit) {
+        if (IsCancelRequested())
+            return CopyEnd::Cancelled;
+        if (m_pendingLength > 0) {
+            const std::uint64_t length = std::min(limit - copied, m_pendingLength);
+            if (!WritePending(length))
+                return CopyEnd::WriteFailed;
+            copied += length;
+            continue;
+        }
+        if (HasKnownLength()) {
+            copied += SkipHole(limit - copied);
+            if (m_inputOffset >= m_inputLength)
+                return CopyEnd::EndOfInput;
+            if (copied == limit)
+                return CopyEnd::LimitReached;
+        }
+        std::uint64_t length = std::min({limit - copied, DataAhead(), m_kernelChunk});
+        if (HasKnownLength())
+            length = std::min(length, static_cast<std::uint64_t>(m_inputLength - m_inputOffset));
+        std::uint64_t stepCopied = 0;
+        const Step step = CopyStep(length, stepCopied);
+        copied += stepCopied;
+        if (step == Step::ReadFailed)
+            return CopyEnd::ReadFailed;
+        if (step == Step::WriteFailed)
+            return CopyEnd::WriteFailed;
+        if (step == Step::EndOfInput)
+            return CopyEnd::EndOfInput;
+        if (step == Step::Cancelled)
+            return CopyEnd::Cancelled;
+    }
+    return CopyEnd::LimitReached;
+}
+
+InputAhead CByteCopier::LookAhead()
+{
+    if (m_pendingLength > 0)
+        return InputAhead::MoreBytes;
+    if (HasKnownLength())
+        return m_inputOffset < m_inputLength ? InputAhead::MoreBytes : InputAhead::Ended;
+    const Step step = ReadIntoBuffer(BufferSize());
+    if (step == Step::ReadFailed)
+        return InputAhead::ReadFailed;
+    if (step == Step::Cancelled)
+        return InputAhead::Cancelled;
+    return step == Step::EndOfInput ? InputAhead::Ended : InputAhead::MoreBytes;
+}
+
+void CByteCopier::ReportCompletion()
+{
+    m_bytesTotal = m_bytesDone;
+    if (m_monitor)
+        m_monitor->OnProgress(m_bytesDone, m_bytesTotal);
+}
+
+bool CByteCopier::IsCancelRequested() const
+{
+    return m_monitor && m_monitor->IsCancelRequested();
+}
+
+// A regular file read at known offsets up to the length it had when opened; anything else, and files
+// that claim no length yet have bytes (those of /proc, for one), are read as a stream to their end.
+bool CByteCopier::HasKnownLength() const
+{
+    return m_inputIsRegular && m_inputLength > 0;
+}
+
+CByteCopier::Step CByteCopier::CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied)
+{
+    const Step step = ReadIntoBuffer(length);
+    if (step != Step::Copied)
+        return step;
+    copied = m_pendingLength;
+    return WritePending(m_pendingLength) ? Step::Copied : Step::WriteFailed;
+}
+
+CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(BufferSize());
+    std::uint64_t got = 0;
+    const Step step = ReadInput(m_buffer.get(), std::min(length, BufferSize()), got);
+    if (step != Step::Copied)
+        return step;
+    m_pendingStart = 0;
+    m_pendingLength = got;
+    return Step::Copied;
+}
+
+// Writes the first length bytes waiting in the buffer.
+bool CByteCopier::WritePending(std::uint64_t length)
+{
+    const char* bytes = m_buffer.get() + m_pendingStart;
+    if (m_runDigest)
+        m_runDigest->Add(bytes, static_cast<std::size_t>(length));
+    if (m_outputDigest)
+        m_outputDigest->Add(bytes, static_cast<std::size_t>(length));
+    if (!WriteOutput(bytes, length, m_outputOffset))
+        return false;
+    m_pendingStart += length;
+    m_pendingLength -= length;
+    m_outputEndsInHole = false;
+    Advance(length, true);
+    return true;
+}
+
+std::uint64_t CByteCopier::DataAhead() const
+{
+    if (!m_skipHoles || m_inputOffset >= m_dataEnd)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(m_dataEnd - m_inputOffset);
+}
+
+void CByteCopier::Advance(std::uint64_t length, bool written)
+{
+    m_inputOffset += static_cast<std::int64_t>(length);
+    if (written) {
+        m_outputOffset += static_cast<std::int64_t>(length);
+        m_bytesSinceWriteback += length;
+        if (m_bytesSinceWriteback >= kWritebackStretch)
+            StartWriteback();
+    }
+    m_bytesDone += length;
+    if (m_bytesDone > m_bytesTotal)
+        m_bytesTotal = m_bytesDone;
+    if (m_monitor)
+        m_monitor->OnProgress(m_bytesDone, m_bytesTotal);
+}
+
+}  // namespace zandrel
