@@ -31,6 +31,9 @@ public:
     bool Close();
 
 private:
+    // Closes a handle of the system: in the platform's own file.
+    static bool CloseNative(Native handle);
+
     Native m_handle = kNone;
 };
 

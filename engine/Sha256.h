@@ -30,6 +30,9 @@ public:
     std::string Finish();
 
 private:
+    // The digest's bytes in lower-case hexadecimal.
+    static std::string ToHex(const unsigned char* bytes, std::size_t length);
+
     struct CState;
     std::unique_ptr<CState> m_state;
 };

@@ -89,29 +89,13 @@ void CSha256::Add(const void* bytes, std::size_t length)
     m_state->library->update(m_state->context, bytes, length);
 }
 
-void CSha256::AddZeros(std::uint64_t count)
-{
-    static const unsigned char kZeros[64 * 1024] = {};
-    while (count > 0) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof kZeros));
-        Add(kZeros, length);
-        count -= length;
-    }
-}
-
 std::string CSha256::Finish()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     m_state->library->finish(m_state->context, digest, &length);
     m_state->library->initialise(m_state->context, m_state->library->sha256(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int index = 0; index < length; ++index) {
-        text += kHex[digest[index] >> 4];
-        text += kHex[digest[index] & 0xF];
-    }
-    return text;
+    return ToHex(digest, length);
 }
 
 }  // namespace zandrel

@@ -2,34 +2,11 @@
 
 #include <unistd.h>
 
-#include <utility>
-
 namespace zandrel {
 
-CFileHandle::~CFileHandle()
+bool CFileHandle::CloseNative(Native handle)
 {
-    Close();
-}
-
-CFileHandle::CFileHandle(CFileHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone))
-{
-}
-
-CFileHandle& CFileHandle::operator=(CFileHandle&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNone);
-    }
-    return *this;
-}
-
-bool CFileHandle::Close()
-{
-    if (m_handle == kNone)
-        return true;
-    // The descriptor is released even when close reports an error, so it is never closed twice.
-    return ::close(static_cast<int>(std::exchange(m_handle, kNone))) == 0;
+    return ::close(static_cast<int>(handle)) == 0;
 }
 
 }  // namespace zandrel

@@ -2,32 +2,11 @@
 
 #include <windows.h>
 
-#include <utility>
-
 namespace zandrel {
 
-CFileHandle::~CFileHandle()
+bool CFileHandle::CloseNative(Native handle)
 {
-    Close();
-}
-
-CFileHandle::CFileHandle(CFileHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone)) {}
-
-CFileHandle& CFileHandle::operator=(CFileHandle&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNone);
-    }
-    return *this;
-}
-
-bool CFileHandle::Close()
-{
-    if (m_handle == kNone)
-        return true;
-    // The handle is released even when closing reports an error, so it is never closed twice.
-    return ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(m_handle, kNone))) != FALSE;
+    return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != FALSE;
 }
 
 }  // namespace zandrel

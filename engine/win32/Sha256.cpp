@@ -52,16 +52,6 @@ void CSha256::Add(const void* bytes, std::size_t length)
     }
 }
 
-void CSha256::AddZeros(std::uint64_t count)
-{
-    static const unsigned char kZeros[64 * 1024] = {};
-    while (count > 0) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof kZeros));
-        Add(kZeros, length);
-        count -= length;
-    }
-}
-
 std::string CSha256::Finish()
 {
     UCHAR digest[kDigestLength] = {};
@@ -70,13 +60,7 @@ std::string CSha256::Finish()
     m_state->hash = nullptr;
     if (!BCRYPT_SUCCESS(::BCryptCreateHash(m_state->algorithm, &m_state->hash, nullptr, 0, nullptr, 0, 0)))
         throw std::runtime_error("SHA-256 is not available");
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const UCHAR byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xF];
-    }
-    return text;
+    return ToHex(digest, kDigestLength);
 }
 
 }  // namespace zandrel
