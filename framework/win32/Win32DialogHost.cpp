@@ -52,30 +52,30 @@ WORD ClassOrdinal(const std::wstring& windowClass)
     return 0;
 }
 
-std::vector<WORD> BuildTemplate(const CWin32DialogSpec& spec)
+std::vector<WORD> BuildTemplate(const CWin32DialogLayout& layout)
 {
     CTemplateWriter writer;
     writer.Word(1);
     writer.Word(0xFFFF);
     writer.Dword(0);  // help identifier
-    writer.Dword(spec.exStyle);
+    writer.Dword(layout.exStyle);
     // Made hidden: the program shows the window once it is ready.
-    writer.Dword(spec.style & ~static_cast<DWORD>(WS_VISIBLE));
-    writer.Word(static_cast<WORD>(spec.items.size()));
-    writer.Word(static_cast<WORD>(spec.x));
-    writer.Word(static_cast<WORD>(spec.y));
-    writer.Word(static_cast<WORD>(spec.width));
-    writer.Word(static_cast<WORD>(spec.height));
+    writer.Dword(layout.style & ~static_cast<DWORD>(WS_VISIBLE));
+    writer.Word(static_cast<WORD>(layout.items.size()));
+    writer.Word(static_cast<WORD>(layout.x));
+    writer.Word(static_cast<WORD>(layout.y));
+    writer.Word(static_cast<WORD>(layout.width));
+    writer.Word(static_cast<WORD>(layout.height));
     writer.Word(0);  // no menu
     writer.Word(0);  // the standard dialog class
-    writer.Text(spec.caption);
-    if (spec.style & DS_SETFONT) {
-        writer.Word(static_cast<WORD>(spec.fontPointSize));
-        writer.Word(static_cast<WORD>(spec.fontWeight));
-        writer.Word(static_cast<WORD>((spec.fontItalic ? 1 : 0) | (spec.fontCharset << 8)));
-        writer.Text(spec.fontFace);
+    writer.Text(layout.caption);
+    if (layout.style & DS_SETFONT) {
+        writer.Word(static_cast<WORD>(layout.fontPointSize));
+        writer.Word(static_cast<WORD>(layout.fontWeight));
+        writer.Word(static_cast<WORD>((layout.fontItalic ? 1 : 0) | (layout.fontCharset << 8)));
+        writer.Text(layout.fontFace);
     }
-    for (const CWin32ControlSpec& item : spec.items) {
+    for (const CWin32ControlLayout& item : layout.items) {
         writer.AlignToDword();
         writer.Dword(0);  // help identifier
         writer.Dword(item.exStyle);
@@ -132,19 +132,19 @@ CWin32Rect ToRect(const RECT& rect)
 
 }  // namespace
 
-CWin32DialogHost::CWin32DialogHost(const CWin32DialogSpec& spec, CWin32DialogEvents& events,
+CWin32DialogHost::CWin32DialogHost(const CWin32DialogLayout& layout, CWin32DialogEvents& events,
                                    win32::WindowHandle owner)
     : m_events(events)
 {
-    const std::vector<WORD> dialogTemplate = BuildTemplate(spec);
-    for (const CWin32ControlSpec& item : spec.items)
+    const std::vector<WORD> dialogTemplate = BuildTemplate(layout);
+    for (const CWin32ControlLayout& item : layout.items)
         m_controlIds.push_back(item.id);
     m_window = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
                                             reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
                                             WindowOf(owner), DialogProcedure, reinterpret_cast<LPARAM>(this));
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n",
-                     win32::ToUtf8(spec.caption).c_str(), ::GetLastError());
+                     win32::ToUtf8(layout.caption).c_str(), ::GetLastError());
     m_creating = false;
 }
 

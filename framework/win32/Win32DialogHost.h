@@ -7,7 +7,7 @@
 #include <vector>
 
 // One control of a dialog as the Win32 dialog manager makes it.
-struct CWin32ControlSpec {
+struct CWin32ControlLayout {
     std::wstring windowClass;
     std::wstring text;
     int textOrdinal = 0;  // a resource number in place of the text (an icon), 0 for none
@@ -21,7 +21,7 @@ struct CWin32ControlSpec {
 };
 
 // A dialog as the Win32 dialog manager makes it: frame, caption, font and controls, in dialog units.
-struct CWin32DialogSpec {
+struct CWin32DialogLayout {
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
     int x = 0;
@@ -34,7 +34,7 @@ struct CWin32DialogSpec {
     int fontWeight = 0;
     bool fontItalic = false;
     int fontCharset = 0;
-    std::vector<CWin32ControlSpec> items;
+    std::vector<CWin32ControlLayout> items;
 };
 
 // One item that the program adds to a window's system menu: a command with its text, or a separator.
@@ -72,7 +72,7 @@ public:
 class CWin32DialogHost {
 public:
     // Makes the window, hidden; fails with a message naming the template's caption when it cannot.
-    CWin32DialogHost(const CWin32DialogSpec& spec, CWin32DialogEvents& events, win32::WindowHandle owner);
+    CWin32DialogHost(const CWin32DialogLayout& layout, CWin32DialogEvents& events, win32::WindowHandle owner);
     ~CWin32DialogHost();
     CWin32DialogHost(const CWin32DialogHost&) = delete;
     CWin32DialogHost& operator=(const CWin32DialogHost&) = delete;

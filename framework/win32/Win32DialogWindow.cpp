@@ -10,23 +10,23 @@
 
 namespace {
 
-CWin32DialogSpec ToSpec(const CDialogTemplate& dialogTemplate)
+CWin32DialogLayout ToLayout(const CDialogTemplate& dialogTemplate)
 {
-    CWin32DialogSpec spec;
-    spec.style = dialogTemplate.style;
-    spec.exStyle = dialogTemplate.exStyle;
-    spec.x = dialogTemplate.x;
-    spec.y = dialogTemplate.y;
-    spec.width = dialogTemplate.width;
-    spec.height = dialogTemplate.height;
-    spec.caption = win32::ToWide(dialogTemplate.caption);
-    spec.fontPointSize = dialogTemplate.fontPointSize;
-    spec.fontFace = win32::ToWide(dialogTemplate.fontFace);
-    spec.fontWeight = dialogTemplate.fontWeight;
-    spec.fontItalic = dialogTemplate.fontItalic;
-    spec.fontCharset = dialogTemplate.fontCharset;
+    CWin32DialogLayout layout;
+    layout.style = dialogTemplate.style;
+    layout.exStyle = dialogTemplate.exStyle;
+    layout.x = dialogTemplate.x;
+    layout.y = dialogTemplate.y;
+    layout.width = dialogTemplate.width;
+    layout.height = dialogTemplate.height;
+    layout.caption = win32::ToWide(dialogTemplate.caption);
+    layout.fontPointSize = dialogTemplate.fontPointSize;
+    layout.fontFace = win32::ToWide(dialogTemplate.fontFace);
+    layout.fontWeight = dialogTemplate.fontWeight;
+    layout.fontItalic = dialogTemplate.fontItalic;
+    layout.fontCharset = dialogTemplate.fontCharset;
     for (const CDialogItemTemplate& item : dialogTemplate.items) {
-        CWin32ControlSpec control;
+        CWin32ControlLayout control;
         control.windowClass = win32::ToWide(item.windowClass);
         control.text = win32::ToWide(item.text);
         control.textOrdinal = item.textOrdinal;
@@ -37,9 +37,9 @@ CWin32DialogSpec ToSpec(const CDialogTemplate& dialogTemplate)
         control.y = item.y;
         control.width = item.width;
         control.height = item.height;
-        spec.items.push_back(control);
+        layout.items.push_back(control);
     }
-    return spec;
+    return layout;
 }
 
 CRect ToRect(const CWin32Rect& rect)
@@ -54,7 +54,7 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
 {
     auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
     CWin32DialogEvents& events = *this;
-    m_host = std::make_unique<CWin32DialogHost>(ToSpec(dialogTemplate), events,
+    m_host = std::make_unique<CWin32DialogHost>(ToLayout(dialogTemplate), events,
                                                 ownerWindow ? ownerWindow->Host().Handle() : nullptr);
     CWin32Platform::Get().AddWindow(*this);
 }
