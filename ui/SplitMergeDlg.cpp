@@ -102,13 +102,9 @@ void CSplitMergeDlg::OnSplit()
     const std::string source = SelectFile("Select a file");
     if (source.empty()) return;
     const std::string size = m_size.Str();
-    RunJob(
-        [&](CJobContext& job) {
-            CRunThroughDialog run(job, *this);
-            zandrel::SplitFile(source, size, run, {&run, true});
-            run.Flush();
-        },
-        "Stop the split?");
+    RunEngine([&](zandrel::CResultsLog& log, const zandrel::CRunSettings& settings) {
+        zandrel::SplitFile(source, size, log, settings);
+    }, "Stop the split?");
 }
 
 void CSplitMergeDlg::OnMerge()
@@ -120,13 +116,25 @@ void CSplitMergeDlg::OnMerge()
     const std::string piece = SelectFile("Select a splitted file");
     if (piece.empty()) return;
     const std::string target = m_target.Str();
+    RunEngine([&](zandrel::CResultsLog& log, const zandrel::CRunSettings& settings) {
+        zandrel::MergeFiles(piece, target, log, settings);
+    }, "Stop the merge?");
+}
+
+void CSplitMergeDlg::RunEngine(
+    const std::function<void(zandrel::CResultsLog&, const zandrel::CRunSettings&)>& run, const char* stopQuestion)
+{
     RunJob(
         [&](CJobContext& job) {
-            CRunThroughDialog run(job, *this);
-            zandrel::MergeFiles(piece, target, run, {&run, true});
-            run.Flush();
+            CRunThroughDialog through(job, *this);
+            zandrel::CRunSettings settings;
+            settings.monitor = &through;
+            // The dialog reports success only once the files are on the disk.
+            settings.syncToDisk = true;
+            run(through, settings);
+            through.Flush();
         },
-        "Stop the merge?");
+        stopQuestion);
 }
 
 void CSplitMergeDlg::OnFieldChange()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/ResultsLog.h"
+#include "engine/RunSettings.h"
 #include "framework/CString.h"
 #include "framework/Dialog.h"
+
+#include <functional>
 
 // The main dialog: Split and Merge, the piece size, the merge target and the results log, kept in
 // step with their controls; it opens the About box from its system menu.
@@ -39,6 +42,11 @@ protected:
     void OnSplit();
     void OnMerge();
     void OnFieldChange();
+
+    // Runs one split or merge off the dialog's thread, its log and progress shown in the dialog, and
+    // asks the question before the user stops it.
+    void RunEngine(const std::function<void(zandrel::CResultsLog&, const zandrel::CRunSettings&)>& run,
+                   const char* stopQuestion);
 
     HICON m_hIcon;
 };
