@@ -11,6 +11,15 @@ namespace {
 
 constexpr std::size_t kCounterLength = 3;
 constexpr std::size_t kDigestLength = 64;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kTag = "SHA256";
+
+// The blanks sha256sum -c skips before a line and around the "=" of a tag line, and takes between a
+// digest and its name.
+bool IsBlank(char character)
+{
+    return character == ' ' || character == '\t';
+}
 
 bool IsDigest(std::string_view text)
 {
@@ -18,16 +27,44 @@ bool IsDigest(std::string_view text)
            text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
-// Gives a name as sha256sum writes it: a backslash or a line feed in it is escaped, and the line then
-// starts with a backslash.
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& character : lower) {
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string_view SkipBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+// A piece name without its counter, the last three characters.
+std::string StemOf(const std::string& pieceFileName)
+{
+    return pieceFileName.substr(0, pieceFileName.size() - std::min(pieceFileName.size(), kCounterLength));
+}
+
+std::string_view CounterOf(const std::string& pieceFileName)
+{
+    return std::string_view(pieceFileName).substr(pieceFileName.size() - std::min(pieceFileName.size(), kCounterLength));
+}
+
+// Gives a name as sha256sum writes it: a backslash, a line feed or a carriage return in it is escaped,
+// and the line then starts with a backslash.
 std::string EscapeName(const std::string& name, bool& escaped)
 {
     escaped = false;
     std::string text;
     for (const char character : name) {
-        if (character == '\\' || character == '\n') {
+        if (character == '\\' || character == '\n' || character == '\r') {
             escaped = true;
-            text += character == '\\' ? "\\\\" : "\\n";
+            text += character == '\\' ? "\\\\" : character == '\n' ? "\\n" : "\\r";
             continue;
         }
         text += character;
@@ -49,9 +86,104 @@ bool UnescapeName(std::string_view text, std::string& name)
             name += '\\';
         else if (text[index] == 'n')
             name += '\n';
+        else if (text[index] == 'r')
+            name += '\r';
         else
             return false;
     }
+    return true;
+}
+
+// How the GNU lines of one file separate a digest from its name; sha256sum -c settles it by the first
+// such line, so that a name is never read both with and without a leading space or "*".
+enum class GnuLayout { NotSeen, WithMode, WithoutMode };
+
+// A file that a line lists: its name and its digest in lower case.
+struct CListedFile {
+    std::string name;
+    std::string digest;
+};
+
+// Reads the lines of one checksum file in turn, as sha256sum -c reads them.
+class CLineReader {
+public:
+    // Reads a line without its line feed into the file it lists, or into nothing for a comment or a
+    // blank line; returns false when the line is not understood.
+    bool Read(std::string_view line, std::optional<CListedFile>& listed);
+
+private:
+    bool ReadTagLine(std::string_view text, std::string_view& name, std::string_view& digest) const;
+    bool ReadGnuLine(std::string_view text, std::string_view& name, std::string_view& digest);
+
+    GnuLayout m_layout = GnuLayout::NotSeen;
+};
+
+bool CLineReader::Read(std::string_view line, std::optional<CListedFile>& listed)
+{
+    listed.reset();
+    if (line.starts_with('#'))
+        return true;
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    if (line.empty())
+        return true;
+    line = SkipBlanks(line);
+    const bool escaped = line.starts_with('\\');
+    if (escaped)
+        line.remove_prefix(1);
+    std::string_view nameText;
+    std::string_view digest;
+    const bool read = line.starts_with(kTag) ? ReadTagLine(line.substr(kTag.size()), nameText, digest)
+                                             : ReadGnuLine(line, nameText, digest);
+    if (!read)
+        return false;
+    std::string name(nameText);
+    if (escaped && !UnescapeName(nameText, name))
+        return false;
+    // A line must name a file, and no file name holds a NUL.
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    listed = CListedFile{std::move(name), LowerCase(digest)};
+    return true;
+}
+
+// "SHA256 (name) = digest", as sha256sum --tag writes it: the name runs to the line's last ")".
+bool CLineReader::ReadTagLine(std::string_view text, std::string_view& name, std::string_view& digest) const
+{
+    if (text.starts_with(' '))
+        text.remove_prefix(1);
+    if (!text.starts_with('('))
+        return false;
+    text.remove_prefix(1);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos)
+        return false;
+    name = text.substr(0, close);
+    text = SkipBlanks(text.substr(close + 1));
+    if (!text.starts_with('='))
+        return false;
+    digest = SkipBlanks(text.substr(1));
+    return IsDigest(digest);
+}
+
+// "digest  name" for text mode and "digest *name" for binary mode, or "digest name" with one blank.
+bool CLineReader::ReadGnuLine(std::string_view text, std::string_view& name, std::string_view& digest)
+{
+    if (text.size() < kDigestLength + 2 || !IsDigest(text.substr(0, kDigestLength)) || !IsBlank(text[kDigestLength]))
+        return false;
+    digest = text.substr(0, kDigestLength);
+    name = text.substr(kDigestLength + 1);
+    const bool modeMarked = name.size() > 1 && (name.front() == ' ' || name.front() == '*');
+    if (!modeMarked) {
+        if (m_layout == GnuLayout::WithMode)
+            return false;
+        m_layout = GnuLayout::WithoutMode;
+        return true;
+    }
+    if (m_layout == GnuLayout::WithoutMode)
+        return true;
+    m_layout = GnuLayout::WithMode;
+    name.remove_prefix(1);
     return true;
 }
 
@@ -59,33 +191,24 @@ bool UnescapeName(std::string_view text, std::string& name)
 
 std::string CChecksumFile::NameFor(const std::string& pieceFileName)
 {
-    const std::size_t stemLength = pieceFileName.size() >= kCounterLength ? pieceFileName.size() - kCounterLength : 0;
-    return pieceFileName.substr(0, stemLength) + "sha256";
+    return StemOf(pieceFileName) + "sha256";
 }
 
 std::optional<CChecksumFile> CChecksumFile::Parse(std::string_view text)
 {
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
     CChecksumFile file;
+    CLineReader reader;
+    std::optional<CListedFile> listed;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos)
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!reader.Read(line, listed))
             return std::nullopt;
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        const bool escaped = !line.empty() && line.front() == '\\';
-        if (escaped)
-            line.remove_prefix(1);
-        // "digest  name" for text mode, "digest *name" for binary mode.
-        if (line.size() < kDigestLength + 3 || !IsDigest(line.substr(0, kDigestLength)) ||
-            line[kDigestLength] != ' ' || (line[kDigestLength + 1] != ' ' && line[kDigestLength + 1] != '*'))
-            return std::nullopt;
-        std::string name(line.substr(kDigestLength + 2));
-        if (escaped && !UnescapeName(line.substr(kDigestLength + 2), name))
-            return std::nullopt;
-        std::string digest(line.substr(0, kDigestLength));
-        for (char& character : digest)
-            character = static_cast<char>(character | 0x20);
-        file.m_digests[name] = digest;
+        if (listed)
+            file.Add(listed->name, listed->digest);
     }
     return file;
 }
@@ -95,7 +218,10 @@ void CChecksumFile::Add(const std::string& fileName, const std::string& digest)
     bool escaped = false;
     const std::string name = EscapeName(fileName, escaped);
     m_text += (escaped ? "\\" : "") + digest + "  " + name + "\n";
-    m_digests[fileName] = digest;
+    if (m_digests.insert_or_assign(fileName, digest).second)
+        m_namesWithoutCase[LowerCase(fileName)].push_back(fileName);
+    m_lastLineName = fileName;
+    m_lastSource.reset();
 }
 
 std::string CChecksumFile::Text() const
@@ -105,32 +231,84 @@ std::string CChecksumFile::Text() const
 
 std::optional<std::string> CChecksumFile::DigestOf(const std::string& fileName) const
 {
-    const auto found = m_digests.find(fileName);
-    if (found == m_digests.end())
+    const std::string* listedName = ListedName(fileName);
+    if (!listedName)
         return std::nullopt;
-    return found->second;
+    return m_digests.find(*listedName)->second;
+}
+
+std::optional<std::string> CChecksumFile::SourceName(const std::string& pieceFileName) const
+{
+    const std::string stem = StemOf(pieceFileName);
+    if (!m_lastSource || m_lastSource->first != stem)
+        m_lastSource.emplace(stem, FindSourceName(stem));
+    return m_lastSource->second;
 }
 
 std::optional<std::string> CChecksumFile::SourceDigest(const std::string& pieceFileName) const
 {
-    // The pieces are the names the counter steps through from the first piece on; the source is the
-    // one name besides them, whatever it looks like.
-    std::set<std::string, std::less<>> pieces;
-    std::string name = pieceFileName.substr(0, pieceFileName.size() - std::min(pieceFileName.size(), kCounterLength)) + "000";
-    while (m_digests.contains(name)) {
-        pieces.insert(name);
-        if (!AdvancePieceCounter(name))
+    const std::optional<std::string> sourceName = SourceName(pieceFileName);
+    if (!sourceName)
+        return std::nullopt;
+    return m_digests.find(*sourceName)->second;
+}
+
+bool CChecksumFile::ListsPiece(const std::string& pieceFileName) const
+{
+    const std::string* listedName = ListedPieceName(pieceFileName);
+    return listedName && SourceName(pieceFileName) != *listedName;
+}
+
+// The listed name that stands for a name: the same name, or else the first listed one that differs
+// from it only in the case of ASCII letters, for a folder that ignores case.
+const std::string* CChecksumFile::ListedName(const std::string& fileName) const
+{
+    const auto exact = m_digests.find(fileName);
+    if (exact != m_digests.end())
+        return &exact->first;
+    const auto withoutCase = m_namesWithoutCase.find(LowerCase(fileName));
+    if (withoutCase == m_namesWithoutCase.end())
+        return nullptr;
+    return &withoutCase->second.front();
+}
+
+// As ListedName, but the counter must match exactly: its hundreds place runs through both "A" to "Z"
+// and "a" to "z", so that two pieces of one series can differ only in the case of a letter.
+const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileName) const
+{
+    const auto exact = m_digests.find(pieceFileName);
+    if (exact != m_digests.end())
+        return &exact->first;
+    const auto withoutCase = m_namesWithoutCase.find(LowerCase(pieceFileName));
+    if (withoutCase == m_namesWithoutCase.end())
+        return nullptr;
+    const auto sameCounter = std::find_if(withoutCase->second.begin(), withoutCase->second.end(),
+                                          [&](const std::string& name) { return CounterOf(name) == CounterOf(pieceFileName); });
+    return sameCounter == withoutCase->second.end() ? nullptr : &*sameCounter;
+}
+
+// The series' pieces are the names the counter steps through from the stem's 000 on for as long as
+// the file lists them, and the source is the one name besides them; with none besides, a last piece
+// that is also the file's last line is the source, one named like the piece after it.
+std::optional<std::string> CChecksumFile::FindSourceName(const std::string& stem) const
+{
+    std::set<std::string_view> pieces;
+    const std::string* lastPiece = nullptr;
+    std::string pieceName = stem + "000";
+    while (const std::string* listedName = ListedPieceName(pieceName)) {
+        pieces.insert(*listedName);
+        lastPiece = listedName;
+        if (!AdvancePieceCounter(pieceName))
             break;
     }
-    std::optional<std::string> digest;
-    for (const auto& [listedName, value] : m_digests) {
-        if (pieces.contains(listedName))
-            continue;
-        if (digest)
-            return std::nullopt;
-        digest = value;
+    if (m_digests.size() == pieces.size() + 1) {
+        const auto source = std::find_if(m_digests.begin(), m_digests.end(),
+                                         [&](const auto& entry) { return !pieces.contains(entry.first); });
+        return source->first;
     }
-    return digest;
+    if (m_digests.size() == pieces.size() && lastPiece && *lastPiece == m_lastLineName)
+        return *lastPiece;
+    return std::nullopt;
 }
 
 }  // namespace zandrel

@@ -4,34 +4,56 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zandrel {
 
 // The checksum file of a series, STEM.sha256 beside the pieces, in the format of sha256sum: one line
-// per piece and one for the whole source, each a digest and a file name.
+// per piece and, last, one for the whole source, each a digest and a file name.
 class CChecksumFile {
 public:
     // The name of the checksum file that belongs to a piece's series: the stem and "sha256".
     static std::string NameFor(const std::string& pieceFileName);
 
-    // Reads the text of a checksum file; gives nothing when it is not in the format.
+    // Reads the text of a checksum file as sha256sum -c reads it, and a leading UTF-8 byte-order mark
+    // besides; gives nothing when some line is not understood.
     static std::optional<CChecksumFile> Parse(std::string_view text);
 
     // Adds a file's digest, in the order the lines are to be written.
     void Add(const std::string& fileName, const std::string& digest);
 
-    // The text of the file, lines in the order they were added.
+    // The text of the file, lines in the order they were added or read, each written as sha256sum
+    // writes it.
     std::string Text() const;
 
-    // The digest the file lists for a name, or nothing when it lists none.
+    // The digest the file lists for a name, or else for the first listed name that differs from it only
+    // in the case of ASCII letters, or nothing; a name listed twice has the digest of its last line.
     std::optional<std::string> DigestOf(const std::string& fileName) const;
 
-    // The digest of the whole source: the one line whose name is not of the series' pieces.
+    // The listed name of the whole source of the piece's series, or nothing when the file does not
+    // single one out.
+    std::optional<std::string> SourceName(const std::string& pieceFileName) const;
+
+    // The digest of the whole source of the piece's series, the one SourceName names.
     std::optional<std::string> SourceDigest(const std::string& pieceFileName) const;
 
+    // Whether the file lists the name as a piece of its series: listed, and not as the source.
+    bool ListsPiece(const std::string& pieceFileName) const;
+
 private:
+    const std::string* ListedName(const std::string& fileName) const;
+    const std::string* ListedPieceName(const std::string& pieceFileName) const;
+    std::optional<std::string> FindSourceName(const std::string& stem) const;
+
     std::string m_text;
     std::map<std::string, std::string, std::less<>> m_digests;
+    // Under each name with its ASCII letters in lower case, the listed names that read so, in the order
+    // first listed.
+    std::map<std::string, std::vector<std::string>, std::less<>> m_namesWithoutCase;
+    std::string m_lastLineName;
+    // The source last worked out and the stem it was worked out for, since a merge asks for each piece.
+    mutable std::optional<std::pair<std::string, std::optional<std::string>>> m_lastSource;
 };
 
 }  // namespace zandrel

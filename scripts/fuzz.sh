@@ -5,7 +5,7 @@
 # fails. What the targets learn stays in build-fuzz/corpus/ for the next run.
 #
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...]]
-#   targets: piece_size piece_name size_text resource_script (all when none is named)
+#   targets: piece_size piece_name size_text resource_script checksum_file (all when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +15,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 targets=("${@:2}")
-[ ${#targets[@]} -gt 0 ] || targets=(piece_size piece_name size_text resource_script)
+[ ${#targets[@]} -gt 0 ] || targets=(piece_size piece_name size_text resource_script checksum_file)
 
 scripts/install-dependencies.sh
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
