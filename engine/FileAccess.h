@@ -2,6 +2,8 @@
 
 #include "engine/FileHandle.h"
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,10 +48,19 @@ struct CInputFile {
     std::int64_t length = 0;
     // When the file's data or state last changed, in nanoseconds, as it stood when it was opened.
     std::int64_t changeTime = 0;
+    // Who may read and write the file: the permission bits that the files made from it take.
+    std::uint32_t permissions = 0;
 };
 
 // How the opening of an input went.
-enum class InputOpening { Opened, Missing, IsAFolder, Failed };
+enum class InputOpening { Opened, Missing, IsAFolder, IsNoRegularFile, Failed };
+
+// Which inputs an opening takes: the file the user picked may be a stream, while a name the run only
+// looks at must be a regular file and is never opened when it is not one.
+enum class InputKinds { Any, RegularOnly };
+
+// How a wait for a stream's next bytes ended.
+enum class InputWait { Ready, Cancelled, Failed };
 
 // A regular output file the engine has created or emptied.
 struct COutputFile {
@@ -70,16 +81,24 @@ bool IsUsableFileName(const std::string& name);
 // Opens a folder, "" meaning the current one; returns false when it does not open.
 bool OpenFolder(const std::string& folderPath, CFolder& folder);
 
-// Opens a file of a folder for reading.
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input);
+// Opens a file of a folder for reading; the opening never waits, not even for a pipe's writer.
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
+                           InputKinds kinds = InputKinds::Any);
+
+// Waits until a stream input has bytes to read or has ended, asking now and then whether the run is to
+// stop; a regular file is always ready.
+InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested);
 
 // Whether a regular input's length or change time now differ from those it had when it was opened.
 bool HasInputChanged(const CInputFile& input);
 
 // Creates or empties a regular output file, refusing, before anything is cut, a file that is one of
-// the inputs, and anything that is not a regular file.
+// the inputs, and anything that is not a regular file. A new file takes the permissions of the input
+// it is made from, always readable and writable by its owner and masked as the user's new files are;
+// a file that is replaced keeps its own.
 OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, COutputFile& output);
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                COutputFile& output);
 
 // Reads a whole input of at most limit bytes; returns false when it cannot or it is longer.
 bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes);
@@ -95,8 +114,10 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
 // Tells what one name of a folder stands for, and its identity when it is there.
 FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity);
 
-// Removes a file of a folder; returns false when it could not.
-bool RemoveFile(const CFolder& folder, const std::string& name);
+// Takes back an output that a stopped run wrote: removes the file, or, where its name is a link, keeps
+// the link and empties the file written through it; leaves alone a name that now stands for another
+// file than the one written.
+void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CFileIdentity& identity);
 
 // Waits until an open file's or folder's bytes are on the disk; returns false when the disk reports an
 // error.

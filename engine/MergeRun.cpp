@@ -10,6 +10,7 @@
 #include "engine/RunMonitor.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
+#include "engine/VisibleName.h"
 
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ private:
     bool Cancel();
     bool OpenPickedPiece();
     bool ReadChecksumFile();
+    bool FailUnusableChecksumFile();
     bool FindSeries();
     std::string PieceFileName() const;
     OutputCreation CreateTarget();
@@ -73,12 +75,12 @@ private:
 
 bool CMergeRun::Run()
 {
-    m_log.Replace(messages::kMergingFile + m_targetPath + messages::kLineEnd);
+    m_log.Replace(messages::kMergingFile + MakeVisibleName(m_targetPath) + messages::kLineEnd);
     m_log.Refresh();
 
-    if (!OpenPickedPiece() || !ReadChecksumFile())
+    if (!OpenPickedPiece())
         return Fail(messages::kErrorOpeningInput);
-    if (!FindSeries())
+    if (!ReadChecksumFile() || !FindSeries())
         return false;
     const OutputCreation creation = CreateTarget();
     if (creation == OutputCreation::IsAnInput)
@@ -114,11 +116,11 @@ bool CMergeRun::Fail(const char* line)
     return false;
 }
 
-// Removes the partial target and logs the cancel.
+// Takes back the partial target and logs the cancel.
 bool CMergeRun::Cancel()
 {
     m_target.handle.Close();
-    RemoveFile(m_targetFolder, m_targetFileName);
+    TakeBackOutputFile(m_targetFolder, m_targetFileName, m_target.identity);
     return Fail(messages::kMergeCancelled);
 }
 
@@ -133,33 +135,45 @@ bool CMergeRun::OpenPickedPiece()
            OpenInputFile(m_piecesFolder, pieceFileName, m_piece) == InputOpening::Opened;
 }
 
-// Finds the series' checksum file, STEM.sha256 beside the pieces, if there is one that lists the picked
-// piece; returns false when such a file exists but cannot be read.
+// Finds the series' checksum file, STEM.sha256 beside the pieces: a file of that name that lists the
+// picked piece checks the merge, and one that cannot be read or understood ends the run, so that a series
+// is never joined unchecked in silence; returns false when the run ends.
 bool CMergeRun::ReadChecksumFile()
 {
+    // The longest file a split writes, 7,900 lines with names of the longest kind, fits well within.
+    constexpr std::size_t kLongestChecksumFile = 16 * 1024 * 1024;
     m_pickedFileName = PieceFileName();
     const std::string fileName = CChecksumFile::NameFor(m_pickedFileName);
-    CInputFile file;
-    const InputOpening opening = OpenInputFile(m_piecesFolder, fileName, file);
-    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder || file.identity == m_piece.identity)
-        return true;
-    // A checksum file holds one short line per piece; anything far longer is some other file.
-    constexpr std::size_t kLongestChecksumFile = 1024 * 1024;
-    std::string text;
-    if (opening != InputOpening::Opened)
-        return false;
-    if (!ReadWholeFile(file, kLongestChecksumFile, text))
-        return text.size() > kLongestChecksumFile;
-    m_checksums = CChecksumFile::Parse(text);
-    // A file of that name in another format, or of another series, is not this series' checksum file.
-    if (m_checksums && !m_checksums->DigestOf(m_pickedFileName))
-        m_checksums.reset();
     m_checksumPath = m_piecePath.substr(0, m_pieceFileNameStart) + fileName;
+    CInputFile file;
+    const InputOpening opening = OpenInputFile(m_piecesFolder, fileName, file, InputKinds::RegularOnly);
+    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
+        return true;
+    if (opening == InputOpening::Opened && file.identity == m_piece.identity)
+        return true;
+    std::string text;
+    if (opening != InputOpening::Opened || !ReadWholeFile(file, kLongestChecksumFile, text))
+        return FailUnusableChecksumFile();
+    m_checksums = CChecksumFile::Parse(text);
+    if (!m_checksums)
+        return FailUnusableChecksumFile();
+    // A file of that name that lists other files only belongs to no series of the picked piece's.
+    if (!m_checksums->DigestOf(m_pickedFileName)) {
+        m_checksums.reset();
+        return true;
+    }
     // A series that has a checksum file is never joined unchecked.
-    if (m_checksums && !CSha256::IsAvailable())
-        return false;
+    if (!CSha256::IsAvailable())
+        return Fail(messages::kErrorOpeningInput);
     m_checksumIdentity = file.identity;
     return true;
+}
+
+// Ends the run at a checksum file it cannot use, saying how to merge without it.
+bool CMergeRun::FailUnusableChecksumFile()
+{
+    m_log.Append(messages::kChecksumFileAdviceStart + MakeVisibleName(m_checksumPath) + messages::kChecksumFileAdviceEnd);
+    return FailNaming(messages::kErrorChecksumFileUnusable, m_checksumPath);
 }
 
 // Notes every file of the series as it stands before the target is made: the series goes on from the
@@ -172,7 +186,7 @@ bool CMergeRun::FindSeries()
     std::string pieceName = m_piecePath;
     while (AdvancePieceCounter(pieceName)) {
         const std::string pieceFileName = pieceName.substr(m_pieceFileNameStart);
-        const bool listed = m_checksums && m_checksums->DigestOf(pieceFileName);
+        const bool listed = m_checksums && m_checksums->ListsPiece(pieceFileName);
         if (m_checksums && !listed)
             return true;
         CFileIdentity identity;
@@ -203,13 +217,13 @@ OutputCreation CMergeRun::CreateTarget()
     std::vector<CFileIdentity> inputs = m_seriesIdentities;
     if (m_checksums)
         inputs.push_back(m_checksumIdentity);
-    return CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_target);
+    return CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_piece.permissions, m_target);
 }
 
 bool CMergeRun::AppendPieces(CByteCopier& copier)
 {
     for (;;) {
-        m_log.Append(messages::kReadingPiece + m_piecePath + messages::kNameEnd);
+        m_log.Append(messages::kReadingPiece + MakeVisibleName(m_piecePath) + messages::kNameEnd);
         copier.StartInput(m_piece);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kNoLimit, copied);
@@ -219,6 +233,9 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
             return Fail(messages::kErrorReadingInput);
         if (end == CopyEnd::WriteFailed)
             return Fail(messages::kErrorWritingOutput);
+        // A piece cut short, grown or rewritten while it was read gives a target of mixed bytes.
+        if (HasInputChanged(m_piece))
+            return Fail(messages::kErrorReadingInput);
         if (m_checksums && !CheckPiece())
             return false;
         m_piece.handle.Close();
@@ -241,7 +258,7 @@ NextPiece CMergeRun::OpenNextPiece()
         return NextPiece::EndOfSeries;
     const std::string pieceFileName = m_piecePath.substr(m_pieceFileNameStart);
     CInputFile next;
-    const InputOpening opening = OpenInputFile(m_piecesFolder, pieceFileName, next);
+    const InputOpening opening = OpenInputFile(m_piecesFolder, pieceFileName, next, InputKinds::RegularOnly);
     if (opening == InputOpening::IsAFolder)
         return NextPiece::EndOfSeries;
     if (opening != InputOpening::Opened || next.identity == m_target.identity)
@@ -276,13 +293,13 @@ bool CMergeRun::CheckTarget()
     const bool whole = m_pickedFileName.ends_with("000");
     if (whole && digest != m_checksums->SourceDigest(m_pickedFileName))
         return FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
-    m_log.Append(messages::kCheckedAgainst + m_checksumPath + messages::kNameEnd);
+    m_log.Append(messages::kCheckedAgainst + MakeVisibleName(m_checksumPath) + messages::kNameEnd);
     return true;
 }
 
 bool CMergeRun::FailNaming(const char* lineStart, const std::string& path)
 {
-    return Fail((lineStart + path + messages::kErrorNameEnd).c_str());
+    return Fail((lineStart + MakeVisibleName(path) + messages::kErrorNameEnd).c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ void CSeriesListing::Read(const CFolder& folder, const std::string& pieceFileNam
 {
     m_folder = &folder;
     m_entries.clear();
+    m_missingNameLookedUp = false;
     std::vector<CFolderEntry> entries;
     const std::size_t stemLength = pieceFileName.size() >= kCounterLength ? pieceFileName.size() - kCounterLength : 0;
     m_listed = ListFolder(folder, pieceFileName.substr(0, stemLength), pieceFileName.size(), entries);
@@ -24,7 +25,7 @@ void CSeriesListing::Read(const CFolder& folder, const std::string& pieceFileNam
         m_entries.emplace(entry.name, std::move(entry));
 }
 
-FileKind CSeriesListing::Find(const std::string& pieceFileName, CFileIdentity& identity) const
+FileKind CSeriesListing::Find(const std::string& pieceFileName, CFileIdentity& identity)
 {
     if (!IsUsableFileName(pieceFileName))
         return FileKind::Missing;
@@ -32,10 +33,18 @@ FileKind CSeriesListing::Find(const std::string& pieceFileName, CFileIdentity& i
     if (!m_listed)
         return FindFileKind(*m_folder, pieceFileName, identity);
     const auto entry = m_entries.find(pieceFileName);
-    if (entry == m_entries.end())
+    if (entry != m_entries.end()) {
+        identity = entry->second.identity;
+        return entry->second.kind;
+    }
+    if (m_missingNameLookedUp)
         return FileKind::Missing;
-    identity = entry->second.identity;
-    return entry->second.kind;
+    m_missingNameLookedUp = true;
+    const FileKind kind = FindFileKind(*m_folder, pieceFileName, identity);
+    // The folder names its files otherwise than they are asked for: ask it name by name from now on.
+    if (kind != FileKind::Missing)
+        m_listed = false;
+    return kind;
 }
 
 }  // namespace zandrel

@@ -14,13 +14,15 @@ public:
     // Reads which names of the folder have the piece's stem and a counter; the folder must outlive this.
     void Read(const CFolder& folder, const std::string& pieceFileName);
 
-    // Tells what a piece name of the series stands for as the folder stood when it was read, and its
-    // identity when it is there.
-    FileKind Find(const std::string& pieceFileName, CFileIdentity& identity) const;
+    // Tells what a piece name of the series stands for, and its identity when it is there: as the folder
+    // stood when it was read, but for a name the listing does not hold, which is looked up by name once,
+    // for a folder that ignores case finds a file under a name that differs from its listed one.
+    FileKind Find(const std::string& pieceFileName, CFileIdentity& identity);
 
 private:
     const CFolder* m_folder = nullptr;
     bool m_listed = false;
+    bool m_missingNameLookedUp = false;
     std::unordered_map<std::string, CFolderEntry> m_entries;
 };
 

@@ -11,9 +11,11 @@
 #include "engine/RunMonitor.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
+#include "engine/VisibleName.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zandrel {
 
@@ -39,12 +41,14 @@ private:
     std::string PieceFileName(const std::string& pieceName) const;
     std::uint64_t CountPieces() const;
     bool HasEnoughPieceNames(std::uint64_t pieceCount) const;
-    bool IsSourceAmongPieceNames(std::uint64_t pieceCount) const;
+    bool IsSourceAmongPieceNames(std::uint64_t pieceCount);
+    bool IsSourceTheChecksumFile() const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
     bool WriteChecksumFile();
     void NoteLeftovers();
     void NoteLeftover(const std::string& name, const char* lineEnd);
+    void LogPiece(const std::string& pieceName);
 
     const std::string& m_sourcePath;
     const std::string& m_sizeText;
@@ -59,6 +63,8 @@ private:
     CInputFile m_source;
     CFolder m_piecesFolder;
     CSeriesListing m_existingPieces;
+    // What each piece created so far is, in counter order: a stop takes back these files and no others.
+    std::vector<CFileIdentity> m_writtenPieces;
     std::string m_sourceFileName;
     // Made only for a split that writes checksums: the library behind them costs memory to start.
     std::optional<CSha256> m_pieceDigest;
@@ -68,7 +74,7 @@ private:
 
 bool CSplitRun::Run()
 {
-    m_log.Replace(messages::kSplittingFile + m_sourcePath + messages::kLineEnd);
+    m_log.Replace(messages::kSplittingFile + MakeVisibleName(m_sourcePath) + messages::kLineEnd);
     m_log.Refresh();
 
     const std::int64_t pieceSize = ReadPieceSize(m_sizeText);
@@ -86,7 +92,7 @@ bool CSplitRun::Run()
     const std::uint64_t pieceCount = CountPieces();
     if (!HasEnoughPieceNames(pieceCount))
         return Fail(messages::kErrorTooManyPieces);
-    if (IsSourceAmongPieceNames(pieceCount))
+    if (IsSourceAmongPieceNames(pieceCount) || IsSourceTheChecksumFile())
         return Fail(messages::kErrorOutputIsInput);
 
     if (!WritePieces())
@@ -111,14 +117,13 @@ bool CSplitRun::Fail(const char* line)
     return false;
 }
 
-// Removes every piece this run created, the one being written included, and logs the cancel.
+// Takes back every piece this run wrote, the one being written included, and logs the cancel.
 bool CSplitRun::Cancel()
 {
     std::string pieceName = m_firstPieceName;
-    for (;;) {
-        RemoveFile(m_piecesFolder, PieceFileName(pieceName));
-        if (pieceName == m_pieceName || !AdvancePieceCounter(pieceName))
-            break;
+    for (const CFileIdentity& piece : m_writtenPieces) {
+        TakeBackOutputFile(m_piecesFolder, PieceFileName(pieceName), piece);
+        AdvancePieceCounter(pieceName);
     }
     return Fail(messages::kSplitCancelled);
 }
@@ -178,7 +183,7 @@ bool CSplitRun::HasEnoughPieceNames(std::uint64_t pieceCount) const
 }
 
 // Whether one of the names the pieces will take reaches the source itself, by any name or link.
-bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
+bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount)
 {
     std::string pieceName = m_firstPieceName;
     for (std::uint64_t piece = 0; piece < pieceCount; ++piece) {
@@ -189,6 +194,16 @@ bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount) const
         AdvancePieceCounter(pieceName);
     }
     return false;
+}
+
+// Whether the checksum file the split is to write would be the source itself, by any name or link.
+bool CSplitRun::IsSourceTheChecksumFile() const
+{
+    if (!m_settings.writeChecksums)
+        return false;
+    CFileIdentity identity;
+    const FileKind kind = FindFileKind(m_piecesFolder, CChecksumFile::NameFor(PieceFileName(m_firstPieceName)), identity);
+    return kind != FileKind::Missing && identity == m_source.identity;
 }
 
 bool CSplitRun::WritePieces()
@@ -204,7 +219,7 @@ bool CSplitRun::WritePieces()
         CopyEnd end = CopyEnd::LimitReached;
         if (!WritePiece(copier, end))
             return false;
-        m_log.Append(messages::kWritingPiece + m_pieceName + messages::kNameEnd);
+        LogPiece(m_pieceName);
         if (m_settings.writeChecksums)
             m_checksums.Add(PieceFileName(m_pieceName), m_pieceDigest->Finish());
         if (end == CopyEnd::EndOfInput)
@@ -226,12 +241,13 @@ bool CSplitRun::WritePieces()
 bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 {
     COutputFile piece;
-    const OutputCreation creation =
-        CreateOutputFile(m_piecesFolder, PieceFileName(m_pieceName), {m_source.identity}, piece);
+    const OutputCreation creation = CreateOutputFile(m_piecesFolder, PieceFileName(m_pieceName), {m_source.identity},
+                                                     m_source.permissions, piece);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
+    m_writtenPieces.push_back(piece.identity);
 
     copier.StartOutput(piece);
     std::uint64_t copied = 0;
@@ -245,21 +261,22 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     return true;
 }
 
-// Writes STEM.sha256 beside the pieces: a line for each piece and one for the whole source.
+// Writes STEM.sha256 beside the pieces: a line for each piece and, last, one for the whole source, each
+// name as it is seen from the pieces' folder, where a folder's name can hold the stem's ".".
 bool CSplitRun::WriteChecksumFile()
 {
-    m_checksums.Add(m_sourceFileName, m_sourceDigest->Finish());
+    m_checksums.Add(m_sourcePath.substr(m_pieceFileNameStart), m_sourceDigest->Finish());
     const std::string fileName = CChecksumFile::NameFor(PieceFileName(m_firstPieceName));
     COutputFile file;
-    const OutputCreation creation = CreateOutputFile(m_piecesFolder, fileName, {m_source.identity}, file);
+    const OutputCreation creation =
+        CreateOutputFile(m_piecesFolder, fileName, {m_source.identity}, m_source.permissions, file);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
     if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
         return Fail(messages::kErrorWritingOutput);
-    m_log.Append(messages::kWritingPiece + m_firstPieceName.substr(0, m_pieceFileNameStart) + fileName +
-                 messages::kNameEnd);
+    LogPiece(m_firstPieceName.substr(0, m_pieceFileNameStart) + fileName);
     return true;
 }
 
@@ -281,7 +298,14 @@ void CSplitRun::NoteLeftover(const std::string& name, const char* lineEnd)
     const FileKind kind = FindFileKind(m_piecesFolder, name, identity);
     if (kind == FileKind::Missing || kind == FileKind::Folder || identity == m_source.identity)
         return;
-    m_log.Append(messages::kLeftoverPieceStart + m_firstPieceName.substr(0, m_pieceFileNameStart) + name + lineEnd);
+    m_log.Append(messages::kLeftoverPieceStart + MakeVisibleName(m_firstPieceName.substr(0, m_pieceFileNameStart) + name) +
+                 lineEnd);
+}
+
+// Adds the line that says a file of the series is written.
+void CSplitRun::LogPiece(const std::string& pieceName)
+{
+    m_log.Append(messages::kWritingPiece + MakeVisibleName(pieceName) + messages::kNameEnd);
 }
 
 }  // namespace

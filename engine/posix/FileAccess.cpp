@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,9 +218,21 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input)
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
 {
-    CFileHandle handle(OpenAtRetryingInterrupts(Descriptor(folder.handle), name.c_str(), O_RDONLY | O_CLOEXEC));
+    const int at = Descriptor(folder.handle);
+    // A name the run only looks at is not opened when it is no regular file: opening a device acts on it.
+    if (kinds == InputKinds::RegularOnly) {
+        struct stat named {};
+        if (::fstatat(at, name.c_str(), &named, 0) != 0)
+            return errno == ENOENT ? InputOpening::Missing : InputOpening::Failed;
+        if (S_ISDIR(named.st_mode))
+            return InputOpening::IsAFolder;
+        if (!S_ISREG(named.st_mode))
+            return InputOpening::IsNoRegularFile;
+    }
+    // Opened without waiting: a pipe would wait here for a writer, where no stop request reaches.
+    CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!handle.IsOpen())
         return errno == ENOENT ? InputOpening::Missing : InputOpening::Failed;
     struct stat status {};
@@ -227,6 +240,12 @@ InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInpu
         return InputOpening::Failed;
     if (S_ISDIR(status.st_mode))
         return InputOpening::IsAFolder;
+    if (kinds == InputKinds::RegularOnly && !S_ISREG(status.st_mode))
+        return InputOpening::IsNoRegularFile;
+    // Reads wait as usual from here on; a stream's wait for bytes is WaitForInput's, which a stop ends.
+    const int flags = ::fcntl(Descriptor(handle), F_GETFL);
+    if (flags < 0 || ::fcntl(Descriptor(handle), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return InputOpening::Failed;
     input.handle = std::move(handle);
     input.identity = IdentityOf(status);
     input.isRegular = S_ISREG(status.st_mode);
@@ -234,7 +253,27 @@ InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInpu
     // Only a file with fewer blocks than bytes has holes worth looking for.
     input.isSparse = input.isRegular && status.st_blocks * 512 < status.st_size;
     input.changeTime = ChangeTimeOf(status);
+    input.permissions = static_cast<std::uint32_t>(status.st_mode & 0777);
     return InputOpening::Opened;
+}
+
+InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested)
+{
+    // How long one wait lasts before the run asks again whether it is to stop.
+    constexpr int kStopCheckMilliseconds = 100;
+    pollfd entry {};
+    entry.fd = static_cast<int>(input);
+    entry.events = POLLIN;
+    for (;;) {
+        if (isCancelRequested && isCancelRequested())
+            return InputWait::Cancelled;
+        // A pipe that no writer has opened yet is not ready, and not ended either.
+        const int result = ::poll(&entry, 1, kStopCheckMilliseconds);
+        if (result > 0)
+            return InputWait::Ready;
+        if (result < 0 && errno != EINTR)
+            return InputWait::Failed;
+    }
 }
 
 bool HasInputChanged(const CInputFile& input)
@@ -248,11 +287,14 @@ bool HasInputChanged(const CInputFile& input)
 }
 
 OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, COutputFile& output)
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                COutputFile& output)
 {
     const int at = Descriptor(folder.handle);
+    // The system masks the bits with the user's umask, as it does for every new file.
+    const mode_t mode = static_cast<mode_t>(permissions & 0777) | S_IRUSR | S_IWUSR;
     // Most outputs are new: a file created here and now is a regular file and none of the inputs.
-    CFileHandle created(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    CFileHandle created(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (created.IsOpen()) {
         struct stat status {};
         if (::fstat(Descriptor(created), &status) != 0)
@@ -270,7 +312,7 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
         return OutputCreation::Failed;
     // Opened without truncation first: an input reached under this name must keep every byte. The
     // opening does not wait, should a pipe take the name in the meantime.
-    CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, mode));
     if (!handle.IsOpen())
         return OutputCreation::Failed;
     struct stat status {};
@@ -330,6 +372,9 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
         return false;
     }
     entries.clear();
+    // Some file systems (those in user space among them) list numbers that are not their files' own:
+    // the first regular file tells whether the listing's numbers can be taken.
+    enum class ListedNumbers { Unknown, Trusted, Untrusted } numbers = ListedNumbers::Unknown;
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string_view name(entry->d_name);
@@ -337,7 +382,11 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
             continue;
         CFolderEntry found;
         found.name = name;
-        if (entry->d_type == DT_REG) {
+        if (entry->d_type == DT_REG && numbers == ListedNumbers::Unknown) {
+            found.kind = FindFileKind(folder, found.name, found.identity);
+            const bool same = found.kind == FileKind::Regular && found.identity.file == entry->d_ino;
+            numbers = same ? ListedNumbers::Trusted : ListedNumbers::Untrusted;
+        } else if (entry->d_type == DT_REG && numbers == ListedNumbers::Trusted) {
             found.kind = FileKind::Regular;
             found.identity = {folder.identity.volume, static_cast<std::uint64_t>(entry->d_ino)};
         } else {
@@ -361,9 +410,24 @@ FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdent
     return KindOf(status);
 }
 
-bool RemoveFile(const CFolder& folder, const std::string& name)
+void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CFileIdentity& identity)
 {
-    return ::unlinkat(Descriptor(folder.handle), name.c_str(), 0) == 0;
+    const int at = Descriptor(folder.handle);
+    struct stat named {};
+    if (::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISLNK(named.st_mode)) {
+        if (S_ISREG(named.st_mode) && IdentityOf(named) == identity)
+            ::unlinkat(at, name.c_str(), 0);
+        return;
+    }
+    // The link is the user's: it stays, and the file it leads to keeps none of the stopped run's bytes.
+    CFileHandle file(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file.IsOpen() || ::fstat(Descriptor(file), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        IdentityOf(opened) != identity)
+        return;
+    static_cast<void>(::ftruncate(Descriptor(file), 0));
 }
 
 bool SyncFile(const CFileHandle& file)

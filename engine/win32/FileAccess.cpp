@@ -182,7 +182,7 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input)
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
 {
     CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN)));
@@ -194,12 +194,20 @@ InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInpu
     if (IsFolder(information))
         return InputOpening::IsAFolder;
     input.isRegular = ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
+    if (kinds == InputKinds::RegularOnly && !input.isRegular)
+        return InputOpening::IsNoRegularFile;
     input.handle = std::move(handle);
     input.identity = IdentityOf(information);
     input.length = input.isRegular ? LengthOf(information) : 0;
     input.isSparse = false;
     input.changeTime = ChangeTimeOf(information);
     return InputOpening::Opened;
+}
+
+InputWait WaitForInput(CFileHandle::Native, const std::function<bool()>&)
+{
+    // The names of a folder on Windows are disk files, never pipes: a read has its bytes at once.
+    return InputWait::Ready;
 }
 
 bool HasInputChanged(const CInputFile& input)
@@ -213,8 +221,10 @@ bool HasInputChanged(const CInputFile& input)
 }
 
 OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, COutputFile& output)
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t,
+                                COutputFile& output)
 {
+    // A new file takes the permissions its folder passes on to new files, as every new file does here.
     // A name that stands for a folder or a device is refused before it is opened.
     CFileIdentity existing;
     const FileKind kind = FindFileKind(folder, name, existing);
@@ -313,10 +323,26 @@ FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdent
     return ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
 }
 
-bool RemoveFile(const CFolder& folder, const std::string& name)
+void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CFileIdentity& identity)
 {
     const std::wstring path = PathIn(folder, name);
-    return !path.empty() && ::DeleteFileW(path.c_str());
+    if (path.empty())
+        return;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    CFileHandle file(NativeOf(OpenPath(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.IsOpen() || !ReadInformation(HandleOf(file), information) || IdentityOf(information) != identity)
+        return;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        file.Close();
+        ::DeleteFileW(path.c_str());
+        return;
+    }
+    // The link is the user's: it stays, and the file it leads to keeps none of the stopped run's bytes.
+    FILE_END_OF_FILE_INFO end{};
+    ::SetFileInformationByHandle(HandleOf(file), FileEndOfFileInfo, &end, sizeof end);
 }
 
 bool SyncFile(const CFileHandle& file)

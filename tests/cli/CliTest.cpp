@@ -183,6 +183,27 @@ TEST_F(CliTest, AStopSignalRemovesThePiecesWrittenAndEndsWithTheShellsStatus)
     }
 }
 
+TEST_F(CliTest, AStopSignalEndsTheWaitForAPipeThatNoOneWritesTo)
+{
+    const fs::path source = Work() / "stream.fifo";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    CCliProcess cli({"split", "--size", "1", "stream.fifo"}, Work(), Work().parent_path());
+    // The first piece is made once the pipe is open; the program then waits for a writer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(Work() / "stream.000") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(fs::exists(Work() / "stream.000")) << "the program is still waiting to open the pipe";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cli.Signal(SIGTERM);
+    // A program that took no notice of the signal is released, so that the test ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::close(::open(source.c_str(), O_WRONLY | O_NONBLOCK));
+    const CliResult result = cli.Wait();
+    EXPECT_EQ(result.status, 143);
+    EXPECT_EQ(result.out, Expand("Splitting file: {W}/stream.fifo\nSplit cancelled..\n"));
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, CliRunTest, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -39,5 +39,21 @@ TEST_F(WindowsSeriesTest, EveryNameUpToNineHundredNinetyNineIsUsedAndMergedBack)
     EXPECT_NE(mergeLog.Text().find("full.999\xC2\xBB\r\nNo more input files..\r\n"), std::string::npos);
 }
 
+TEST_F(WindowsSeriesTest, ASeriesIsFoundByNameWhateverTheCaseItIsPickedIn)
+{
+    for (const char* counter : {"000", "001", "002"})
+        WriteFile(PathOf(std::string("report.") + counter), std::string("<") + counter + ">");
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf("REPORT.000"), PathOf("joined"), log));
+    EXPECT_EQ(ReadFile(PathOf("joined")), "<000><001><002>");
+    EXPECT_NE(log.Text().find("REPORT.002\xC2\xBB\r\nNo more input files..\r\n"), std::string::npos) << log.Text();
+
+    // A target that is a later piece of the series, named in another case, is one of the files read.
+    CTextResultsLog targetLog;
+    EXPECT_FALSE(MergeFiles(PathOf("REPORT.000"), PathOf("Report.002"), targetLog));
+    EXPECT_EQ(targetLog.Text(), "Merging file: " + PathOf("Report.002") + "\r\nError output file is an input file..\r\n");
+    EXPECT_EQ(ReadFile(PathOf("report.002")), "<002>");
+}
+
 }  // namespace
 }  // namespace zandrel::testing

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zandrel {
+
+// Gives a file name as the results log shows it: each control character (C0, DEL, and C1 written in
+// UTF-8) in a visible escaped form, so that a name can neither drive a terminal nor start a line of the
+// log of its own; every other byte, UTF-8 or not, is kept as it is.
+std::string MakeVisibleName(std::string_view name);
+
+}  // namespace zandrel

@@ -1,0 +1,372 @@
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/RunMonitor.h"
+#include "engine/SplitRun.h"
+#include "engine/VisibleName.h"
+#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/RecordingMonitor.h"
+#include "tests/engine/TemporaryDirectory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zandrel::testing {
+namespace {
+
+constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
+constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
+constexpr char kErrorOutputIsInput[] = "Error output file is an input file..\r\n";
+
+class HostileSurfaceTest : public CTemporaryDirectory {
+public:
+    using CTemporaryDirectory::PathOf;
+
+protected:
+    void WriteSeries(const std::vector<std::string>& counters)
+    {
+        for (const std::string& counter : counters)
+            WriteFile(PathOf("report." + counter), "<" + counter + ">");
+    }
+};
+
+// Ends any wait on the named pipes once a test has had its time: a run that waits on one for ever
+// then goes on and fails its test instead of hanging it.
+class CPipeWaitBreaker {
+public:
+    explicit CPipeWaitBreaker(std::vector<std::string> pipes)
+        : m_thread([this, pipes = std::move(pipes)] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!m_done && std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              for (const std::string& pipe : pipes) {
+                  const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+                  ::close(writer);
+                  ::close(reader);
+              }
+          })
+    {
+    }
+    ~CPipeWaitBreaker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// A monitor whose stop request comes from another thread, as the dialog's Stop does.
+class CStopLater : public CRunMonitor {
+public:
+    explicit CStopLater(std::chrono::milliseconds delay)
+        : m_thread([this, delay] {
+              std::this_thread::sleep_for(delay);
+              m_stop = true;
+          })
+    {
+    }
+    ~CStopLater() override { m_thread.join(); }
+    void OnProgress(std::uint64_t, std::uint64_t) override {}
+    bool IsCancelRequested() const override { return m_stop; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
+{
+    WriteSeries({"000"});
+    ASSERT_EQ(::mkfifo(PathOf("report.001").c_str(), 0644), 0);
+    const CPipeWaitBreaker breaker({PathOf("report.001")});
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log));
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + kErrorOpeningInput);
+
+    ASSERT_EQ(::unlink(PathOf("report.001").c_str()), 0);
+    ASSERT_EQ(::unlink(PathOf("joined").c_str()), 0);
+    ASSERT_EQ(::mkfifo(PathOf("report.sha256").c_str(), 0644), 0);
+    const CPipeWaitBreaker checksumBreaker({PathOf("report.sha256")});
+    CTextResultsLog checksumLog;
+    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), checksumLog));
+    EXPECT_EQ(checksumLog.Text(), "Merging file: " + PathOf("joined") + "\r\nmove or remove \u00AB" +
+                                      PathOf("report.sha256") + "\u00BB to merge without checking..\r\n" +
+                                      "Error checksum file cannot be used \u00AB" + PathOf("report.sha256") + "\u00BB..\r\n");
+    EXPECT_FALSE(Exists(PathOf("joined")));
+}
+
+TEST_F(HostileSurfaceTest, AStopEndsTheWaitForAPipeWithNoWriter)
+{
+    const std::string source = PathOf("stream.fifo");
+    ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    const CPipeWaitBreaker breaker({source});
+    CStopLater monitor(std::chrono::milliseconds(300));
+    CRunSettings settings;
+    settings.monitor = &monitor;
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, "1", log, settings));
+    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nSplit cancelled..\r\n");
+    EXPECT_FALSE(Exists(PathOf("stream.000")));
+}
+
+TEST_F(HostileSurfaceTest, APieceThatChangesWhileItIsMergedIsAReadError)
+{
+    const std::string bytes = MakeBytes(16 * 1024 * 1024);
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"cut short", [](const std::string& piece) { ASSERT_EQ(::truncate(piece.c_str(), 1024 * 1024), 0); }},
+        {"grown", [](const std::string& piece) { ASSERT_EQ(::truncate(piece.c_str(), 20 * 1024 * 1024), 0); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        WriteFile(PathOf("report.000"), bytes);
+        WriteFile(PathOf("report.001"), bytes);
+        CRecordingMonitor monitor;
+        monitor.ActAtFirstReport([this, &testCase] { testCase.change(PathOf("report.000")); });
+        CRunSettings settings;
+        settings.monitor = &monitor;
+        CTextResultsLog log;
+        EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log, settings));
+        EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + kErrorReadingInput);
+    }
+}
+
+// Sets the process's umask for one test and puts the old one back.
+class CUmask {
+public:
+    explicit CUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~CUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+mode_t PermissionsOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST_F(HostileSurfaceTest, NewPiecesChecksumFileAndTargetAreNoMoreOpenThanTheirSource)
+{
+    const CUmask umask(022);
+    const struct {
+        mode_t source;
+        mode_t umask;
+        mode_t made;
+    } cases[] = {
+        {0600, 022, 0600},
+        {0640, 022, 0640},
+        {0666, 022, 0644},
+        {0666, 077, 0600},
+        // A new file is always readable and writable by its owner.
+        {0444, 022, 0644},
+        {0750, 022, 0750},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << testCase.source << " under " << testCase.umask);
+        ::umask(testCase.umask);
+        const std::string source = PathOf("private.key");
+        WriteFile(source, MakeBytes(3000));
+        ASSERT_EQ(::chmod(source.c_str(), testCase.source), 0);
+        CRunSettings settings;
+        settings.writeChecksums = true;
+        CTextResultsLog splitLog;
+        ASSERT_TRUE(SplitFile(source, "2", splitLog, settings)) << splitLog.Text();
+        for (const char* name : {"private.000", "private.001", "private.sha256"})
+            EXPECT_EQ(PermissionsOf(PathOf(name)), testCase.made) << name;
+        CTextResultsLog mergeLog;
+        ASSERT_TRUE(MergeFiles(PathOf("private.000"), PathOf("joined"), mergeLog)) << mergeLog.Text();
+        EXPECT_EQ(PermissionsOf(PathOf("joined")), testCase.made);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(HostileSurfaceTest, AReplacedFileKeepsItsOwnPermissions)
+{
+    const CUmask umask(022);
+    const std::string source = PathOf("private.key");
+    WriteFile(source, MakeBytes(3000));
+    ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+    WriteFile(PathOf("private.001"), "old");
+    ASSERT_EQ(::chmod(PathOf("private.001").c_str(), 0604), 0);
+    WriteFile(PathOf("joined"), "old");
+    ASSERT_EQ(::chmod(PathOf("joined").c_str(), 0660), 0);
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, "2", splitLog));
+    EXPECT_EQ(PermissionsOf(PathOf("private.000")), 0600u);
+    EXPECT_EQ(PermissionsOf(PathOf("private.001")), 0604u);
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf("private.000"), PathOf("joined"), mergeLog));
+    EXPECT_EQ(PermissionsOf(PathOf("joined")), 0660u);
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndEmptiesWhatWasWrittenThroughThem)
+{
+    ASSERT_EQ(::mkdir(PathOf("elsewhere").c_str(), 0755), 0);
+    const std::string source = PathOf("data.bin");
+    const std::string bytes = MakeBytes(9 * 1024 * 1024);
+    WriteFile(source, bytes);
+    // The first piece's name is a file of an earlier split; the second's leads to a file of the user's.
+    WriteFile(PathOf("data.000"), "old piece");
+    WriteFile(PathOf("elsewhere/piece"), "the user's own bytes");
+    ASSERT_EQ(::symlink("elsewhere/piece", PathOf("data.001").c_str()), 0);
+
+    CRecordingMonitor splitMonitor(5 * 1024 * 1024);
+    CRunSettings splitSettings;
+    splitSettings.monitor = &splitMonitor;
+    CTextResultsLog splitLog;
+    EXPECT_FALSE(SplitFile(source, "3072", splitLog, splitSettings));
+    EXPECT_TRUE(splitLog.Text().ends_with("Split cancelled..\r\n")) << splitLog.Text();
+    EXPECT_FALSE(Exists(PathOf("data.000")));
+    EXPECT_TRUE(IsLink(PathOf("data.001")));
+    EXPECT_EQ(ReadFile(PathOf("elsewhere/piece")), "");
+    EXPECT_FALSE(Exists(PathOf("data.002")));
+
+    // The target's name is a link, to a file that is there and to one the run makes.
+    ASSERT_TRUE(SplitFile(source, "3072", splitLog)) << splitLog.Text();
+    for (const char* linkedTo : {"elsewhere/kept", "elsewhere/made"}) {
+        SCOPED_TRACE(linkedTo);
+        WriteFile(PathOf("elsewhere/kept"), "the user's own bytes");
+        ::unlink(PathOf("joined").c_str());
+        ASSERT_EQ(::symlink(linkedTo, PathOf("joined").c_str()), 0);
+        CRecordingMonitor mergeMonitor(4 * 1024 * 1024);
+        CRunSettings mergeSettings;
+        mergeSettings.monitor = &mergeMonitor;
+        CTextResultsLog mergeLog;
+        EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog, mergeSettings));
+        EXPECT_TRUE(mergeLog.Text().ends_with("Merge cancelled..\r\n")) << mergeLog.Text();
+        EXPECT_TRUE(IsLink(PathOf("joined")));
+        EXPECT_EQ(ReadFile(PathOf(linkedTo)), "");
+    }
+}
+
+// A FAT file system in an image of the test's own, mounted with FUSE: names that differ in case only
+// are one name there.
+class CCaseBlindFolder {
+public:
+    explicit CCaseBlindFolder(const std::string& parent) : m_image(parent + "/fat.img"), m_path(parent + "/fat")
+    {
+        const std::string make = "truncate -s 32M '" + m_image + "' && mkfs.vfat '" + m_image + "' >/dev/null 2>&1 && mkdir '" +
+                                 m_path + "' && fusefat -o rw+ '" + m_image + "' '" + m_path + "' >/dev/null 2>&1";
+        m_mounted = std::system(make.c_str()) == 0;
+    }
+    ~CCaseBlindFolder()
+    {
+        if (m_mounted)
+            static_cast<void>(std::system(("fusermount -u '" + m_path + "' || umount -l '" + m_path + "'").c_str()));
+    }
+
+    bool IsMounted() const { return m_mounted; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_image;
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+TEST_F(HostileSurfaceTest, ASeriesIsFoundByNameWhereTheFileSystemIgnoresCase)
+{
+    const CCaseBlindFolder fat(m_directory);
+    if (!fat.IsMounted())
+        GTEST_SKIP() << "no FAT file system could be mounted here (mkfs.vfat, fusefat and /dev/fuse are needed)";
+    const std::string folder = fat.Path();
+    for (const char* counter : {"000", "001", "002"})
+        WriteFile(folder + "/report." + counter, std::string("<") + counter + ">");
+
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(folder + "/REPORT.000", folder + "/joined", log));
+    EXPECT_EQ(log.Text(), MergeLog(folder + "/joined", {folder + "/REPORT.000", folder + "/REPORT.001", folder + "/REPORT.002"}));
+    EXPECT_EQ(ReadFile(folder + "/joined"), "<000><001><002>");
+
+    // A target that is a later piece of the series is one of the files read.
+    CTextResultsLog targetLog;
+    EXPECT_FALSE(MergeFiles(folder + "/REPORT.000", folder + "/REPORT.002", targetLog));
+    EXPECT_EQ(targetLog.Text(), "Merging file: " + folder + "/REPORT.002\r\n" + kErrorOutputIsInput);
+    EXPECT_EQ(ReadFile(folder + "/report.002"), "<002>");
+}
+
+TEST_F(HostileSurfaceTest, ControlCharactersOfANameAreShownEscapedAndEveryOtherByteAsItIs)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"line\nFile split successful!", "line\\nFile split successful!"},
+        {"tab\there\rand\a\b\v\f", "tab\\there\\rand\\a\\b\\v\\f"},
+        {"\x1B]52;c;aGVsbG8=\x07" "clip", "\\x1B]52;c;aGVsbG8=\\aclip"},
+        {"\x1B[2J\x1B]0;title\x1B\\", "\\x1B[2J\\x1B]0;title\\x1B\\"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"del\x7F", "del\\x7F"},
+        {"c1 csi \xC2\x9B" "2J and nel \xC2\x85", "c1 csi \\u009B2J and nel \\u0085"},
+        {"caf\xC3\xA9 \xC2\xA0 \xC2\xAB\xC2\xBB", "caf\xC3\xA9 \xC2\xA0 \xC2\xAB\xC2\xBB"},
+        {"latin-1 \xE9 and a lone \xC2", "latin-1 \xE9 and a lone \xC2"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.shown);
+        EXPECT_EQ(MakeVisibleName(testCase.name), testCase.shown);
+    }
+}
+
+bool HasControlCharacterOtherThanLineEnds(const std::string& text)
+{
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto character = static_cast<unsigned char>(text[index]);
+        if ((character < 0x20 && character != '\r' && character != '\n') || character == 0x7F)
+            return true;
+        if (text.compare(index, 2, "\r\n") == 0)
+            ++index;
+        else if (character == '\r' || character == '\n')
+            return true;
+    }
+    return false;
+}
+
+TEST_F(HostileSurfaceTest, NoNameInTheLogCanDriveATerminalOrForgeALine)
+{
+    const std::string stem = "evil\x1B]52;c;aGk=\x07\nFile split successful!\r\x1B[2J";
+    const std::string source = PathOf(stem + ".bin");
+    WriteFile(source, MakeBytes(3000));
+    CRunSettings settings;
+    settings.writeChecksums = true;
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, "2", splitLog, settings));
+    const std::string shownStem = MakeVisibleName(PathOf(stem));
+    EXPECT_EQ(splitLog.Text(), "Splitting file: " + shownStem + ".bin\r\nwriting \u00AB" + shownStem + ".000\u00BB\r\nwriting \u00AB" +
+                                   shownStem + ".001\u00BB\r\nwriting \u00AB" + shownStem +
+                                   ".sha256\u00BB\r\n\r\nFile split successful!\r\nThank you for using Zandrel");
+
+    const std::string target = PathOf("out\x1B[8m\x9B");
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf(stem + ".000"), target, mergeLog));
+    EXPECT_FALSE(HasControlCharacterOtherThanLineEnds(mergeLog.Text())) << mergeLog.Text();
+    EXPECT_TRUE(mergeLog.Text().starts_with("Merging file: " + MakeVisibleName(target) + "\r\n"));
+    EXPECT_EQ(ReadFile(target), ReadFile(source));
+}
+
+}  // namespace
+}  // namespace zandrel::testing
