@@ -47,6 +47,9 @@ public:
               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
               while (!m_done && std::chrono::steady_clock::now() < deadline)
                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              if (m_done)
+                  return;
+              m_broke = true;
               for (const std::string& pipe : pipes) {
                   const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
                   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
@@ -56,14 +59,21 @@ public:
           })
     {
     }
-    ~CPipeWaitBreaker()
+    ~CPipeWaitBreaker() { Finish(); }
+
+    // Tells the breaker the run has ended; returns whether the run was still waiting when it had to
+    // end the wait itself.
+    bool Finish()
     {
         m_done = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_broke;
     }
 
 private:
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_broke{false};
     std::thread m_thread;
 };
 
@@ -90,17 +100,19 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
 {
     WriteSeries({"000"});
     ASSERT_EQ(::mkfifo(PathOf("report.001").c_str(), 0644), 0);
-    const CPipeWaitBreaker breaker({PathOf("report.001")});
+    CPipeWaitBreaker breaker({PathOf("report.001")});
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log));
+    EXPECT_FALSE(breaker.Finish()) << "the merge waited on the pipe";
     EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + kErrorOpeningInput);
 
     ASSERT_EQ(::unlink(PathOf("report.001").c_str()), 0);
     ASSERT_EQ(::unlink(PathOf("joined").c_str()), 0);
     ASSERT_EQ(::mkfifo(PathOf("report.sha256").c_str(), 0644), 0);
-    const CPipeWaitBreaker checksumBreaker({PathOf("report.sha256")});
+    CPipeWaitBreaker checksumBreaker({PathOf("report.sha256")});
     CTextResultsLog checksumLog;
     EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), checksumLog));
+    EXPECT_FALSE(checksumBreaker.Finish()) << "the merge waited on the pipe";
     EXPECT_EQ(checksumLog.Text(), "Merging file: " + PathOf("joined") + "\r\nmove or remove \u00AB" +
                                       PathOf("report.sha256") + "\u00BB to merge without checking..\r\n" +
                                       "Error checksum file cannot be used \u00AB" + PathOf("report.sha256") + "\u00BB..\r\n");
@@ -111,12 +123,13 @@ TEST_F(HostileSurfaceTest, AStopEndsTheWaitForAPipeWithNoWriter)
 {
     const std::string source = PathOf("stream.fifo");
     ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
-    const CPipeWaitBreaker breaker({source});
+    CPipeWaitBreaker breaker({source});
     CStopLater monitor(std::chrono::milliseconds(300));
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, "1", log, settings));
+    EXPECT_FALSE(breaker.Finish()) << "the stop did not end the wait";
     EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nSplit cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("stream.000")));
 }
