@@ -3,6 +3,8 @@
 #include "engine/SplitRun.h"
 #include "tests/engine/TemporaryDirectory.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 // On Windows a series ends at ".999": the names after it hold ":" (a data stream of another file) or
@@ -53,6 +55,18 @@ TEST_F(WindowsSeriesTest, ASeriesIsFoundByNameWhateverTheCaseItIsPickedIn)
     EXPECT_FALSE(MergeFiles(PathOf("REPORT.000"), PathOf("Report.002"), targetLog));
     EXPECT_EQ(targetLog.Text(), "Merging file: " + PathOf("Report.002") + "\r\nError output file is an input file..\r\n");
     EXPECT_EQ(ReadFile(PathOf("report.002")), "<002>");
+}
+
+TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
+{
+    // U+009B, the one-character start of a terminal's control sequence, is a character of a name here.
+    const std::filesystem::path folder(m_directory);
+    std::ofstream(folder / u8"clear\u009B2J.bin", std::ios::binary) << "abc";
+    CTextResultsLog log;
+    EXPECT_TRUE(SplitFile(PathOf("clear\xC2\x9B" "2J.bin"), "1", log));
+    EXPECT_EQ(log.Text().find("\xC2\x9B"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
+    EXPECT_TRUE(std::filesystem::exists(folder / u8"clear\u009B2J.000"));
 }
 
 }  // namespace
