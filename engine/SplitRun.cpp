@@ -63,8 +63,9 @@ private:
     CInputFile m_source;
     CFolder m_piecesFolder;
     CSeriesListing m_existingPieces;
-    // What each piece created so far is, in counter order: a stop takes back these files and no others.
-    std::vector<CFileIdentity> m_writtenPieces;
+    // The source, then each piece created so far in counter order: no output may be any of them, as on
+    // a file system that ignores case, where "A00" and "a00" name one piece; a stop takes back the pieces.
+    std::vector<CFileIdentity> m_filesOfTheRun;
     std::string m_sourceFileName;
     // Made only for a split that writes checksums: the library behind them costs memory to start.
     std::optional<CSha256> m_pieceDigest;
@@ -85,6 +86,7 @@ bool CSplitRun::Run()
 
     if (!OpenSource())
         return Fail(messages::kErrorOpeningInput);
+    m_filesOfTheRun.push_back(m_source.identity);
     // Without the digest library no checksum file can be written.
     if (!OpenPiecesFolder() || (m_settings.writeChecksums && !CSha256::IsAvailable()))
         return Fail(messages::kErrorOpeningOutput);
@@ -121,8 +123,8 @@ bool CSplitRun::Fail(const char* line)
 bool CSplitRun::Cancel()
 {
     std::string pieceName = m_firstPieceName;
-    for (const CFileIdentity& piece : m_writtenPieces) {
-        TakeBackOutputFile(m_piecesFolder, PieceFileName(pieceName), piece);
+    for (auto piece = m_filesOfTheRun.begin() + 1; piece != m_filesOfTheRun.end(); ++piece) {
+        TakeBackOutputFile(m_piecesFolder, PieceFileName(pieceName), *piece);
         AdvancePieceCounter(pieceName);
     }
     return Fail(messages::kSplitCancelled);
@@ -241,13 +243,13 @@ bool CSplitRun::WritePieces()
 bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 {
     COutputFile piece;
-    const OutputCreation creation = CreateOutputFile(m_piecesFolder, PieceFileName(m_pieceName), {m_source.identity},
-                                                     m_source.permissions, piece);
+    const OutputCreation creation =
+        CreateOutputFile(m_piecesFolder, PieceFileName(m_pieceName), m_filesOfTheRun, m_source.permissions, piece);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)
         return Fail(messages::kErrorOpeningOutput);
-    m_writtenPieces.push_back(piece.identity);
+    m_filesOfTheRun.push_back(piece.identity);
 
     copier.StartOutput(piece);
     std::uint64_t copied = 0;
@@ -269,7 +271,7 @@ bool CSplitRun::WriteChecksumFile()
     const std::string fileName = CChecksumFile::NameFor(PieceFileName(m_firstPieceName));
     COutputFile file;
     const OutputCreation creation =
-        CreateOutputFile(m_piecesFolder, fileName, {m_source.identity}, m_source.permissions, file);
+        CreateOutputFile(m_piecesFolder, fileName, m_filesOfTheRun, m_source.permissions, file);
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput);
     if (creation == OutputCreation::Failed)

@@ -322,6 +322,30 @@ TEST_F(HostileSurfaceTest, ASeriesIsFoundByNameWhereTheFileSystemIgnoresCase)
     EXPECT_EQ(ReadFile(folder + "/report.002"), "<002>");
 }
 
+TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedBeforeItIsCut)
+{
+    // As "big.A00" and "big.a00" are one file where case does not count, a link makes a later name of
+    // the series reach an earlier piece, and a checksum file's name reach a piece.
+    const std::string source = PathOf("big.bin");
+    const std::string bytes = MakeBytes(6 * 1024);
+    WriteFile(source, bytes);
+    ASSERT_EQ(::symlink("big.002", PathOf("big.004").c_str()), 0);
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
+                              kErrorOutputIsInput);
+    EXPECT_TRUE(ReadFile(PathOf("big.002")) == bytes.substr(2 * 1024, 1024));
+
+    ASSERT_EQ(::unlink(PathOf("big.004").c_str()), 0);
+    ASSERT_EQ(::symlink("big.001", PathOf("big.sha256").c_str()), 0);
+    CRunSettings settings;
+    settings.writeChecksums = true;
+    CTextResultsLog checksumLog;
+    EXPECT_FALSE(SplitFile(source, "1", checksumLog, settings));
+    EXPECT_TRUE(checksumLog.Text().ends_with(kErrorOutputIsInput)) << checksumLog.Text();
+    EXPECT_TRUE(ReadFile(PathOf("big.001")) == bytes.substr(1024, 1024));
+}
+
 bool HasControlCharacterOtherThanLineEnds(const std::string& text)
 {
     for (std::size_t index = 0; index < text.size(); ++index) {
