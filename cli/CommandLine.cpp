@@ -26,7 +26,7 @@ constexpr int kExitUsage = 2;
 const CLI::Validator kNotEmpty(
     [](std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); }, "");
 
-// Turns the size as typed into the decimal block count the engine reads.
+// Turns the size as typed into its decimal block count.
 const CLI::Validator kBlockCount(
     [](std::string& text) {
         const std::optional<std::int64_t> count = ReadBlockCount(text);
@@ -68,7 +68,7 @@ int CCommandLine::Run(int argc, char** argv)
     app.fallthrough();
 
     CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces of SIZE blocks of 1024 bytes");
-    split->add_option("--size", m_sizeText, "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
+    split->add_option("--size", m_blockCount, "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
         ->type_name("SIZE")
         ->capture_default_str()
         ->transform(kBlockCount);
@@ -104,7 +104,8 @@ int CCommandLine::Run(int argc, char** argv)
     settings.syncToDisk = !m_noSync;
     settings.writeChecksums = m_writeChecksums;
     CTextResultsLog log;
-    const bool succeeded = split->parsed() ? SplitFile(path, m_sizeText, log, settings)
+    const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
+    const bool succeeded = split->parsed() ? SplitFile(path, pieceBytes, log, settings)
                                            : MergeFiles(path, m_targetPath, log, settings);
     display.Finish();
     const int status = ReportRun(log.Text(), succeeded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zandrel {
@@ -19,7 +20,8 @@ private:
     bool m_quiet = false;
     bool m_noSync = false;
     bool m_writeChecksums = false;
-    std::string m_sizeText = "1400";
+    // The piece size in 1024-byte blocks.
+    std::int64_t m_blockCount = 1400;
     std::string m_sourcePath;
     std::string m_targetPath;
     std::string m_piecePath;

@@ -1,6 +1,6 @@
 #include "engine/ChecksumFile.h"
 
-#include "engine/PieceName.h"
+#include "engine/PieceSeries.h"
 
 #include <algorithm>
 #include <set>
@@ -9,7 +9,6 @@ namespace zandrel {
 
 namespace {
 
-constexpr std::size_t kCounterLength = 3;
 constexpr std::size_t kDigestLength = 64;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kTag = "SHA256";
@@ -42,17 +41,6 @@ std::string_view SkipBlanks(std::string_view text)
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     return text;
-}
-
-// A piece name without its counter, the last three characters.
-std::string StemOf(const std::string& pieceFileName)
-{
-    return pieceFileName.substr(0, pieceFileName.size() - std::min(pieceFileName.size(), kCounterLength));
-}
-
-std::string_view CounterOf(const std::string& pieceFileName)
-{
-    return std::string_view(pieceFileName).substr(pieceFileName.size() - std::min(pieceFileName.size(), kCounterLength));
 }
 
 // Gives a name as sha256sum writes it: a backslash, a line feed or a carriage return in it is escaped,
@@ -189,11 +177,6 @@ bool CLineReader::ReadGnuLine(std::string_view text, std::string_view& name, std
 
 }  // namespace
 
-std::string CChecksumFile::NameFor(const std::string& pieceFileName)
-{
-    return StemOf(pieceFileName) + "sha256";
-}
-
 std::optional<CChecksumFile> CChecksumFile::Parse(std::string_view text)
 {
     if (text.starts_with(kByteOrderMark))
@@ -239,9 +222,9 @@ std::optional<std::string> CChecksumFile::DigestOf(const std::string& fileName) 
 
 std::optional<std::string> CChecksumFile::SourceName(const std::string& pieceFileName) const
 {
-    const std::string stem = StemOf(pieceFileName);
-    if (!m_lastSource || m_lastSource->first != stem)
-        m_lastSource.emplace(stem, FindSourceName(stem));
+    const CPieceSeries series = CPieceSeries::ForPiece(pieceFileName);
+    if (!m_lastSource || m_lastSource->first != series.Stem())
+        m_lastSource.emplace(series.Stem(), FindSourceName(series.First()));
     return m_lastSource->second;
 }
 
@@ -283,22 +266,24 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
     if (withoutCase == m_namesWithoutCase.end())
         return nullptr;
     const auto sameCounter = std::find_if(withoutCase->second.begin(), withoutCase->second.end(),
-                                          [&](const std::string& name) { return CounterOf(name) == CounterOf(pieceFileName); });
+                                          [&](const std::string& name) {
+                                              return CPieceSeries::ForPiece(name).Counter() == CPieceSeries::ForPiece(pieceFileName).Counter();
+                                          });
     return sameCounter == withoutCase->second.end() ? nullptr : &*sameCounter;
 }
 
 // The series' pieces are the names the counter steps through from the stem's 000 on for as long as
 // the file lists them, and the source is the one name besides them; with none besides, a last piece
 // that is also the file's last line is the source, one named like the piece after it.
-std::optional<std::string> CChecksumFile::FindSourceName(const std::string& stem) const
+std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& firstPiece) const
 {
     std::set<std::string_view> pieces;
     const std::string* lastPiece = nullptr;
-    std::string pieceName = stem + "000";
-    while (const std::string* listedName = ListedPieceName(pieceName)) {
+    CPieceSeries piece = firstPiece;
+    while (const std::string* listedName = ListedPieceName(piece.FileName())) {
         pieces.insert(*listedName);
         lastPiece = listedName;
-        if (!AdvancePieceCounter(pieceName))
+        if (!piece.Advance())
             break;
     }
     if (m_digests.size() == pieces.size() + 1) {

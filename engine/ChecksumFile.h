@@ -9,13 +9,12 @@
 
 namespace zandrel {
 
+class CPieceSeries;
+
 // The checksum file of a series, STEM.sha256 beside the pieces, in the format of sha256sum: one line
 // per piece and, last, one for the whole source, each a digest and a file name.
 class CChecksumFile {
 public:
-    // The name of the checksum file that belongs to a piece's series: the stem and "sha256".
-    static std::string NameFor(const std::string& pieceFileName);
-
     // Reads the text of a checksum file as sha256sum -c reads it, and a leading UTF-8 byte-order mark
     // besides; gives nothing when some line is not understood.
     static std::optional<CChecksumFile> Parse(std::string_view text);
@@ -44,7 +43,7 @@ public:
 private:
     const std::string* ListedName(const std::string& fileName) const;
     const std::string* ListedPieceName(const std::string& pieceFileName) const;
-    std::optional<std::string> FindSourceName(const std::string& stem) const;
+    std::optional<std::string> FindSourceName(const CPieceSeries& firstPiece) const;
 
     std::string m_text;
     std::map<std::string, std::string, std::less<>> m_digests;

@@ -5,12 +5,10 @@
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
 #include "engine/Messages.h"
-#include "engine/PieceName.h"
-#include "engine/ResultsLog.h"
-#include "engine/RunMonitor.h"
+#include "engine/PieceSeries.h"
+#include "engine/RunLog.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
-#include "engine/VisibleName.h"
 
 #include <optional>
 #include <string>
@@ -26,48 +24,46 @@ enum class NextPiece { Opened, EndOfSeries, Failed };
 // One merge: joins a series of pieces, from the picked one on, into the target.
 class CMergeRun {
 public:
-    CMergeRun(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
-              const CRunSettings& settings)
-        : m_piecePath(piecePath), m_targetPath(targetPath), m_log(log), m_settings(settings)
+    CMergeRun(const std::string& piecePath, const std::string& targetPath, CResultsLog& log, const CRunSettings& settings)
+        : m_pickedPiece(CPieceSeries::ForPiece(piecePath)),
+          m_piece(m_pickedPiece),
+          m_targetPath(targetPath),
+          m_log(log),
+          m_settings(settings)
     {
     }
 
     bool Run();
 
 private:
-    bool Fail(const char* line);
     bool Cancel();
     bool OpenPickedPiece();
     bool ReadChecksumFile();
     bool FailUnusableChecksumFile();
     bool FindSeries();
-    std::string PieceFileName() const;
     OutputCreation CreateTarget();
     bool AppendPieces(CByteCopier& copier);
     NextPiece OpenNextPiece();
     bool FinishTarget(CByteCopier& copier);
     bool CheckPiece();
     bool CheckTarget();
-    bool FailNaming(const char* lineStart, const std::string& path);
 
-    std::string m_piecePath;
+    const CPieceSeries m_pickedPiece;
+    CPieceSeries m_piece;
     const std::string& m_targetPath;
-    CResultsLog& m_log;
+    CRunLog m_log;
     const CRunSettings& m_settings;
 
-    std::size_t m_pieceFileNameStart = 0;
     CFolder m_piecesFolder;
     CSeriesListing m_listing;
-    CInputFile m_piece;
+    CInputFile m_pieceFile;
     std::vector<CFileIdentity> m_seriesIdentities;
     std::size_t m_pieceIndex = 0;
     CFolder m_targetFolder;
     std::string m_targetFileName;
     COutputFile m_target;
     std::optional<CChecksumFile> m_checksums;
-    std::string m_checksumPath;
     CFileIdentity m_checksumIdentity;
-    std::string m_pickedFileName;
     // Made only for a series with a checksum file: the library behind them costs memory to start.
     std::optional<CSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_targetDigest;
@@ -75,21 +71,18 @@ private:
 
 bool CMergeRun::Run()
 {
-    m_log.Replace(messages::kMergingFile + MakeVisibleName(m_targetPath) + messages::kLineEnd);
-    m_log.Refresh();
+    m_log.Open(messages::kMergingFile, m_targetPath);
 
     if (!OpenPickedPiece())
-        return Fail(messages::kErrorOpeningInput);
+        return m_log.Fail(messages::kErrorOpeningInput);
     if (!ReadChecksumFile() || !FindSeries())
         return false;
     const OutputCreation creation = CreateTarget();
-    if (creation == OutputCreation::IsAnInput)
-        return Fail(messages::kErrorOutputIsInput);
-    if (creation == OutputCreation::Failed)
-        return Fail(messages::kErrorOpeningOutput);
+    if (creation != OutputCreation::Created)
+        return m_log.FailCreation(creation);
 
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
-    const auto expected = static_cast<std::uint64_t>(m_piece.length) * m_seriesIdentities.size();
+    const auto expected = static_cast<std::uint64_t>(m_pieceFile.length) * m_seriesIdentities.size();
     CByteCopier copier(expected, m_settings.monitor, m_settings.syncToDisk);
     if (m_checksums) {
         m_pieceDigest.emplace();
@@ -102,18 +95,9 @@ bool CMergeRun::Run()
     if (m_checksums && !CheckTarget())
         return false;
     if (!FinishTarget(copier))
-        return Fail(messages::kErrorWritingOutput);
+        return m_log.Fail(messages::kErrorWritingOutput);
     copier.ReportCompletion();
-    m_log.Append(messages::kMergeSuccessful);
-    m_log.Refresh();
-    return true;
-}
-
-bool CMergeRun::Fail(const char* line)
-{
-    m_log.Append(line);
-    m_log.Refresh();
-    return false;
+    return m_log.Succeed(messages::kMergeSuccessful);
 }
 
 // Takes back the partial target and logs the cancel.
@@ -121,18 +105,14 @@ bool CMergeRun::Cancel()
 {
     m_target.handle.Close();
     TakeBackOutputFile(m_targetFolder, m_targetFileName, m_target.identity);
-    return Fail(messages::kMergeCancelled);
+    return m_log.Fail(messages::kMergeCancelled);
 }
 
 // Opens the piece the user picked, and its folder, which holds the whole series; a folder is no piece.
 bool CMergeRun::OpenPickedPiece()
 {
-    std::string folderPath;
-    std::string pieceFileName;
-    SplitPath(m_piecePath, folderPath, pieceFileName);
-    m_pieceFileNameStart = m_piecePath.size() - pieceFileName.size();
-    return OpenFolder(folderPath, m_piecesFolder) &&
-           OpenInputFile(m_piecesFolder, pieceFileName, m_piece) == InputOpening::Opened;
+    return OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder) &&
+           OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile) == InputOpening::Opened;
 }
 
 // Finds the series' checksum file, STEM.sha256 beside the pieces: a file of that name that lists the
@@ -142,14 +122,12 @@ bool CMergeRun::ReadChecksumFile()
 {
     // The longest file a split writes, 7,900 lines with names of the longest kind, fits well within.
     constexpr std::size_t kLongestChecksumFile = 16 * 1024 * 1024;
-    m_pickedFileName = PieceFileName();
-    const std::string fileName = CChecksumFile::NameFor(m_pickedFileName);
-    m_checksumPath = m_piecePath.substr(0, m_pieceFileNameStart) + fileName;
     CInputFile file;
-    const InputOpening opening = OpenInputFile(m_piecesFolder, fileName, file, InputKinds::RegularOnly);
+    const InputOpening opening =
+        OpenInputFile(m_piecesFolder, m_pickedPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
     if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
         return true;
-    if (opening == InputOpening::Opened && file.identity == m_piece.identity)
+    if (opening == InputOpening::Opened && file.identity == m_pieceFile.identity)
         return true;
     std::string text;
     if (opening != InputOpening::Opened || !ReadWholeFile(file, kLongestChecksumFile, text))
@@ -158,13 +136,13 @@ bool CMergeRun::ReadChecksumFile()
     if (!m_checksums)
         return FailUnusableChecksumFile();
     // A file of that name that lists other files only belongs to no series of the picked piece's.
-    if (!m_checksums->DigestOf(m_pickedFileName)) {
+    if (!m_checksums->DigestOf(m_pickedPiece.FileName())) {
         m_checksums.reset();
         return true;
     }
     // A series that has a checksum file is never joined unchecked.
     if (!CSha256::IsAvailable())
-        return Fail(messages::kErrorOpeningInput);
+        return m_log.Fail(messages::kErrorOpeningInput);
     m_checksumIdentity = file.identity;
     return true;
 }
@@ -172,8 +150,9 @@ bool CMergeRun::ReadChecksumFile()
 // Ends the run at a checksum file it cannot use, saying how to merge without it.
 bool CMergeRun::FailUnusableChecksumFile()
 {
-    m_log.Append(messages::kChecksumFileAdviceStart + MakeVisibleName(m_checksumPath) + messages::kChecksumFileAdviceEnd);
-    return FailNaming(messages::kErrorChecksumFileUnusable, m_checksumPath);
+    const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
+    m_log.AddNaming(messages::kChecksumFileAdviceStart, path, messages::kChecksumFileAdviceEnd);
+    return m_log.FailNaming(messages::kErrorChecksumFileUnusable, path);
 }
 
 // Notes every file of the series as it stands before the target is made: the series goes on from the
@@ -181,29 +160,22 @@ bool CMergeRun::FailUnusableChecksumFile()
 // as long as the file lists the next name; the target must be none of its files.
 bool CMergeRun::FindSeries()
 {
-    m_listing.Read(m_piecesFolder, m_pickedFileName);
-    m_seriesIdentities.push_back(m_piece.identity);
-    std::string pieceName = m_piecePath;
-    while (AdvancePieceCounter(pieceName)) {
-        const std::string pieceFileName = pieceName.substr(m_pieceFileNameStart);
-        const bool listed = m_checksums && m_checksums->ListsPiece(pieceFileName);
+    m_listing.Read(m_piecesFolder, m_pickedPiece);
+    m_seriesIdentities.push_back(m_pieceFile.identity);
+    CPieceSeries piece = m_pickedPiece;
+    while (piece.Advance()) {
+        const bool listed = m_checksums && m_checksums->ListsPiece(piece.FileName());
         if (m_checksums && !listed)
             return true;
         CFileIdentity identity;
-        const FileKind kind = m_listing.Find(pieceFileName, identity);
+        const FileKind kind = m_listing.Find(piece.FileName(), identity);
         if (listed && (kind == FileKind::Missing || kind == FileKind::Folder))
-            return FailNaming(messages::kErrorListedPieceMissing, pieceName);
+            return m_log.FailNaming(messages::kErrorListedPieceMissing, piece.Path());
         if (kind == FileKind::Missing || kind == FileKind::Folder)
             return true;
         m_seriesIdentities.push_back(identity);
     }
     return true;
-}
-
-// The current piece's own name within its folder.
-std::string CMergeRun::PieceFileName() const
-{
-    return m_piecePath.substr(m_pieceFileNameStart);
 }
 
 // Creates the target, its name taken as typed: a relative name is relative to the current folder.
@@ -217,33 +189,33 @@ OutputCreation CMergeRun::CreateTarget()
     std::vector<CFileIdentity> inputs = m_seriesIdentities;
     if (m_checksums)
         inputs.push_back(m_checksumIdentity);
-    return CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_piece.permissions, m_target);
+    return CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target);
 }
 
 bool CMergeRun::AppendPieces(CByteCopier& copier)
 {
     for (;;) {
-        m_log.Append(messages::kReadingPiece + MakeVisibleName(m_piecePath) + messages::kNameEnd);
-        copier.StartInput(m_piece);
+        m_log.AddNaming(messages::kReadingPiece, m_piece.Path(), messages::kNameEnd);
+        copier.StartInput(m_pieceFile);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kNoLimit, copied);
         if (end == CopyEnd::Cancelled)
             return Cancel();
         if (end == CopyEnd::ReadFailed)
-            return Fail(messages::kErrorReadingInput);
+            return m_log.Fail(messages::kErrorReadingInput);
         if (end == CopyEnd::WriteFailed)
-            return Fail(messages::kErrorWritingOutput);
+            return m_log.Fail(messages::kErrorWritingOutput);
         // A piece cut short, grown or rewritten while it was read gives a target of mixed bytes.
-        if (HasInputChanged(m_piece))
-            return Fail(messages::kErrorReadingInput);
+        if (HasInputChanged(m_pieceFile))
+            return m_log.Fail(messages::kErrorReadingInput);
         if (m_checksums && !CheckPiece())
             return false;
-        m_piece.handle.Close();
+        m_pieceFile.handle.Close();
         const NextPiece next = OpenNextPiece();
         if (next == NextPiece::Failed)
-            return Fail(messages::kErrorOpeningInput);
+            return m_log.Fail(messages::kErrorOpeningInput);
         if (next == NextPiece::EndOfSeries) {
-            m_log.Append(messages::kNoMoreInputFiles);
+            m_log.Add(messages::kNoMoreInputFiles);
             m_log.Refresh();
             return true;
         }
@@ -254,16 +226,15 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
 // is an error, not the series' end.
 NextPiece CMergeRun::OpenNextPiece()
 {
-    if (++m_pieceIndex >= m_seriesIdentities.size() || !AdvancePieceCounter(m_piecePath))
+    if (++m_pieceIndex >= m_seriesIdentities.size() || !m_piece.Advance())
         return NextPiece::EndOfSeries;
-    const std::string pieceFileName = m_piecePath.substr(m_pieceFileNameStart);
     CInputFile next;
-    const InputOpening opening = OpenInputFile(m_piecesFolder, pieceFileName, next, InputKinds::RegularOnly);
+    const InputOpening opening = OpenInputFile(m_piecesFolder, m_piece.FileName(), next, InputKinds::RegularOnly);
     if (opening == InputOpening::IsAFolder)
         return NextPiece::EndOfSeries;
     if (opening != InputOpening::Opened || next.identity == m_target.identity)
         return NextPiece::Failed;
-    m_piece = std::move(next);
+    m_pieceFile = std::move(next);
     return NextPiece::Opened;
 }
 
@@ -280,9 +251,9 @@ bool CMergeRun::FinishTarget(CByteCopier& copier)
 // Compares the digest of the piece just copied with the one its series' checksum file lists.
 bool CMergeRun::CheckPiece()
 {
-    if (m_pieceDigest->Finish() == m_checksums->DigestOf(PieceFileName()))
+    if (m_pieceDigest->Finish() == m_checksums->DigestOf(m_piece.FileName()))
         return true;
-    return FailNaming(messages::kErrorChecksumMismatch, m_piecePath);
+    return m_log.FailNaming(messages::kErrorChecksumMismatch, m_piece.Path());
 }
 
 // Compares the digest of the whole target with the source's, where the merge began at the first piece,
@@ -290,16 +261,10 @@ bool CMergeRun::CheckPiece()
 bool CMergeRun::CheckTarget()
 {
     const std::string digest = m_targetDigest->Finish();
-    const bool whole = m_pickedFileName.ends_with("000");
-    if (whole && digest != m_checksums->SourceDigest(m_pickedFileName))
-        return FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
-    m_log.Append(messages::kCheckedAgainst + MakeVisibleName(m_checksumPath) + messages::kNameEnd);
+    if (m_pickedPiece.IsFirst() && digest != m_checksums->SourceDigest(m_pickedPiece.FileName()))
+        return m_log.FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
+    m_log.AddNaming(messages::kCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), messages::kNameEnd);
     return true;
-}
-
-bool CMergeRun::FailNaming(const char* lineStart, const std::string& path)
-{
-    return Fail((lineStart + MakeVisibleName(path) + messages::kErrorNameEnd).c_str());
 }
 
 }  // namespace

@@ -1,24 +1,18 @@
 #include "engine/SeriesListing.h"
 
+#include "engine/PieceSeries.h"
+
 #include <vector>
 
 namespace zandrel {
 
-namespace {
-
-// The counter's three places at the end of every piece name.
-constexpr std::size_t kCounterLength = 3;
-
-}  // namespace
-
-void CSeriesListing::Read(const CFolder& folder, const std::string& pieceFileName)
+void CSeriesListing::Read(const CFolder& folder, const CPieceSeries& series)
 {
     m_folder = &folder;
     m_entries.clear();
     m_missingNameLookedUp = false;
     std::vector<CFolderEntry> entries;
-    const std::size_t stemLength = pieceFileName.size() >= kCounterLength ? pieceFileName.size() - kCounterLength : 0;
-    m_listed = ListFolder(folder, pieceFileName.substr(0, stemLength), pieceFileName.size(), entries);
+    m_listed = ListFolder(folder, series.Stem(), series.FileName().size(), entries);
     if (!m_listed)
         return;
     for (CFolderEntry& entry : entries)

@@ -7,12 +7,14 @@
 
 namespace zandrel {
 
+class CPieceSeries;
+
 // The names that a series of pieces can take in its folder, read with one listing of the folder, so
 // that a run costs one call per folder and not one per name.
 class CSeriesListing {
 public:
-    // Reads which names of the folder have the piece's stem and a counter; the folder must outlive this.
-    void Read(const CFolder& folder, const std::string& pieceFileName);
+    // Reads which names of the folder have the series' stem and a counter; the folder must outlive this.
+    void Read(const CFolder& folder, const CPieceSeries& series);
 
     // Tells what a piece name of the series stands for, and its identity when it is there: as the folder
     // stood when it was read, but for a name the listing does not hold, which is looked up by name once,

@@ -5,13 +5,11 @@
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
 #include "engine/Messages.h"
-#include "engine/PieceName.h"
-#include "engine/PieceSize.h"
-#include "engine/ResultsLog.h"
+#include "engine/PieceSeries.h"
+#include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
-#include "engine/VisibleName.h"
 
 #include <optional>
 #include <string>
@@ -24,41 +22,39 @@ namespace {
 // One split: cuts one source into pieces and writes the run's log as it goes.
 class CSplitRun {
 public:
-    CSplitRun(const std::string& sourcePath, const std::string& sizeText, CResultsLog& log,
-              const CRunSettings& settings)
-        : m_sourcePath(sourcePath), m_sizeText(sizeText), m_log(log), m_settings(settings)
+    CSplitRun(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
+        : m_sourcePath(sourcePath),
+          m_pieceBytes(pieceBytes == 0 ? kNoLimit : pieceBytes),
+          m_log(log),
+          m_settings(settings),
+          m_firstPiece(CPieceSeries::ForSource(sourcePath)),
+          m_piece(m_firstPiece)
     {
     }
 
     bool Run();
 
 private:
-    bool Fail(const char* line);
     bool Cancel();
     bool IsCancelRequested() const;
     bool OpenSource();
     bool OpenPiecesFolder();
-    std::string PieceFileName(const std::string& pieceName) const;
     std::uint64_t CountPieces() const;
-    bool HasEnoughPieceNames(std::uint64_t pieceCount) const;
     bool IsSourceAmongPieceNames(std::uint64_t pieceCount);
     bool IsSourceTheChecksumFile() const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
     bool WriteChecksumFile();
     void NoteLeftovers();
-    void NoteLeftover(const std::string& name, const char* lineEnd);
-    void LogPiece(const std::string& pieceName);
+    void NoteLeftover(const std::string& fileName, const char* lineEnd);
 
     const std::string& m_sourcePath;
-    const std::string& m_sizeText;
-    CResultsLog& m_log;
+    const std::uint64_t m_pieceBytes;
+    CRunLog m_log;
     const CRunSettings& m_settings;
 
-    std::uint64_t m_pieceBytes = kNoLimit;
-    std::string m_firstPieceName;
-    std::string m_pieceName;
-    std::size_t m_pieceFileNameStart = 0;
+    const CPieceSeries m_firstPiece;
+    CPieceSeries m_piece;
     CFolder m_sourceFolder;
     CInputFile m_source;
     CFolder m_piecesFolder;
@@ -66,7 +62,6 @@ private:
     // The source, then each piece created so far in counter order: no output may be any of them, as on
     // a file system that ignores case, where "A00" and "a00" name one piece; a stop takes back the pieces.
     std::vector<CFileIdentity> m_filesOfTheRun;
-    std::string m_sourceFileName;
     // Made only for a split that writes checksums: the library behind them costs memory to start.
     std::optional<CSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_sourceDigest;
@@ -75,59 +70,43 @@ private:
 
 bool CSplitRun::Run()
 {
-    m_log.Replace(messages::kSplittingFile + MakeVisibleName(m_sourcePath) + messages::kLineEnd);
-    m_log.Refresh();
-
-    const std::int64_t pieceSize = ReadPieceSize(m_sizeText);
-    if (pieceSize > 0)
-        m_pieceBytes = static_cast<std::uint64_t>(pieceSize) * 1024;
-    m_firstPieceName = MakeFirstPieceName(m_sourcePath);
-    m_pieceName = m_firstPieceName;
+    m_log.Open(messages::kSplittingFile, m_sourcePath);
 
     if (!OpenSource())
-        return Fail(messages::kErrorOpeningInput);
+        return m_log.Fail(messages::kErrorOpeningInput);
     m_filesOfTheRun.push_back(m_source.identity);
     // Without the digest library no checksum file can be written.
     if (!OpenPiecesFolder() || (m_settings.writeChecksums && !CSha256::IsAvailable()))
-        return Fail(messages::kErrorOpeningOutput);
+        return m_log.Fail(messages::kErrorOpeningOutput);
 
     const std::uint64_t pieceCount = CountPieces();
-    if (!HasEnoughPieceNames(pieceCount))
-        return Fail(messages::kErrorTooManyPieces);
+    if (!m_firstPiece.HasNamesFor(pieceCount))
+        return m_log.Fail(messages::kErrorTooManyPieces);
     if (IsSourceAmongPieceNames(pieceCount) || IsSourceTheChecksumFile())
-        return Fail(messages::kErrorOutputIsInput);
+        return m_log.Fail(messages::kErrorOutputIsInput);
 
     if (!WritePieces())
         return false;
     // Pieces cut from a source that changed meanwhile match neither its old nor its new bytes.
     if (HasInputChanged(m_source))
-        return Fail(messages::kErrorReadingInput);
+        return m_log.Fail(messages::kErrorReadingInput);
     if (m_settings.writeChecksums && !WriteChecksumFile())
         return false;
     if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
-        return Fail(messages::kErrorWritingOutput);
+        return m_log.Fail(messages::kErrorWritingOutput);
     NoteLeftovers();
-    m_log.Append(messages::kSplitSuccessful);
-    m_log.Refresh();
-    return true;
-}
-
-bool CSplitRun::Fail(const char* line)
-{
-    m_log.Append(line);
-    m_log.Refresh();
-    return false;
+    return m_log.Succeed(messages::kSplitSuccessful);
 }
 
 // Takes back every piece this run wrote, the one being written included, and logs the cancel.
 bool CSplitRun::Cancel()
 {
-    std::string pieceName = m_firstPieceName;
-    for (auto piece = m_filesOfTheRun.begin() + 1; piece != m_filesOfTheRun.end(); ++piece) {
-        TakeBackOutputFile(m_piecesFolder, PieceFileName(pieceName), *piece);
-        AdvancePieceCounter(pieceName);
+    CPieceSeries piece = m_firstPiece;
+    for (auto written = m_filesOfTheRun.begin() + 1; written != m_filesOfTheRun.end(); ++written) {
+        TakeBackOutputFile(m_piecesFolder, piece.FileName(), *written);
+        piece.Advance();
     }
-    return Fail(messages::kSplitCancelled);
+    return m_log.Fail(messages::kSplitCancelled);
 }
 
 bool CSplitRun::IsCancelRequested() const
@@ -139,29 +118,20 @@ bool CSplitRun::IsCancelRequested() const
 bool CSplitRun::OpenSource()
 {
     std::string folderPath;
-    SplitPath(m_sourcePath, folderPath, m_sourceFileName);
+    std::string sourceFileName;
+    SplitPath(m_sourcePath, folderPath, sourceFileName);
     return OpenFolder(folderPath, m_sourceFolder) &&
-           OpenInputFile(m_sourceFolder, m_sourceFileName, m_source) == InputOpening::Opened;
+           OpenInputFile(m_sourceFolder, sourceFileName, m_source) == InputOpening::Opened;
 }
 
 // Opens the folder that the pieces go to, which the first "." of a folder's name can make another
 // than the source's, and reads which piece names it holds already.
 bool CSplitRun::OpenPiecesFolder()
 {
-    std::string folderPath;
-    std::string firstPieceFileName;
-    SplitPath(m_firstPieceName, folderPath, firstPieceFileName);
-    m_pieceFileNameStart = m_firstPieceName.size() - firstPieceFileName.size();
-    if (!OpenFolder(folderPath, m_piecesFolder))
+    if (!OpenFolder(m_firstPiece.FolderPath(), m_piecesFolder))
         return false;
-    m_existingPieces.Read(m_piecesFolder, firstPieceFileName);
+    m_existingPieces.Read(m_piecesFolder, m_firstPiece);
     return true;
-}
-
-// The piece's own name within the pieces' folder.
-std::string CSplitRun::PieceFileName(const std::string& pieceName) const
-{
-    return pieceName.substr(m_pieceFileNameStart);
 }
 
 // The pieces the source needs as it stands now: never fewer than one, for an empty source too.
@@ -173,27 +143,14 @@ std::uint64_t CSplitRun::CountPieces() const
     return (length + m_pieceBytes - 1) / m_pieceBytes;
 }
 
-// Whether the counter has a name the system can hold for every piece.
-bool CSplitRun::HasEnoughPieceNames(std::uint64_t pieceCount) const
-{
-    std::string pieceName = m_firstPieceName;
-    for (std::uint64_t piece = 1; piece < pieceCount; ++piece) {
-        if (!AdvancePieceCounter(pieceName) || !IsUsableFileName(PieceFileName(pieceName)))
-            return false;
-    }
-    return true;
-}
-
 // Whether one of the names the pieces will take reaches the source itself, by any name or link.
 bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount)
 {
-    std::string pieceName = m_firstPieceName;
-    for (std::uint64_t piece = 0; piece < pieceCount; ++piece) {
+    CPieceSeries piece = m_firstPiece;
+    for (std::uint64_t index = 0; index < pieceCount; ++index, piece.Advance()) {
         CFileIdentity identity;
-        if (m_existingPieces.Find(PieceFileName(pieceName), identity) != FileKind::Missing &&
-            identity == m_source.identity)
+        if (m_existingPieces.Find(piece.FileName(), identity) != FileKind::Missing && identity == m_source.identity)
             return true;
-        AdvancePieceCounter(pieceName);
     }
     return false;
 }
@@ -204,7 +161,7 @@ bool CSplitRun::IsSourceTheChecksumFile() const
     if (!m_settings.writeChecksums)
         return false;
     CFileIdentity identity;
-    const FileKind kind = FindFileKind(m_piecesFolder, CChecksumFile::NameFor(PieceFileName(m_firstPieceName)), identity);
+    const FileKind kind = FindFileKind(m_piecesFolder, m_firstPiece.ChecksumFileName(), identity);
     return kind != FileKind::Missing && identity == m_source.identity;
 }
 
@@ -221,21 +178,21 @@ bool CSplitRun::WritePieces()
         CopyEnd end = CopyEnd::LimitReached;
         if (!WritePiece(copier, end))
             return false;
-        LogPiece(m_pieceName);
+        m_log.AddNaming(messages::kWritingPiece, m_piece.Path(), messages::kNameEnd);
         if (m_settings.writeChecksums)
-            m_checksums.Add(PieceFileName(m_pieceName), m_pieceDigest->Finish());
+            m_checksums.Add(m_piece.FileName(), m_pieceDigest->Finish());
         if (end == CopyEnd::EndOfInput)
             return true;
         // A piece that fills up right at the source's end is the last one: no empty piece follows.
         const InputAhead ahead = copier.LookAhead();
         if (ahead == InputAhead::ReadFailed)
-            return Fail(messages::kErrorReadingInput);
+            return m_log.Fail(messages::kErrorReadingInput);
         if (ahead == InputAhead::Ended)
             return true;
         if (ahead == InputAhead::Cancelled || IsCancelRequested())
             return Cancel();
-        if (!AdvancePieceCounter(m_pieceName) || !IsUsableFileName(PieceFileName(m_pieceName)))
-            return Fail(messages::kErrorTooManyPieces);
+        if (!m_piece.Advance())
+            return m_log.Fail(messages::kErrorTooManyPieces);
     }
 }
 
@@ -244,11 +201,9 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 {
     COutputFile piece;
     const OutputCreation creation =
-        CreateOutputFile(m_piecesFolder, PieceFileName(m_pieceName), m_filesOfTheRun, m_source.permissions, piece);
-    if (creation == OutputCreation::IsAnInput)
-        return Fail(messages::kErrorOutputIsInput);
-    if (creation == OutputCreation::Failed)
-        return Fail(messages::kErrorOpeningOutput);
+        CreateOutputFile(m_piecesFolder, m_piece.FileName(), m_filesOfTheRun, m_source.permissions, piece);
+    if (creation != OutputCreation::Created)
+        return m_log.FailCreation(creation);
     m_filesOfTheRun.push_back(piece.identity);
 
     copier.StartOutput(piece);
@@ -257,9 +212,9 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     if (end == CopyEnd::Cancelled)
         return Cancel();
     if (end == CopyEnd::ReadFailed)
-        return Fail(messages::kErrorReadingInput);
+        return m_log.Fail(messages::kErrorReadingInput);
     if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.handle.Close())
-        return Fail(messages::kErrorWritingOutput);
+        return m_log.Fail(messages::kErrorWritingOutput);
     return true;
 }
 
@@ -267,18 +222,16 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 // name as it is seen from the pieces' folder, where a folder's name can hold the stem's ".".
 bool CSplitRun::WriteChecksumFile()
 {
-    m_checksums.Add(m_sourcePath.substr(m_pieceFileNameStart), m_sourceDigest->Finish());
-    const std::string fileName = CChecksumFile::NameFor(PieceFileName(m_firstPieceName));
+    const std::string pathStart = m_firstPiece.PathOf("");
+    m_checksums.Add(m_sourcePath.substr(pathStart.size()), m_sourceDigest->Finish());
     COutputFile file;
     const OutputCreation creation =
-        CreateOutputFile(m_piecesFolder, fileName, m_filesOfTheRun, m_source.permissions, file);
-    if (creation == OutputCreation::IsAnInput)
-        return Fail(messages::kErrorOutputIsInput);
-    if (creation == OutputCreation::Failed)
-        return Fail(messages::kErrorOpeningOutput);
+        CreateOutputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), m_filesOfTheRun, m_source.permissions, file);
+    if (creation != OutputCreation::Created)
+        return m_log.FailCreation(creation);
     if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
-        return Fail(messages::kErrorWritingOutput);
-    LogPiece(m_firstPieceName.substr(0, m_pieceFileNameStart) + fileName);
+        return m_log.Fail(messages::kErrorWritingOutput);
+    m_log.AddNaming(messages::kWritingPiece, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()), messages::kNameEnd);
     return true;
 }
 
@@ -287,35 +240,27 @@ bool CSplitRun::WriteChecksumFile()
 // removed that the user did not ask to replace.
 void CSplitRun::NoteLeftovers()
 {
-    std::string nextName = m_pieceName;
-    if (AdvancePieceCounter(nextName) && IsUsableFileName(PieceFileName(nextName)))
-        NoteLeftover(PieceFileName(nextName), messages::kLeftoverPieceEnd);
+    CPieceSeries next = m_piece;
+    if (next.Advance())
+        NoteLeftover(next.FileName(), messages::kLeftoverPieceEnd);
     if (!m_settings.writeChecksums)
-        NoteLeftover(CChecksumFile::NameFor(PieceFileName(m_firstPieceName)), messages::kLeftoverChecksumsEnd);
+        NoteLeftover(m_firstPiece.ChecksumFileName(), messages::kLeftoverChecksumsEnd);
 }
 
-void CSplitRun::NoteLeftover(const std::string& name, const char* lineEnd)
+void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)
 {
     CFileIdentity identity;
-    const FileKind kind = FindFileKind(m_piecesFolder, name, identity);
+    const FileKind kind = FindFileKind(m_piecesFolder, fileName, identity);
     if (kind == FileKind::Missing || kind == FileKind::Folder || identity == m_source.identity)
         return;
-    m_log.Append(messages::kLeftoverPieceStart + MakeVisibleName(m_firstPieceName.substr(0, m_pieceFileNameStart) + name) +
-                 lineEnd);
-}
-
-// Adds the line that says a file of the series is written.
-void CSplitRun::LogPiece(const std::string& pieceName)
-{
-    m_log.Append(messages::kWritingPiece + MakeVisibleName(pieceName) + messages::kNameEnd);
+    m_log.AddNaming(messages::kLeftoverPieceStart, m_firstPiece.PathOf(fileName), lineEnd);
 }
 
 }  // namespace
 
-bool SplitFile(const std::string& sourcePath, const std::string& sizeText, CResultsLog& log,
-               const CRunSettings& settings)
+bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, sizeText, log, settings);
+    CSplitRun run(sourcePath, pieceBytes, log, settings);
     return run.Run();
 }
 

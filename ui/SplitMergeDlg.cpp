@@ -9,6 +9,7 @@
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
+#include "ui/PieceSize.h"
 #include "ui/RunThroughDialog.h"
 #include "ui/SelectFile.h"
 
@@ -101,9 +102,9 @@ void CSplitMergeDlg::OnSplit()
 {
     const std::string source = SelectFile("Select a file");
     if (source.empty()) return;
-    const std::string size = m_size.Str();
+    const std::uint64_t pieceBytes = zandrel::ReadPieceBytes(m_size.Str());
     RunEngine([&](zandrel::CResultsLog& log, const zandrel::CRunSettings& settings) {
-        zandrel::SplitFile(source, size, log, settings);
+        zandrel::SplitFile(source, pieceBytes, log, settings);
     }, "Stop the split?");
 }
 

@@ -217,29 +217,15 @@ struct SizeCase {
 
 constexpr std::size_t kBigLength = 3 * 1024 * 1024 + 1;
 
+// How the command line takes the size through its parser; ReadBlockCount's own rules are tested on
+// their own.
 const SizeCase kSizeCases[] = {
     {"Absent", {}, 1400 * 1024, 3},
-    {"Plain", {"--size", "1400"}, 1400 * 1024, 3},
-    {"Blocks", {"--size", "1024"}, 1024 * 1024, 4},
-    {"SuffixK", {"--size", "1024K"}, 1024 * 1024, 4},
     {"SuffixM", {"--size", "1M"}, 1024 * 1024, 4},
     {"SuffixMWithEquals", {"--size=3M"}, 3 * 1024 * 1024, 2},
-    {"SuffixGTakesAll", {"--size", "1G"}, kBigLength, 1},
-    {"Zero", {"--size", "0"}, 0, 0},
-    {"ZeroK", {"--size", "0K"}, 0, 0},
     {"Negative", {"--size=-5"}, 0, 0},
     {"NegativeApart", {"--size", "-5"}, 0, 0},
-    {"Plus", {"--size", "+3"}, 0, 0},
     {"Letters", {"--size", "abc"}, 0, 0},
-    {"Empty", {"--size", ""}, 0, 0},
-    {"TrailingText", {"--size", "12abc"}, 0, 0},
-    {"Fraction", {"--size", "1.5M"}, 0, 0},
-    {"LowerCaseSuffix", {"--size", "1m"}, 0, 0},
-    {"TwoLetterSuffix", {"--size", "1KB"}, 0, 0},
-    {"SuffixAlone", {"--size", "K"}, 0, 0},
-    {"LeadingBlank", {"--size", " 5"}, 0, 0},
-    {"TooLarge", {"--size", "99999999999999999999"}, 0, 0},
-    {"TooLargeWithSuffix", {"--size", "9007199254740992G"}, 0, 0},
     {"Missing", {"--size"}, 0, 0},
 };
 

@@ -28,7 +28,7 @@ protected:
         CRunSettings settings;
         settings.writeChecksums = true;
         CTextResultsLog log;
-        ASSERT_TRUE(SplitFile(PathOf("movie.mkv"), "1024", log, settings));
+        ASSERT_TRUE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log, settings));
         ASSERT_EQ(log.Text(), SplitLog(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001"),
                                                              PathOf("movie.002"), PathOf("movie.003"),
                                                              PathOf("movie.sha256")}));
@@ -108,7 +108,7 @@ TEST_F(ChecksumTest, ASplitWithoutChecksumsNamesAChecksumFileLeftFromBefore)
 {
     SplitWithChecksums();
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(PathOf("movie.mkv"), "2048", log));
+    EXPECT_TRUE(SplitFile(PathOf("movie.mkv"), 2048 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001")}) +
                               "left from before \u00AB" + PathOf("movie.002") + "\u00BB: a merge would take it in..\r\n" +
                               "left from before \u00AB" + PathOf("movie.sha256") +
@@ -225,7 +225,7 @@ TEST_F(ChecksumTest, TheChecksumFileOfTheLongestNamesIsReadWhole)
     settings.writeChecksums = true;
     settings.syncToDisk = false;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(PathOf(stem + ".bin"), "1", splitLog, settings));
+    ASSERT_TRUE(SplitFile(PathOf(stem + ".bin"), 1 * 1024, splitLog, settings));
     ASSERT_GT(FileSize(PathOf(stem + ".sha256")), 1024u * 1024u);
     std::string piece = ReadFile(PathOf(stem + ".999"));
     piece[0] ^= 0x01;
@@ -242,7 +242,7 @@ TEST_F(ChecksumTest, ASourceNamedLikeTheChecksumFileIsRefusedBeforeThePieces)
     CRunSettings settings;
     settings.writeChecksums = true;
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(PathOf("notes.sha256"), "1", log, settings));
+    EXPECT_FALSE(SplitFile(PathOf("notes.sha256"), 1 * 1024, log, settings));
     EXPECT_EQ(log.Text(), "Splitting file: " + PathOf("notes.sha256") + "\r\nError output file is an input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("notes.000")));
 }
@@ -267,7 +267,7 @@ TEST_F(ChecksumTest, ASeriesSplitWithChecksumsAlwaysMergesBack)
         CRunSettings settings;
         settings.writeChecksums = true;
         CTextResultsLog splitLog;
-        ASSERT_TRUE(SplitFile(PathOf(testCase.source), "1", splitLog, settings)) << splitLog.Text();
+        ASSERT_TRUE(SplitFile(PathOf(testCase.source), 1 * 1024, splitLog, settings)) << splitLog.Text();
         CTextResultsLog log;
         EXPECT_TRUE(MergeFiles(PathOf(testCase.firstPiece), PathOf("joined"), log)) << log.Text();
         EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf(testCase.checksumFile)))) << log.Text();

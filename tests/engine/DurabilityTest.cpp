@@ -69,7 +69,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     ASSERT_EQ(std::system(("sync -f '" + source + "'").c_str()), 0) << "the source alone must fit";
 
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, "1024", splitLog));
+    EXPECT_FALSE(SplitFile(source, 1024 * 1024, splitLog));
     EXPECT_TRUE(splitLog.Text().ends_with(std::string("\u00BB\r\n") + kErrorWritingOutput)) << splitLog.Text();
 
     const std::string piece = PathOf("piece.000");

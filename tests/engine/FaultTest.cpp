@@ -48,7 +48,7 @@ TEST_F(FaultTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIsCreated)
     const std::string folder = PathOf("folder.d");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(folder, "1400", splitLog));
+    EXPECT_FALSE(SplitFile(folder, 1400 * 1024, splitLog));
     EXPECT_EQ(splitLog.Text(), "Splitting file: " + folder + "\r\nError opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("folder.000")));
 
@@ -67,7 +67,7 @@ TEST_F(FaultTest, AFileSizeLimitIsAWriteErrorNotASuccess)
     CTextResultsLog mergeLog;
     {
         CFileSizeLimit limit(4096);
-        EXPECT_FALSE(SplitFile(source, "8", splitLog));
+        EXPECT_FALSE(SplitFile(source, 8 * 1024, splitLog));
         EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), mergeLog));
     }
     EXPECT_EQ(splitLog.Text(), "Splitting file: " + source + "\r\nError writing output file..\r\n");
@@ -102,7 +102,7 @@ TEST_F(FaultTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnythingIsCut)
             ASSERT_EQ(linked, 0);
         }
         CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(source, "1", log));
+        EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
         EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\n" + kOutputIsInput);
         EXPECT_TRUE(ReadFile(source) == bytes) << "the source lost bytes";
         if (!testCase.firstPiece.empty()) {
@@ -203,7 +203,7 @@ TEST_F(FaultTest, SourcesOfFourGibibytesAndMoreRoundTripByteForByte)
         ::close(file);
     }
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, "1048576", splitLog)) << splitLog.Text();
+    ASSERT_TRUE(SplitFile(source, 1048576 * 1024, splitLog)) << splitLog.Text();
     for (const char* counter : {"000", "001", "002", "003"})
         EXPECT_EQ(FileSize(PathOf(std::string("large.") + counter)), std::uint64_t{1} << 30);
     EXPECT_EQ(FileSize(PathOf("large.004")), 9000u);
@@ -219,7 +219,7 @@ TEST_F(FaultTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece
     const std::string source = PathOf("huge.bin");
     WriteFile(source, MakeBytes(7900 * 1024 + 1));
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError too many output files..\r\n");
     EXPECT_FALSE(Exists(PathOf("huge.000")));
 }
@@ -230,7 +230,7 @@ TEST_F(FaultTest, EveryNameOfTheCounterIsUsedAndMergedBack)
     const std::string bytes = MakeBytes(7900 * 1024);
     WriteFile(source, bytes);
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, "1", splitLog));
+    EXPECT_TRUE(SplitFile(source, 1 * 1024, splitLog));
     EXPECT_EQ(FileSize(PathOf("full.~99")), 1024u);
 
     CTextResultsLog mergeLog;

@@ -131,7 +131,7 @@ TEST_F(HostileRunTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
         WriteFile(source, MakeBytes(3000));
         testCase.arrange(*this, "data.001");
         CTextResultsLog splitLog;
-        EXPECT_FALSE(SplitFile(source, "2", splitLog));
+        EXPECT_FALSE(SplitFile(source, 2 * 1024, splitLog));
         EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) + kErrorOpeningOutput);
 
         testCase.arrange(*this, "joined");
@@ -180,7 +180,7 @@ TEST_F(HostileRunTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUsesThe
         CTextResultsLog log;
         {
             CPipeWriter writer(source, bytes);
-            EXPECT_TRUE(SplitFile(source, "1", log));
+            EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
         }
         EXPECT_TRUE(log.Text().ends_with("writing \u00AB" + PathOf(testCase.lastPiece) + "\u00BB\r\n" + kSplitSuccess))
             << log.Text().substr(log.Text().size() - std::min<std::size_t>(log.Text().size(), 300));
@@ -207,7 +207,7 @@ TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
         CRunSettings settings;
         settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(source, "4096", log, settings));
+        EXPECT_FALSE(SplitFile(source, 4096 * 1024, log, settings));
         EXPECT_TRUE(log.Text().ends_with("\u00BB\r\n" + std::string(kErrorReadingInput))) << log.Text();
         WriteFile(source, MakeBytes(20 * 1024 * 1024));
     }
@@ -220,7 +220,7 @@ TEST_F(HostileRunTest, AFileLeftFromAnEarlierSplitAfterTheLastPieceIsNamedAndKep
     for (const char* counter : {"003", "004", "009"})
         WriteFile(PathOf(std::string("video.") + counter), "old");
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("video.000"), PathOf("video.001"), PathOf("video.002")}) +
                               "left from before \u00AB" + PathOf("video.003") +
                               "\u00BB: a merge would take it in..\r\n" + kSplitSuccess);
@@ -254,7 +254,7 @@ TEST_F(HostileRunTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)
     ASSERT_LT(sourceUsage, std::uint64_t{8} << 20) << "the temporary folder's file system keeps no holes";
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, "102400", splitLog)) << splitLog.Text();
+    ASSERT_TRUE(SplitFile(source, 102400 * 1024, splitLog)) << splitLog.Text();
     std::uint64_t piecesUsage = 0;
     std::uint64_t piecesLength = 0;
     for (int piece = 0; piece < 11; ++piece) {
@@ -348,7 +348,7 @@ TEST_F(HostileRunTest, PathsLongerThanOneSystemCallTakesSplitAndMerge)
 
     const std::string source = deep.Path() + "/data.bin";
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, "2", splitLog));
+    EXPECT_TRUE(SplitFile(source, 2 * 1024, splitLog));
     EXPECT_EQ(splitLog.Text(), SplitLog(source, {deep.Path() + "/data.000", deep.Path() + "/data.001",
                                                  deep.Path() + "/data.002"}));
     CTextResultsLog mergeLog;

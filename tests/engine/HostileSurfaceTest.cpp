@@ -128,7 +128,7 @@ TEST_F(HostileSurfaceTest, AStopEndsTheWaitForAPipeWithNoWriter)
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, "1", log, settings));
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, log, settings));
     EXPECT_FALSE(breaker.Finish()) << "the stop did not end the wait";
     EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nSplit cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("stream.000")));
@@ -200,7 +200,7 @@ TEST_F(HostileSurfaceTest, NewPiecesChecksumFileAndTargetAreNoMoreOpenThanTheirS
         CRunSettings settings;
         settings.writeChecksums = true;
         CTextResultsLog splitLog;
-        ASSERT_TRUE(SplitFile(source, "2", splitLog, settings)) << splitLog.Text();
+        ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings)) << splitLog.Text();
         for (const char* name : {"private.000", "private.001", "private.sha256"})
             EXPECT_EQ(PermissionsOf(PathOf(name)), testCase.made) << name;
         CTextResultsLog mergeLog;
@@ -222,7 +222,7 @@ TEST_F(HostileSurfaceTest, AReplacedFileKeepsItsOwnPermissions)
     WriteFile(PathOf("joined"), "old");
     ASSERT_EQ(::chmod(PathOf("joined").c_str(), 0660), 0);
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, "2", splitLog));
+    ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog));
     EXPECT_EQ(PermissionsOf(PathOf("private.000")), 0600u);
     EXPECT_EQ(PermissionsOf(PathOf("private.001")), 0604u);
     CTextResultsLog mergeLog;
@@ -251,7 +251,7 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndEmptiesWhatWasWrittenThroug
     CRunSettings splitSettings;
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, "3072", splitLog, splitSettings));
+    EXPECT_FALSE(SplitFile(source, 3072 * 1024, splitLog, splitSettings));
     EXPECT_TRUE(splitLog.Text().ends_with("Split cancelled..\r\n")) << splitLog.Text();
     EXPECT_FALSE(Exists(PathOf("data.000")));
     EXPECT_TRUE(IsLink(PathOf("data.001")));
@@ -259,7 +259,7 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndEmptiesWhatWasWrittenThroug
     EXPECT_FALSE(Exists(PathOf("data.002")));
 
     // The target's name is a link, to a file that is there and to one the run makes.
-    ASSERT_TRUE(SplitFile(source, "3072", splitLog)) << splitLog.Text();
+    ASSERT_TRUE(SplitFile(source, 3072 * 1024, splitLog)) << splitLog.Text();
     for (const char* linkedTo : {"elsewhere/kept", "elsewhere/made"}) {
         SCOPED_TRACE(linkedTo);
         WriteFile(PathOf("elsewhere/kept"), "the user's own bytes");
@@ -331,7 +331,7 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     WriteFile(source, bytes);
     ASSERT_EQ(::symlink("big.002", PathOf("big.004").c_str()), 0);
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
                               kErrorOutputIsInput);
     EXPECT_TRUE(ReadFile(PathOf("big.002")) == bytes.substr(2 * 1024, 1024));
@@ -341,7 +341,7 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     CRunSettings settings;
     settings.writeChecksums = true;
     CTextResultsLog checksumLog;
-    EXPECT_FALSE(SplitFile(source, "1", checksumLog, settings));
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, checksumLog, settings));
     EXPECT_TRUE(checksumLog.Text().ends_with(kErrorOutputIsInput)) << checksumLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("big.001")) == bytes.substr(1024, 1024));
 }
@@ -368,7 +368,7 @@ TEST_F(HostileSurfaceTest, NoNameInTheLogCanDriveATerminalOrForgeALine)
     CRunSettings settings;
     settings.writeChecksums = true;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, "2", splitLog, settings));
+    ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings));
     const std::string shownStem = MakeVisibleName(PathOf(stem));
     EXPECT_EQ(splitLog.Text(), "Splitting file: " + shownStem + ".bin\r\nwriting \u00AB" + shownStem + ".000\u00BB\r\nwriting \u00AB" +
                                    shownStem + ".001\u00BB\r\nwriting \u00AB" + shownStem +

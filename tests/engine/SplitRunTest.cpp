@@ -29,25 +29,21 @@ protected:
 struct BoundaryCase {
     const char* what;
     std::size_t sourceLength;
-    std::string sizeText;
+    std::uint64_t pieceBytes;
     std::vector<std::pair<std::string, std::uint64_t>> pieces;  // name and length of each piece
 };
 
 TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
 {
     const BoundaryCase cases[] = {
-        {"empty source", 0, "1400", {{"source.000", 0}}},
-        {"shorter than a piece", 1000, "1", {{"source.000", 1000}}},
-        {"exactly three pieces", 3 * 1024, "1", {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}}},
-        {"one byte more", 3 * 1024 + 1, "1",
+        {"empty source", 0, 1400 * 1024, {{"source.000", 0}}},
+        {"shorter than a piece", 1000, 1024, {{"source.000", 1000}}},
+        {"exactly three pieces", 3 * 1024, 1024, {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}}},
+        {"one byte more", 3 * 1024 + 1, 1024,
          {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}, {"source.003", 1}}},
-        {"size 0", 5000, "0", {{"source.000", 5000}}},
-        {"size -5", 5000, "-5", {{"source.000", 5000}}},
-        {"size abc", 5000, "abc", {{"source.000", 5000}}},
-        {"empty size", 5000, "", {{"source.000", 5000}}},
-        {"size 12abc", 30 * 1024, "12abc", {{"source.000", 12 * 1024}, {"source.001", 12 * 1024}, {"source.002", 6 * 1024}}},
-        {"size +3 with blanks", 7 * 1024, "  +3", {{"source.000", 3 * 1024}, {"source.001", 3 * 1024}, {"source.002", 1024}}},
-        {"several megabytes", 40 * 1024 * 1024 + 17, "16384",
+        {"no piece size: one piece", 5000, 0, {{"source.000", 5000}}},
+        {"pieces of any byte length", 7 * 1000, 3000, {{"source.000", 3000}, {"source.001", 3000}, {"source.002", 1000}}},
+        {"several megabytes", 40 * 1024 * 1024 + 17, 16 << 20,
          {{"source.000", 16 << 20}, {"source.001", 16 << 20}, {"source.002", (8 << 20) + 17}}},
     };
     for (const BoundaryCase& testCase : cases) {
@@ -57,7 +53,7 @@ TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
         WriteFile(source, bytes);
 
         CRefreshRecordingLog splitLog;
-        EXPECT_TRUE(SplitFile(source, testCase.sizeText, splitLog));
+        EXPECT_TRUE(SplitFile(source, testCase.pieceBytes, splitLog));
         std::vector<std::string> pieces;
         std::set<std::string> expectedFiles = {"source.bin"};
         for (const auto& [name, length] : testCase.pieces) {
@@ -89,13 +85,13 @@ TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheWholePath)
     const std::string source = PathOf("old.files/report.doc");
     WriteFile(source, MakeBytes(2048));
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLog(source, {PathOf("old.000"), PathOf("old.001")}));
     EXPECT_EQ(ReadFile(PathOf("old.000")) + ReadFile(PathOf("old.001")), MakeBytes(2048));
 
     const std::string plain = PathOf("README");
     WriteFile(plain, "x");
-    EXPECT_TRUE(SplitFile(plain, "1", log));
+    EXPECT_TRUE(SplitFile(plain, 1 * 1024, log));
     EXPECT_EQ(ReadFile(PathOf("README.000")), "x");
 }
 
@@ -105,7 +101,7 @@ TEST_F(SplitRunTest, ReplacesExistingPiecesWithoutAsking)
     WriteFile(source, "new");
     WriteFile(PathOf("data.000"), MakeBytes(10000));
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(source, "1400", log));
+    EXPECT_TRUE(SplitFile(source, 1400 * 1024, log));
     EXPECT_EQ(ReadFile(PathOf("data.000")), "new");
 }
 
@@ -115,7 +111,7 @@ TEST_F(SplitRunTest, GoesOnPastNineHundredNinetyNineAndMergesEveryPieceBack)
     const std::string bytes = MakeBytes(1001 * 1024 + 5);
     WriteFile(source, bytes);
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(ReadFile(PathOf("many.:01")), bytes.substr(1001 * 1024));
     EXPECT_NE(log.Text().find("writing «" + PathOf("many.:00") + "»\r\n"), std::string::npos);
 
@@ -136,7 +132,7 @@ TEST_F(SplitRunTest, HandlesPathsLongerThanAnyFixedBuffer)
     const std::string bytes = MakeBytes(3000);
     WriteFile(source, bytes);
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(source, "1", log));
+    EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
     EXPECT_TRUE(MergeFiles(folder + "/source.000", folder + "/joined", log));
     EXPECT_TRUE(ReadFile(folder + "/joined") == bytes);
 }
@@ -152,7 +148,7 @@ TEST_F(SplitRunTest, ReportsProgressThatClimbsToTheTotal)
         CRunSettings settings;
         settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_TRUE(split ? SplitFile(source, "1024", log, settings)
+        EXPECT_TRUE(split ? SplitFile(source, 1024 * 1024, log, settings)
                           : MergeFiles(PathOf("data.000"), PathOf("joined"), log, settings));
         const auto& reports = monitor.Reports();
         ASSERT_FALSE(reports.empty());
@@ -166,7 +162,7 @@ TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
 {
     const std::string source = PathOf("missing.bin");
     CRefreshRecordingLog log;
-    EXPECT_FALSE(SplitFile(source, "1400", log));
+    EXPECT_FALSE(SplitFile(source, 1400 * 1024, log));
     EXPECT_EQ(log.Shown(), (std::vector<std::string>{"Splitting file: " + source + "\r\n",
                                                      "Splitting file: " + source + "\r\nError opening input file..\r\n"}));
 }
@@ -178,7 +174,7 @@ TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
     WriteFile(source, MakeBytes(1500));
     ASSERT_TRUE(std::filesystem::create_directory(PathOf("data.001")));
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) + "Error opening output file..\r\n");
     EXPECT_EQ(FileSize(PathOf("data.000")), 1024u);
 }
@@ -189,7 +185,7 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
     const std::string bytes = MakeBytes(9 * 1024 * 1024 + 7);
     WriteFile(source, bytes);
     CTextResultsLog log;
-    ASSERT_TRUE(SplitFile(source, "3072", log));
+    ASSERT_TRUE(SplitFile(source, 3072 * 1024, log));
     const std::string firstPiece = ReadFile(PathOf("data.000"));
     ASSERT_TRUE(::rename(PathOf("data.000").c_str(), PathOf("kept.000").c_str()) == 0 &&
                 ::rename(PathOf("data.001").c_str(), PathOf("kept.001").c_str()) == 0 &&
@@ -200,7 +196,7 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
     CRunSettings splitSettings;
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, "3072", splitLog, splitSettings));
+    EXPECT_FALSE(SplitFile(source, 3072 * 1024, splitLog, splitSettings));
     EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000"), PathOf("data.001")}) + "Split cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("data.000")));
     EXPECT_FALSE(Exists(PathOf("data.001")));

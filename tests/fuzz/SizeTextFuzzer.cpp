@@ -1,8 +1,6 @@
 // Fuzzes zandrel-cli's size text against a plain reading of what it accepts: decimal digits with an
-// optional K, M or G, above zero and small enough to count in bytes; and the block count that the
-// command line hands on must read back unchanged through the engine's size reader.
+// optional K, M or G, above zero and small enough to count in bytes.
 #include "cli/SizeText.h"
-#include "engine/PieceSize.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (*count != *expected)
         Fail(text, "gives another block count");
-    if (zandrel::ReadPieceSize(std::to_string(*count)) != *count)
-        Fail(text, "gives a block count that the engine reads otherwise");
     return 0;
 }

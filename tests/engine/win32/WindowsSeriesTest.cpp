@@ -20,7 +20,7 @@ TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBe
     const std::string source = PathOf("many.bin");
     WriteFile(source, MakeBytes(1000 * 1024 + 1));
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, "1", log));
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError too many output files..\r\n");
     EXPECT_FALSE(Exists(PathOf("many.000")));
     EXPECT_FALSE(Exists(PathOf("many.999")));
@@ -32,7 +32,7 @@ TEST_F(WindowsSeriesTest, EveryNameUpToNineHundredNinetyNineIsUsedAndMergedBack)
     const std::string bytes = MakeBytes(1000 * 1024);
     WriteFile(source, bytes);
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, "1", splitLog));
+    EXPECT_TRUE(SplitFile(source, 1 * 1024, splitLog));
     EXPECT_EQ(FileSize(PathOf("full.999")), 1024u);
 
     CTextResultsLog mergeLog;
@@ -63,7 +63,7 @@ TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
     const std::filesystem::path folder(m_directory);
     std::ofstream(folder / u8"clear\u009B2J.bin", std::ios::binary) << "abc";
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(PathOf("clear\xC2\x9B" "2J.bin"), "1", log));
+    EXPECT_TRUE(SplitFile(PathOf("clear\xC2\x9B" "2J.bin"), 1 * 1024, log));
     EXPECT_EQ(log.Text().find("\xC2\x9B"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
     EXPECT_TRUE(std::filesystem::exists(folder / u8"clear\u009B2J.000"));

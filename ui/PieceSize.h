@@ -9,4 +9,8 @@ namespace zandrel {
 // a number; a value of 0 or less puts the whole source into one piece.
 std::int64_t ReadPieceSize(std::string_view text);
 
+// The piece size in bytes that the size field's text gives a split: 0, one piece for the whole source,
+// where the field reads as 0 blocks or less.
+std::uint64_t ReadPieceBytes(std::string_view text);
+
 }  // namespace zandrel

@@ -1,4 +1,4 @@
-#include "engine/PieceSize.h"
+#include "ui/PieceSize.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,21 @@ TEST(ReadPieceSize, HugeNumbersStayHugeInsteadOfWrapping)
     EXPECT_GT(ReadPieceSize("4294967297"), 4294967296);
     EXPECT_GT(ReadPieceSize("99999999999999999999999999"), 4294967296);
     EXPECT_LT(ReadPieceSize("-99999999999999999999999999"), 0);
+}
+
+TEST(ReadPieceBytes, GivesTheBytesOfTheBlocksAndNoLimitForNoneOrFewer)
+{
+    const struct {
+        std::string text;
+        std::uint64_t bytes;
+    } cases[] = {
+        {"1400", 1400 * 1024}, {"1", 1024}, {"12abc", 12 * 1024}, {"  +3", 3 * 1024},
+        {"0", 0}, {"-5", 0}, {"abc", 0}, {"", 0},
+    };
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(ReadPieceBytes(text), bytes) << '"' << text << '"';
+    EXPECT_EQ(ReadPieceBytes("99999999999999999999") % 1024, 0u) << "a huge size stays a whole number of blocks";
+    EXPECT_GT(ReadPieceBytes("99999999999999999999"), std::uint64_t{1} << 60);
 }
 
 }  // namespace

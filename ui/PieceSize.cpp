@@ -1,4 +1,4 @@
-#include "engine/PieceSize.h"
+#include "ui/PieceSize.h"
 
 #include <limits>
 
@@ -39,6 +39,12 @@ std::int64_t ReadPieceSize(std::string_view text)
     if (blocks > kLargestPieceSize)
         blocks = kLargestPieceSize;
     return negative ? -blocks : blocks;
+}
+
+std::uint64_t ReadPieceBytes(std::string_view text)
+{
+    const std::int64_t blocks = ReadPieceSize(text);
+    return blocks > 0 ? static_cast<std::uint64_t>(blocks) * 1024 : 0;
 }
 
 }  // namespace zandrel

@@ -1,0 +1,63 @@
+#include "engine/PieceSeries.h"
+
+#include "engine/FileAccess.h"
+#include "engine/PieceName.h"
+
+namespace zandrel {
+
+namespace {
+
+// The counter's three places at the end of every piece name.
+constexpr std::size_t kCounterLength = 3;
+
+}  // namespace
+
+CPieceSeries CPieceSeries::ForSource(const std::string& sourcePath)
+{
+    return ForPiece(MakeFirstPieceName(sourcePath));
+}
+
+CPieceSeries CPieceSeries::ForPiece(const std::string& piecePath)
+{
+    CPieceSeries series;
+    std::string fileName;
+    SplitPath(piecePath, series.m_folderPath, fileName);
+    series.m_pathStart = piecePath.substr(0, piecePath.size() - fileName.size());
+    const std::size_t stemLength = fileName.size() - std::min(fileName.size(), kCounterLength);
+    series.m_stem = fileName.substr(0, stemLength);
+    series.m_counter = fileName.substr(stemLength);
+    return series;
+}
+
+CPieceSeries CPieceSeries::First() const
+{
+    CPieceSeries first = *this;
+    first.m_counter = "000";
+    return first;
+}
+
+bool CPieceSeries::Advance()
+{
+    std::string next = FileName();
+    if (!AdvancePieceCounter(next) || !IsUsableFileName(next))
+        return false;
+    m_counter = next.substr(m_stem.size());
+    return true;
+}
+
+bool CPieceSeries::HasNamesFor(std::uint64_t count) const
+{
+    CPieceSeries series = *this;
+    for (std::uint64_t piece = 1; piece < count; ++piece) {
+        if (!series.Advance())
+            return false;
+    }
+    return count == 0 || IsUsableFileName(FileName());
+}
+
+bool CPieceSeries::IsFirst() const
+{
+    return m_counter == "000";
+}
+
+}  // namespace zandrel

@@ -1,0 +1,49 @@
+#include "cli/SizeText.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zandrel::testing {
+namespace {
+
+TEST(ReadBlockCount, ReadsDigitsWithAnOptionalSuffixAndNothingElse)
+{
+    const struct {
+        std::string text;
+        std::optional<std::int64_t> blocks;
+    } cases[] = {
+        {"1400", 1400},
+        {"1024", 1024},
+        {"1024K", 1024},
+        {"1M", 1024},
+        {"3M", 3 * 1024},
+        {"1G", 1024 * 1024},
+        {"007", 7},
+        {"0", std::nullopt},
+        {"0K", std::nullopt},
+        {"-5", std::nullopt},
+        {"+3", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.5M", std::nullopt},
+        {"1m", std::nullopt},
+        {"1KB", std::nullopt},
+        {"K", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"9007199254740992G", std::nullopt},
+        {"9007199254740991", 9007199254740991},
+        {"8589934591G", std::int64_t{8589934591} * 1024 * 1024},
+        {"8589934592G", std::nullopt},
+    };
+    for (const auto& [text, blocks] : cases)
+        EXPECT_EQ(ReadBlockCount(text), blocks) << '"' << text << '"';
+}
+
+}  // namespace
+}  // namespace zandrel::testing
