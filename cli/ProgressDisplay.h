@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/ProgressText.h"
 #include "engine/RunMonitor.h"
 
-#include <chrono>
 #include <cstdint>
 
 namespace zandrel {
@@ -26,13 +26,10 @@ public:
     void Finish();
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     const CStopSignals& m_stopSignals;
     bool m_enabled;
     bool m_drawn = false;
-    Clock::time_point m_start;
-    Clock::time_point m_lastDraw;
+    CProgressText m_progress;
 };
 
 }  // namespace zandrel
