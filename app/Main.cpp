@@ -1,4 +1,4 @@
-#include "framework/WinApp.h"
+#include "framework/api/WinApp.h"
 
 int main(int, char** argv)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/WinApp.h"
+#include "framework/api/WinApp.h"
 
 // The application: it runs the main dialog and ends the program when the dialog closes.
 class CSplitMergeApp : public CWinApp {

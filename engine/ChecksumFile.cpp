@@ -283,7 +283,7 @@ std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& fir
     while (const std::string* listedName = ListedPieceName(piece.FileName())) {
         pieces.insert(*listedName);
         lastPiece = listedName;
-        if (!piece.Advance())
+        if (!piece.AdvanceCounter())
             break;
     }
     if (m_digests.size() == pieces.size() + 1) {

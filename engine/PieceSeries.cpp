@@ -38,8 +38,17 @@ CPieceSeries CPieceSeries::First() const
 
 bool CPieceSeries::Advance()
 {
+    CPieceSeries next = *this;
+    if (!next.AdvanceCounter() || !IsUsableFileName(next.FileName()))
+        return false;
+    *this = std::move(next);
+    return true;
+}
+
+bool CPieceSeries::AdvanceCounter()
+{
     std::string next = FileName();
-    if (!AdvancePieceCounter(next) || !IsUsableFileName(next))
+    if (!AdvancePieceCounter(next))
         return false;
     m_counter = next.substr(m_stem.size());
     return true;

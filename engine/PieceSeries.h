@@ -23,6 +23,10 @@ public:
     // has no next name or the system cannot hold the next name in a folder.
     bool Advance();
 
+    // Steps the counter to the next name whatever the system can hold, as names listed in a file are
+    // counted; returns false, leaving it unchanged, when the counter has no next name.
+    bool AdvanceCounter();
+
     // Whether the series has a name the system can hold for each of count pieces from this one on.
     bool HasNamesFor(std::uint64_t count) const;
 

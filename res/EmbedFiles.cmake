@@ -15,7 +15,7 @@ foreach(name IN LISTS FILES)
 endforeach()
 
 file(WRITE "${OUTPUT}.new" "// Generated from the resource files; do not edit.
-#include \"framework/ResourceFiles.h\"
+#include \"framework/resources/ResourceFiles.h\"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Dialog.h"
+#include "framework/api/Dialog.h"
 
 // The About box: the program's name, version, notice, icon and shareware note, closed by OK or Escape.
 class CAboutDlg : public CDialog {

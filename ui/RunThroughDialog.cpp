@@ -1,6 +1,6 @@
 #include "ui/RunThroughDialog.h"
 
-#include "framework/JobContext.h"
+#include "framework/platform/JobContext.h"
 
 void CRunThroughDialog::Replace(std::string_view text)
 {

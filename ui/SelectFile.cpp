@@ -1,6 +1,6 @@
 #include "ui/SelectFile.h"
 
-#include "framework/OpenFileName.h"
+#include "framework/api/OpenFileName.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "engine/ResultsLog.h"
 #include "engine/RunSettings.h"
-#include "framework/CString.h"
-#include "framework/Dialog.h"
+#include "framework/api/CString.h"
+#include "framework/api/Dialog.h"
 
 #include <functional>
 

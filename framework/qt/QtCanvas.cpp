@@ -1,12 +1,13 @@
 #include "framework/qt/QtCanvas.h"
 
-#include "framework/Platform.h"
+#include "framework/api/Definitions.h"
+#include "framework/platform/Platform.h"
 #include "framework/qt/QtIcons.h"
 
 #include <QPainter>
 #include <QWidget>
 
-void CQtCanvas::DrawIcon(int x, int y, HICON icon)
+void CQtCanvas::DrawIcon(int x, int y, const CIconResource* icon)
 {
     const QPixmap image = CQtIcons::Image(icon, CPlatform::Current().GetSystemMetrics(SM_CXICON));
     if (!image.isNull()) m_painter.drawPixmap(x, y, image);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/PlatformCanvas.h"
+#include "framework/platform/PlatformCanvas.h"
 
 class QPainter;
 class QWidget;
@@ -10,7 +10,7 @@ class CQtCanvas : public CPlatformCanvas {
 public:
     CQtCanvas(QPainter& painter, QWidget& widget) : m_painter(painter), m_widget(widget) {}
 
-    void DrawIcon(int x, int y, HICON icon) override;
+    void DrawIcon(int x, int y, const CIconResource* icon) override;
     void EraseBackground() override;
 
 private:

@@ -1,9 +1,7 @@
 #include "framework/qt/QtDialogWindow.h"
 
-#include "framework/DialogTemplate.h"
-#include "framework/Platform.h"
-#include "framework/Resources.h"
-#include "framework/Wnd.h"
+#include "framework/platform/Platform.h"
+#include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtCanvas.h"
 #include "framework/qt/QtDialogUnits.h"
 #include "framework/qt/QtDialogWidget.h"
@@ -12,6 +10,8 @@
 #include "framework/qt/QtPlatform.h"
 #include "framework/qt/QtSystemMenu.h"
 #include "framework/qt/QtText.h"
+#include "framework/resources/DialogTemplate.h"
+#include "framework/resources/Resources.h"
 
 #include <QEventLoop>
 #include <QFontDatabase>
@@ -72,10 +72,11 @@ Qt::WindowFlags FrameFlags(DWORD style, bool owned)
 
 }  // namespace
 
-CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner)
+CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
+                                 CPlatformWindow* owner)
     : m_receiver(receiver), m_widget(std::make_unique<CQtDialogWidget>(*this)), m_defaultButtonId(IDOK)
 {
-    const bool owned = owner && owner->PlatformWindow();
+    const bool owned = owner != nullptr;
     m_widget->setWindowFlags(FrameFlags(dialogTemplate.style, owned));
     m_widget->setWindowTitle(CQtText::ToQString(dialogTemplate.caption));
     m_widget->setFont(DialogFont(dialogTemplate));
@@ -86,7 +87,7 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& re
         // window manager keeps this window above it.
         m_widget->setWindowModality(Qt::WindowModal);
         m_widget->winId();
-        QWidget* ownerWidget = static_cast<CQtDialogWindow*>(owner->PlatformWindow())->Widget();
+        QWidget* ownerWidget = static_cast<CQtDialogWindow*>(owner)->Widget();
         m_widget->windowHandle()->setTransientParent(ownerWidget->windowHandle());
     }
 
@@ -227,7 +228,8 @@ int CQtDialogWindow::ControlId(const QWidget* widget) const
 void CQtDialogWindow::SendCommand(int id, unsigned code, QWidget* control)
 {
     if (m_creating) return;
-    m_receiver.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), reinterpret_cast<LPARAM>(control));
+    m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code),
+                              reinterpret_cast<LPARAM>(control));
 }
 
 void CQtDialogWindow::Show()
@@ -332,22 +334,22 @@ bool CQtDialogWindow::IsMinimised() const
     return m_widget->windowState() & Qt::WindowMinimized;
 }
 
-CRect CQtDialogWindow::ClientRect() const
+CPixelRect CQtDialogWindow::ClientRect() const
 {
-    return CRect{0, 0, m_widget->width(), m_widget->height()};
+    return CPixelRect{0, 0, m_widget->width(), m_widget->height()};
 }
 
-CRect CQtDialogWindow::FrameRect() const
+CPixelRect CQtDialogWindow::FrameRect() const
 {
     const QRect frame = m_widget->frameGeometry();
-    return CRect{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+    return CPixelRect{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
 
-CRect CQtDialogWindow::WorkArea() const
+CPixelRect CQtDialogWindow::WorkArea() const
 {
     QScreen* screen = m_widget->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
-    return CRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    return CPixelRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
 
 void CQtDialogWindow::MoveFrameTo(int left, int top)
@@ -442,7 +444,7 @@ void CQtDialogWindow::FocusFirstTabStop()
     }
 }
 
-void CQtDialogWindow::SetIcon(HICON icon)
+void CQtDialogWindow::SetIcon(const CIconResource* icon)
 {
     m_widget->setWindowIcon(CQtIcons::Icon(icon));
 }
@@ -464,21 +466,21 @@ void CQtDialogWindow::Paint(QPainter& painter)
     if (m_placed && m_widget->frameGeometry().size() != m_placedFrame)
         QTimer::singleShot(0, m_widget.get(), [this] { OnFrameMoved(); });
     m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
-    m_receiver.SendMessage(WM_PAINT);
+    m_receiver.ReceiveMessage(WM_PAINT, 0, 0);
     m_canvas.reset();
 }
 
 void CQtDialogWindow::RequestClose()
 {
-    m_receiver.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
 {
-    const CMenu* menu = m_receiver.GetSystemMenu(FALSE);
-    if (!menu) return;
-    const UINT command = CQtSystemMenu::Choose(*menu, globalPosition, m_widget.get());
-    if (command != 0) m_receiver.SendMessage(WM_SYSCOMMAND, command, 0);
+    const std::vector<CMenuItem>* items = m_receiver.SystemMenuItems();
+    if (!items) return;
+    const UINT command = CQtSystemMenu::Choose(*items, globalPosition, m_widget.get());
+    if (command != 0) m_receiver.ReceiveMessage(WM_SYSCOMMAND, command, 0);
 }
 
 void CQtDialogWindow::UpdateDefaultButton(QWidget* focus)
@@ -497,7 +499,7 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
 {
     const int withoutKeypad = modifiers & ~Qt::KeypadModifier;
     if (key == Qt::Key_Escape && withoutKeypad == Qt::NoModifier) {
-        m_receiver.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return true;
     }
     if (key == Qt::Key_F4 && withoutKeypad == Qt::AltModifier) {
@@ -517,7 +519,7 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
         return true;
     }
     if (key == Qt::Key_F1) {
-        m_receiver.SendMessage(WM_HELP);
+        m_receiver.ReceiveMessage(WM_HELP, 0, 0);
         return true;
     }
     const bool systemMenuKey = (key == Qt::Key_Space && withoutKeypad == Qt::AltModifier) ||

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/PlatformWindow.h"
+#include "framework/api/Definitions.h"
+#include "framework/platform/PlatformWindow.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -16,7 +17,7 @@ struct CDialogItemTemplate;
 class CQtCanvas;
 class CQtDialogUnits;
 class CQtDialogWidget;
-class CWnd;
+class CWindowReceiver;
 class QEventLoop;
 class QPainter;
 class QPoint;
@@ -27,7 +28,7 @@ class QWidget;
 // Alt+F4) on top.
 class CQtDialogWindow : public CPlatformWindow {
 public:
-    CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner);
+    CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver, CPlatformWindow* owner);
     ~CQtDialogWindow() override;
 
     void Show() override;
@@ -39,9 +40,9 @@ public:
     std::string Title() const override;
     void SetTitle(std::string_view title) override;
     bool IsMinimised() const override;
-    CRect ClientRect() const override;
-    CRect FrameRect() const override;
-    CRect WorkArea() const override;
+    CPixelRect ClientRect() const override;
+    CPixelRect FrameRect() const override;
+    CPixelRect WorkArea() const override;
     void MoveFrameTo(int left, int top) override;
     bool HasControl(int id) const override;
     std::string ControlText(int id) const override;
@@ -49,15 +50,15 @@ public:
     void ShowControl(int id, bool visible) override;
     void EnableControl(int id, bool enabled) override;
     void FocusFirstTabStop() override;
-    void SetIcon(HICON icon) override;
+    void SetIcon(const CIconResource* icon) override;
     void StartSystemMove() override;
     CPlatformCanvas* PaintCanvas() override;
 
     // The dialog window that holds a widget, or null when the widget is not in one.
     static CQtDialogWindow* Holding(const QWidget* widget);
 
-    // The framework window that gets this window's messages.
-    CWnd& Receiver() const { return m_receiver; }
+    // The program's window that gets this window's messages.
+    CWindowReceiver& Receiver() const { return m_receiver; }
 
     // The top-level widget.
     QWidget* Widget() const;
@@ -122,7 +123,7 @@ private:
     void SendCommand(int id, unsigned code, QWidget* control);
     bool MoveFocusInGroup(QWidget* focus, bool forward);
 
-    CWnd& m_receiver;
+    CWindowReceiver& m_receiver;
     std::unique_ptr<CQtDialogWidget> m_widget;
     std::vector<CControl> m_controls;
     int m_defaultButtonId;

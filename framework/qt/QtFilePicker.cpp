@@ -1,5 +1,6 @@
 #include "framework/qt/QtFilePicker.h"
 
+#include "framework/api/OpenFileName.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/QtWaitForDialog.h"
 
@@ -43,7 +44,7 @@ bool CopyInto(char* buffer, DWORD size, const QByteArray& text)
 
 }  // namespace
 
-BOOL CQtFilePicker::Pick(OPENFILENAME& settings)
+bool CQtFilePicker::Pick(OPENFILENAME& settings)
 {
     QFileDialog dialog(nullptr, settings.lpstrTitle ? CQtText::ToQString(settings.lpstrTitle) : QString());
     dialog.setWindowModality(Qt::NonModal);
@@ -63,9 +64,9 @@ BOOL CQtFilePicker::Pick(OPENFILENAME& settings)
     WaitForDialog(dialog);
 
     const QStringList chosen = dialog.selectedFiles();
-    if (dialog.result() != QDialog::Accepted || chosen.isEmpty()) return FALSE;
+    if (dialog.result() != QDialog::Accepted || chosen.isEmpty()) return false;
     const QByteArray path = QFile::encodeName(chosen.front());
-    if (!CopyInto(settings.lpstrFile, settings.nMaxFile, path)) return FALSE;
+    if (!CopyInto(settings.lpstrFile, settings.nMaxFile, path)) return false;
     CopyInto(settings.lpstrFileTitle, settings.nMaxFileTitle, QFile::encodeName(QFileInfo(chosen.front()).fileName()));
-    return TRUE;
+    return true;
 }

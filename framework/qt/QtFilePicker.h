@@ -1,10 +1,10 @@
 #pragma once
 
-#include "framework/FilePicker.h"
+#include "framework/platform/FilePicker.h"
 
 // The Open-file dialog on Qt: Qt's own dialog (never the desktop's, which keeps a history), with no
 // owner, so the program's dialogs stay live beneath it.
 class CQtFilePicker : public CFilePicker {
 public:
-    BOOL Pick(OPENFILENAME& settings) override;
+    bool Pick(OPENFILENAME& settings) override;
 };

@@ -1,10 +1,12 @@
 #include "framework/qt/QtHelpEngine.h"
 
+#include "framework/api/Definitions.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
 
-bool CQtHelpEngine::Call(CWnd*, const std::string& helpFile, UINT command, ULONG_PTR data)
+bool CQtHelpEngine::Call(CWnd*, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
 {
     switch (command) {
     case HELP_CONTEXT: {

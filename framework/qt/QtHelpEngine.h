@@ -1,10 +1,10 @@
 #pragma once
 
-#include "framework/HelpEngine.h"
+#include "framework/platform/HelpEngine.h"
 
 // The help engine on Linux: the desktop's browser shows the HTML help file at the topic's anchor,
 // "context-" followed by the context number.
 class CQtHelpEngine : public CHelpEngine {
 public:
-    bool Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data) override;
+    bool Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) override;
 };

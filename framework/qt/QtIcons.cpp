@@ -1,6 +1,6 @@
 #include "framework/qt/QtIcons.h"
 
-#include "framework/IconResource.h"
+#include "framework/resources/IconResource.h"
 
 #include <QImage>
 
@@ -11,9 +11,9 @@
 namespace {
 
 // The decoded images of one icon resource, largest first.
-const std::vector<QPixmap>& Images(HICON icon)
+const std::vector<QPixmap>& Images(const CIconResource* icon)
 {
-    static std::map<HICON, std::vector<QPixmap>> cache;
+    static std::map<const CIconResource*, std::vector<QPixmap>> cache;
     auto [entry, added] = cache.try_emplace(icon);
     if (!added) return entry->second;
     for (const std::string& xpm : icon->Images()) {
@@ -26,7 +26,7 @@ const std::vector<QPixmap>& Images(HICON icon)
 
 }  // namespace
 
-QIcon CQtIcons::Icon(HICON icon)
+QIcon CQtIcons::Icon(const CIconResource* icon)
 {
     QIcon result;
     if (!icon) return result;
@@ -34,7 +34,7 @@ QIcon CQtIcons::Icon(HICON icon)
     return result;
 }
 
-QPixmap CQtIcons::Image(HICON icon, int size)
+QPixmap CQtIcons::Image(const CIconResource* icon, int size)
 {
     if (!icon) return QPixmap();
     QPixmap best;

@@ -1,6 +1,6 @@
 #include "framework/qt/QtInputFilter.h"
 
-#include "framework/Wnd.h"
+#include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtPlatform.h"
 
@@ -36,7 +36,7 @@ bool CQtInputFilter::HandleKeyInOwnedBox(QWidget* widget, QEvent* event)
     CQtDialogWindow* owner = box ? CQtPlatform::Get().FindWindow(box->transientParent()) : nullptr;
     if (!owner) return false;
     // As on the platform whose boxes these are, F1 in a box sends the help request to its owner.
-    owner->Receiver().SendMessage(WM_HELP);
+    owner->Receiver().ReceiveMessage(WM_HELP, 0, 0);
     return true;
 }
 

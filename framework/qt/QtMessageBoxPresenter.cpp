@@ -1,6 +1,6 @@
 #include "framework/qt/QtMessageBoxPresenter.h"
 
-#include "framework/Wnd.h"
+#include "framework/api/Wnd.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/QtWaitForDialog.h"
@@ -26,7 +26,7 @@ QMessageBox::Icon IconFor(UINT type)
 
 }  // namespace
 
-int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* caption, UINT type)
+int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type)
 {
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     QMessageBox box(IconFor(type), CQtText::ToQString(caption ? caption : ""), CQtText::ToQString(text ? text : ""),

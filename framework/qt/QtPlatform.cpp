@@ -1,6 +1,7 @@
 #include "framework/qt/QtPlatform.h"
 
-#include "framework/ApplicationNames.h"
+#include "framework/api/Definitions.h"
+#include "framework/platform/ApplicationNames.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtFilePicker.h"
 #include "framework/qt/QtHelpEngine.h"
@@ -93,6 +94,7 @@ CQtPlatform::CQtPlatform(const std::string& programName) : m_programName(program
     m_filePicker = std::make_unique<CQtFilePicker>();
     m_messageBox = std::make_unique<CQtMessageBoxPresenter>();
     m_helpEngine = std::make_unique<CQtHelpEngine>();
+    SetStandardServices({m_filePicker.get(), m_messageBox.get(), m_helpEngine.get()});
     g_qtPlatform = this;
 }
 
@@ -113,7 +115,7 @@ std::string CQtPlatform::HelpFileExtension() const
 }
 
 std::unique_ptr<CPlatformWindow> CQtPlatform::CreateDialogWindow(const CDialogTemplate& dialogTemplate,
-                                                                 CWnd& receiver, CWnd* owner)
+                                                                 CWindowReceiver& receiver, CPlatformWindow* owner)
 {
     return std::make_unique<CQtDialogWindow>(dialogTemplate, receiver, owner);
 }
@@ -129,7 +131,7 @@ void CQtPlatform::EndModalLoop(CPlatformWindow& window)
 }
 
 void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
-                               int tickMilliseconds, const std::function<void()>& started)
+                               int tickMilliseconds)
 {
     QEventLoop loop;
     QTimer timer;
@@ -144,7 +146,6 @@ void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::func
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    started();
     timer.start();
     loop.exec();
     worker.join();
@@ -187,7 +188,7 @@ CQtDialogWindow* CQtPlatform::FindWindow(const QWindow* handle) const
     return found == m_windows.end() ? nullptr : *found;
 }
 
-CWnd* CQtPlatform::WindowInUse() const
+CWindowReceiver* CQtPlatform::WindowInUse() const
 {
     if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::focusWidget())) return &window->Receiver();
     if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::activeWindow())) return &window->Receiver();
@@ -201,19 +202,13 @@ CWnd* CQtPlatform::WindowInUse() const
     return topmost == m_windows.rend() ? nullptr : &(*topmost)->Receiver();
 }
 
-CFilePicker& CQtPlatform::StandardFilePicker()
+void CQtPlatform::EnterFolderOf(const std::string& path)
 {
-    return *m_filePicker;
-}
-
-CMessageBoxPresenter& CQtPlatform::StandardMessageBox()
-{
-    return *m_messageBox;
-}
-
-CHelpEngine& CQtPlatform::StandardHelpEngine()
-{
-    return *m_helpEngine;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (::chdir(folder.c_str()) != 0)
+        std::fprintf(stderr, "Cannot make %s the current folder: %s\n", folder.c_str(), std::strerror(errno));
 }
 
 void CQtPlatform::AddWindow(CQtDialogWindow& window)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Platform.h"
+#include "framework/platform/Platform.h"
 
 #include <memory>
 #include <vector>
@@ -19,19 +19,17 @@ public:
     ~CQtPlatform() override;
 
     std::string HelpFileExtension() const override;
-    std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver,
-                                                        CWnd* owner) override;
+    std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate,
+                                                        CWindowReceiver& receiver, CPlatformWindow* owner) override;
     void RunModalLoop(CPlatformWindow& window) override;
     void EndModalLoop(CPlatformWindow& window) override;
-    void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
-                      const std::function<void()>& started) override;
+    void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
+                      int tickMilliseconds) override;
     void CallOnWindowThread(const std::function<void()>& call) override;
     int GetSystemMetrics(int index) const override;
     bool IsKeyDown(int virtualKey) const override;
-    CWnd* WindowInUse() const override;
-    CFilePicker& StandardFilePicker() override;
-    CMessageBoxPresenter& StandardMessageBox() override;
-    CHelpEngine& StandardHelpEngine() override;
+    CWindowReceiver* WindowInUse() const override;
+    void EnterFolderOf(const std::string& path) override;
 
     // Keeps track of the dialog windows that exist, oldest first.
     void AddWindow(CQtDialogWindow& window);

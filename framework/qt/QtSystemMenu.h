@@ -1,10 +1,11 @@
 #pragma once
 
-#include "framework/Definitions.h"
+#include "framework/platform/MenuItem.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-class CMenu;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -15,9 +16,9 @@ class CQtSystemMenu {
 public:
     // The pop-up menu for the items: texts with their mnemonics and shortcut texts, separators, greyed
     // items; each action's data is its command identifier.
-    static std::unique_ptr<QMenu> Build(const CMenu& menu, QWidget* parent);
+    static std::unique_ptr<QMenu> Build(const std::vector<CMenuItem>& items, QWidget* parent);
 
     // Shows the menu at a point of the screen until the user chooses or dismisses it; returns the
     // chosen command, or 0.
-    static UINT Choose(const CMenu& menu, const QPoint& globalPosition, QWidget* parent);
+    static std::uint32_t Choose(const std::vector<CMenuItem>& items, const QPoint& globalPosition, QWidget* parent);
 };

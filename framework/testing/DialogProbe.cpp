@@ -1,6 +1,6 @@
 #include "framework/testing/DialogProbe.h"
 
-#include "framework/Dialog.h"
+#include "framework/api/Dialog.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtIcons.h"
 #include "framework/qt/QtSystemMenu.h"
@@ -196,7 +196,7 @@ std::vector<std::string> CDialogProbe::SystemMenuItems() const
     std::vector<std::string> items;
     const CMenu* menu = m_dialog.GetSystemMenu(FALSE);
     if (!menu) return items;
-    const std::unique_ptr<QMenu> popup = CQtSystemMenu::Build(*menu, nullptr);
+    const std::unique_ptr<QMenu> popup = CQtSystemMenu::Build(menu->Items(), nullptr);
     for (const QAction* action : popup->actions())
         items.push_back(action->isSeparator() ? std::string() : CQtText::FromQString(action->text()));
     return items;

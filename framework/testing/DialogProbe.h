@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Definitions.h"
+#include "framework/api/Definitions.h"
 
 #include <cstdint>
 #include <memory>

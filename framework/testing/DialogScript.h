@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Dialog.h"
+#include "framework/api/Dialog.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "framework/testing/TestPlatform.h"
 
-#include "framework/WinApp.h"
+#include "framework/api/WinApp.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "framework/PlatformCanvas.h"
-
-class CWin32DialogHost;
+#include "framework/platform/PlatformCanvas.h"
 
 // The device context of one paint of a Win32 dialog window.
 class CWin32Canvas : public CPlatformCanvas {
 public:
-    CWin32Canvas(const CWin32DialogHost& host, void* deviceContext) : m_host(host), m_deviceContext(deviceContext) {}
+    // The canvas of the window (an HWND) on the device context (an HDC) of its paint.
+    CWin32Canvas(void* window, void* deviceContext) : m_window(window), m_deviceContext(deviceContext) {}
 
-    void DrawIcon(int x, int y, HICON icon) override;
+    void DrawIcon(int x, int y, const CIconResource* icon) override;
     void EraseBackground() override;
 
 private:
-    const CWin32DialogHost& m_host;
+    void* m_window;
     void* m_deviceContext;
 };

@@ -1,61 +1,170 @@
 #include "framework/win32/Win32DialogWindow.h"
 
-#include "framework/DialogTemplate.h"
-#include "framework/IconResource.h"
-#include "framework/Menu.h"
-#include "framework/Wnd.h"
+#include "framework/platform/WindowReceiver.h"
+#include "framework/resources/DialogTemplate.h"
+#include "framework/resources/IconResource.h"
 #include "framework/win32/Win32Canvas.h"
 #include "framework/win32/Win32Native.h"
 #include "framework/win32/Win32Platform.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
 namespace {
 
-CWin32DialogLayout ToLayout(const CDialogTemplate& dialogTemplate)
-{
-    CWin32DialogLayout layout;
-    layout.style = dialogTemplate.style;
-    layout.exStyle = dialogTemplate.exStyle;
-    layout.x = dialogTemplate.x;
-    layout.y = dialogTemplate.y;
-    layout.width = dialogTemplate.width;
-    layout.height = dialogTemplate.height;
-    layout.caption = win32::ToWide(dialogTemplate.caption);
-    layout.fontPointSize = dialogTemplate.fontPointSize;
-    layout.fontFace = win32::ToWide(dialogTemplate.fontFace);
-    layout.fontWeight = dialogTemplate.fontWeight;
-    layout.fontItalic = dialogTemplate.fontItalic;
-    layout.fontCharset = dialogTemplate.fontCharset;
-    for (const CDialogItemTemplate& item : dialogTemplate.items) {
-        CWin32ControlLayout control;
-        control.windowClass = win32::ToWide(item.windowClass);
-        control.text = win32::ToWide(item.text);
-        control.textOrdinal = item.textOrdinal;
-        control.id = item.id;
-        control.style = item.style;
-        control.exStyle = item.exStyle;
-        control.x = item.x;
-        control.y = item.y;
-        control.width = item.width;
-        control.height = item.height;
-        layout.items.push_back(control);
+// The system's cursors, by the numbers that the narrow IDC_ names stand for.
+const LPCWSTR kWaitCursor = MAKEINTRESOURCEW(32514);
+const LPCWSTR kArrowCursor = MAKEINTRESOURCEW(32512);
+
+// The words of an in-memory DLGTEMPLATEEX with its items, each item on a DWORD boundary.
+class CTemplateWriter {
+public:
+    void Word(WORD value) { m_words.push_back(value); }
+    void Dword(DWORD value)
+    {
+        Word(LOWORD(value));
+        Word(HIWORD(value));
     }
-    return layout;
+    void Text(const std::wstring& text)
+    {
+        for (const wchar_t character : text)
+            Word(static_cast<WORD>(character));
+        Word(0);
+    }
+    void AlignToDword()
+    {
+        if (m_words.size() % 2 != 0)
+            Word(0);
+    }
+    // The words, in memory from the allocator, which aligns them for a DWORD.
+    std::vector<WORD> Words() && { return std::move(m_words); }
+
+private:
+    std::vector<WORD> m_words;
+};
+
+// The predefined class of a control by its ordinal, which the dialog manager knows without a name.
+WORD ClassOrdinal(const std::wstring& windowClass)
+{
+    const auto is = [&windowClass](const wchar_t* name) { return ::lstrcmpiW(windowClass.c_str(), name) == 0; };
+    if (is(L"Button"))
+        return 0x0080;
+    if (is(L"Edit"))
+        return 0x0081;
+    if (is(L"Static"))
+        return 0x0082;
+    return 0;
 }
 
-CRect ToRect(const CWin32Rect& rect)
+std::vector<WORD> BuildTemplate(const CDialogTemplate& dialogTemplate)
 {
-    return CRect{rect.left, rect.top, rect.right, rect.bottom};
+    CTemplateWriter writer;
+    writer.Word(1);
+    writer.Word(0xFFFF);
+    writer.Dword(0);  // help identifier
+    writer.Dword(dialogTemplate.exStyle);
+    // Made hidden: the program shows the window once it is ready.
+    writer.Dword(dialogTemplate.style & ~static_cast<DWORD>(WS_VISIBLE));
+    writer.Word(static_cast<WORD>(dialogTemplate.items.size()));
+    writer.Word(static_cast<WORD>(dialogTemplate.x));
+    writer.Word(static_cast<WORD>(dialogTemplate.y));
+    writer.Word(static_cast<WORD>(dialogTemplate.width));
+    writer.Word(static_cast<WORD>(dialogTemplate.height));
+    writer.Word(0);  // no menu
+    writer.Word(0);  // the standard dialog class
+    writer.Text(win32::ToWide(dialogTemplate.caption));
+    if (dialogTemplate.style & DS_SETFONT) {
+        writer.Word(static_cast<WORD>(dialogTemplate.fontPointSize));
+        writer.Word(static_cast<WORD>(dialogTemplate.fontWeight));
+        writer.Word(static_cast<WORD>((dialogTemplate.fontItalic ? 1 : 0) | (dialogTemplate.fontCharset << 8)));
+        writer.Text(win32::ToWide(dialogTemplate.fontFace));
+    }
+    for (const CDialogItemTemplate& item : dialogTemplate.items) {
+        writer.AlignToDword();
+        writer.Dword(0);  // help identifier
+        writer.Dword(item.exStyle);
+        writer.Dword(item.style);
+        writer.Word(static_cast<WORD>(item.x));
+        writer.Word(static_cast<WORD>(item.y));
+        writer.Word(static_cast<WORD>(item.width));
+        writer.Word(static_cast<WORD>(item.height));
+        writer.Dword(static_cast<DWORD>(item.id));
+        const std::wstring windowClass = win32::ToWide(item.windowClass);
+        if (const WORD ordinal = ClassOrdinal(windowClass)) {
+            writer.Word(0xFFFF);
+            writer.Word(ordinal);
+        } else {
+            writer.Text(windowClass);
+        }
+        if (item.textOrdinal != 0) {
+            writer.Word(0xFFFF);
+            writer.Word(static_cast<WORD>(item.textOrdinal));
+        } else {
+            writer.Text(win32::ToWide(item.text));
+        }
+        writer.Word(0);  // no creation data
+    }
+    return std::move(writer).Words();
+}
+
+INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
+        // The program sends its own WM_INITDIALOG once the window is its; the focus waits for it.
+        return FALSE;
+    }
+    auto* dialog = reinterpret_cast<CWin32DialogWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!dialog)
+        return FALSE;
+    bool handled = false;
+    const std::intptr_t result = dialog->HandleMessage(message, wParam, lParam, handled);
+    if (!handled)
+        return FALSE;
+    ::SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+HWND WindowOf(void* window)
+{
+    return static_cast<HWND>(window);
+}
+
+CPixelRect ToRect(const RECT& rect)
+{
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// The whole text of a window, UTF-8.
+std::string TextOf(HWND window)
+{
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(::GetWindowTextW(window, text.data(), length + 1), 0)));
+    return win32::ToUtf8(text);
 }
 
 }  // namespace
 
-CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner)
+CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
+                                       CPlatformWindow* owner)
     : m_receiver(receiver)
 {
-    auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
-    CWin32DialogEvents& events = *this;
-    m_host = std::make_unique<CWin32DialogHost>(ToLayout(dialogTemplate), events,
-                                                ownerWindow ? ownerWindow->Host().Handle() : nullptr);
+    const std::vector<WORD> words = BuildTemplate(dialogTemplate);
+    for (const CDialogItemTemplate& item : dialogTemplate.items)
+        m_controlIds.push_back(item.id);
+    const HWND ownerWindow = owner ? WindowOf(static_cast<CWin32DialogWindow*>(owner)->Handle()) : nullptr;
+    m_window = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
+                                            reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), ownerWindow,
+                                            DialogProcedure, reinterpret_cast<LPARAM>(this));
+    if (!m_window)
+        std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
+                     ::GetLastError());
+    m_creating = false;
     CWin32Platform::Get().AddWindow(*this);
 }
 
@@ -63,146 +172,232 @@ CWin32DialogWindow::~CWin32DialogWindow()
 {
     EndLoop();
     CWin32Platform::Get().RemoveWindow(*this);
+    if (!m_window)
+        return;
+    CWin32Platform::Get().SetWindowBusy(m_window, false);
+    ::SetWindowLongPtrW(WindowOf(m_window), GWLP_USERDATA, 0);
+    ::DestroyWindow(WindowOf(m_window));
 }
 
-CWin32DialogWindow* CWin32DialogWindow::FromHandle(win32::WindowHandle window)
+CWin32DialogWindow* CWin32DialogWindow::FromHandle(void* window)
 {
-    CWin32DialogHost* host = CWin32DialogHost::FromHandle(window);
-    return host ? static_cast<CWin32DialogWindow*>(&host->Events()) : nullptr;
+    if (!window)
+        return nullptr;
+    wchar_t className[16] = {};
+    // Dialogs of the standard class only: the picker's and the message box's are not the program's.
+    if (::GetClassNameW(WindowOf(window), className, 16) == 0 || ::lstrcmpW(className, L"#32770") != 0)
+        return nullptr;
+    if (::GetWindowLongPtrW(WindowOf(window), DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(DialogProcedure))
+        return nullptr;
+    return reinterpret_cast<CWin32DialogWindow*>(::GetWindowLongPtrW(WindowOf(window), GWLP_USERDATA));
 }
 
-std::intptr_t CWin32DialogWindow::OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                                                bool& handled)
 {
-    return m_receiver.SendMessage(message, wParam, lParam);
-}
-
-void CWin32DialogWindow::OnPaintMinimised(void* deviceContext)
-{
-    m_canvas = std::make_unique<CWin32Canvas>(*m_host, deviceContext);
-    m_receiver.SendMessage(WM_PAINT);
-    m_canvas.reset();
-}
-
-std::vector<CWin32MenuItem> CWin32DialogWindow::ExtraSystemMenuItems()
-{
-    std::vector<CWin32MenuItem> items;
-    const CMenu* menu = m_receiver.GetSystemMenu(FALSE);
-    if (!menu)
-        return items;
-    for (int position = 0; position < menu->GetMenuItemCount(); ++position) {
-        const UINT id = menu->GetMenuItemID(position);
-        // Move and Close are on the system's own menu already.
-        if (id == SC_MOVE || id == SC_CLOSE)
-            continue;
-        items.push_back({menu->GetMenuState(position), id, win32::ToWide(menu->GetMenuString(position))});
+    switch (message) {
+    case WM_COMMAND:
+        if (m_creating)
+            return 0;
+        handled = true;
+        return m_receiver.ReceiveMessage(message, wParam, lParam);
+    case WM_SYSCOMMAND:
+        // The program's own commands and Close go to the program; moving, sizing and the keyboard's
+        // way into the menu stay with the system.
+        if ((wParam & 0xFFF0) != SC_CLOSE && (wParam & 0xFFF0) >= 0xF000)
+            return 0;
+        handled = true;
+        return m_receiver.ReceiveMessage(message, wParam, lParam);
+    case WM_HELP:
+        handled = true;
+        return m_receiver.ReceiveMessage(message, 0, 0);
+    case WM_CLOSE:
+        handled = true;
+        return m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_SETCURSOR:
+        if (!m_busyCursor)
+            return 0;
+        ::SetCursor(::LoadCursorW(nullptr, kWaitCursor));
+        handled = true;
+        return TRUE;
+    case WM_PAINT: {
+        if (!::IsIconic(WindowOf(m_window)))
+            return 0;
+        PAINTSTRUCT paint{};
+        const HDC deviceContext = ::BeginPaint(WindowOf(m_window), &paint);
+        m_canvas = std::make_unique<CWin32Canvas>(m_window, deviceContext);
+        m_receiver.ReceiveMessage(WM_PAINT, 0, 0);
+        m_canvas.reset();
+        ::EndPaint(WindowOf(m_window), &paint);
+        handled = true;
+        return 0;
     }
-    return items;
+    default:
+        return 0;
+    }
+}
+
+void CWin32DialogWindow::UpdateSystemMenu()
+{
+    ::GetSystemMenu(WindowOf(m_window), TRUE);
+    const HMENU menu = ::GetSystemMenu(WindowOf(m_window), FALSE);
+    const std::vector<CMenuItem>* items = m_receiver.SystemMenuItems();
+    if (!menu || !items)
+        return;
+    for (const CMenuItem& item : *items) {
+        // Move and Close are on the system's own menu already.
+        if (item.id == SC_MOVE || item.id == SC_CLOSE)
+            continue;
+        const std::wstring text = win32::ToWide(item.text);
+        ::AppendMenuW(menu, item.flags, item.id, (item.flags & MF_SEPARATOR) ? nullptr : text.c_str());
+    }
 }
 
 void CWin32DialogWindow::Show()
 {
-    m_host->Show();
+    // The program adds its items while it prepares the window: the real system menu gets them now, before
+    // Alt+Space or a click can open it.
+    UpdateSystemMenu();
+    ::ShowWindow(WindowOf(m_window), SW_SHOW);
+    Activate();
 }
 
 void CWin32DialogWindow::Hide()
 {
-    m_host->Hide();
+    ::ShowWindow(WindowOf(m_window), SW_HIDE);
 }
 
 void CWin32DialogWindow::Activate()
 {
-    m_host->Activate();
+    ::SetForegroundWindow(WindowOf(m_window));
+    ::SetActiveWindow(WindowOf(m_window));
 }
 
 void CWin32DialogWindow::SetInputEnabled(bool enabled)
 {
-    m_host->SetInputEnabled(enabled);
+    m_inputEnabled = enabled;
+    ::EnableWindow(WindowOf(m_window), enabled ? TRUE : FALSE);
 }
 
 void CWin32DialogWindow::SetBusy(bool busy)
 {
-    m_host->SetBusy(busy);
+    CWin32Platform::Get().SetWindowBusy(m_window, busy);
 }
 
 void CWin32DialogWindow::ShowBusyCursor(bool busy)
 {
-    m_host->ShowBusyCursor(busy);
+    m_busyCursor = busy;
+    POINT cursor{};
+    // The cursor changes at once where it is over the window, not only at the mouse's next move.
+    if (::GetCursorPos(&cursor) && ::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == WindowOf(m_window))
+        ::SetCursor(::LoadCursorW(nullptr, busy ? kWaitCursor : kArrowCursor));
 }
 
 std::string CWin32DialogWindow::Title() const
 {
-    return win32::ToUtf8(m_host->Title());
+    return TextOf(WindowOf(m_window));
 }
 
 void CWin32DialogWindow::SetTitle(std::string_view title)
 {
-    m_host->SetTitle(win32::ToWide(title));
+    ::SetWindowTextW(WindowOf(m_window), win32::ToWide(title).c_str());
+}
+
+bool CWin32DialogWindow::IsVisible() const
+{
+    return ::IsWindowVisible(WindowOf(m_window)) != FALSE;
 }
 
 bool CWin32DialogWindow::IsMinimised() const
 {
-    return m_host->IsMinimised();
+    return ::IsIconic(WindowOf(m_window)) != FALSE;
 }
 
-CRect CWin32DialogWindow::ClientRect() const
+CPixelRect CWin32DialogWindow::ClientRect() const
 {
-    return ToRect(m_host->ClientRect());
+    RECT rect{};
+    ::GetClientRect(WindowOf(m_window), &rect);
+    return ToRect(rect);
 }
 
-CRect CWin32DialogWindow::FrameRect() const
+CPixelRect CWin32DialogWindow::FrameRect() const
 {
-    return ToRect(m_host->FrameRect());
+    RECT rect{};
+    ::GetWindowRect(WindowOf(m_window), &rect);
+    return ToRect(rect);
 }
 
-CRect CWin32DialogWindow::WorkArea() const
+CPixelRect CWin32DialogWindow::WorkArea() const
 {
-    return ToRect(m_host->WorkArea());
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (::GetMonitorInfoW(::MonitorFromWindow(WindowOf(m_window), MONITOR_DEFAULTTONEAREST), &monitor))
+        return ToRect(monitor.rcWork);
+    RECT rect{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
+    return ToRect(rect);
 }
 
 void CWin32DialogWindow::MoveFrameTo(int left, int top)
 {
-    m_host->MoveFrameTo(left, top);
+    ::SetWindowPos(WindowOf(m_window), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CWin32DialogWindow::HasControl(int id) const
 {
-    return m_host->HasControl(id);
+    return std::find(m_controlIds.begin(), m_controlIds.end(), id) != m_controlIds.end();
 }
 
 std::string CWin32DialogWindow::ControlText(int id) const
 {
-    return win32::ToUtf8(m_host->ControlText(id));
+    const HWND control = ::GetDlgItem(WindowOf(m_window), id);
+    if (!control)
+        return {};
+    return TextOf(control);
 }
 
 void CWin32DialogWindow::SetControlText(int id, std::string_view text)
 {
-    m_host->SetControlText(id, win32::ToWide(text));
+    ::SetDlgItemTextW(WindowOf(m_window), id, win32::ToWide(text).c_str());
 }
 
 void CWin32DialogWindow::ShowControl(int id, bool visible)
 {
-    m_host->ShowControl(id, visible);
+    if (const HWND control = ::GetDlgItem(WindowOf(m_window), id))
+        ::ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
 }
 
 void CWin32DialogWindow::EnableControl(int id, bool enabled)
 {
-    m_host->EnableControl(id, enabled);
+    if (const HWND control = ::GetDlgItem(WindowOf(m_window), id))
+        ::EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 void CWin32DialogWindow::FocusFirstTabStop()
 {
-    m_host->FocusFirstTabStop();
+    const HWND first = ::GetNextDlgTabItem(WindowOf(m_window), nullptr, FALSE);
+    if (!first)
+        return;
+    ::SendMessageW(WindowOf(m_window), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
 }
 
-void CWin32DialogWindow::SetIcon(HICON icon)
+void CWin32DialogWindow::SetIcon(const CIconResource* icon)
 {
-    if (icon)
-        m_host->SetIcon(static_cast<int>(icon->Id()));
+    if (!icon)
+        return;
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const auto load = [instance, resourceId = icon->Id()](int sizeMetricX, int sizeMetricY) {
+        return ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON, ::GetSystemMetrics(sizeMetricX),
+                            ::GetSystemMetrics(sizeMetricY), LR_SHARED);
+    };
+    ::SendMessageW(WindowOf(m_window), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(load(SM_CXICON, SM_CYICON)));
+    ::SendMessageW(WindowOf(m_window), WM_SETICON, ICON_SMALL,
+                   reinterpret_cast<LPARAM>(load(SM_CXSMICON, SM_CYSMICON)));
 }
 
 void CWin32DialogWindow::StartSystemMove()
 {
-    m_host->StartSystemMove();
+    ::DefWindowProcW(WindowOf(m_window), WM_SYSCOMMAND, SC_MOVE, 0);
 }
 
 CPlatformCanvas* CWin32DialogWindow::PaintCanvas()
@@ -212,11 +407,12 @@ CPlatformCanvas* CWin32DialogWindow::PaintCanvas()
 
 void CWin32DialogWindow::RunLoop()
 {
-    win32::RunMessagesUntil(m_loopEnded);
+    CWin32Platform::Get().HandleMessagesUntil(m_loopEnded);
 }
 
 void CWin32DialogWindow::EndLoop()
 {
     m_loopEnded = true;
-    win32::WakeMessageLoop();
+    // Wakes the message loop of this thread so that it looks at the flag again.
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
 }

@@ -1,20 +1,25 @@
 #pragma once
 
-#include "framework/PlatformWindow.h"
-#include "framework/win32/Win32DialogHost.h"
+#include "framework/platform/PlatformWindow.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct CDialogTemplate;
 class CWin32Canvas;
-class CWnd;
+class CWindowReceiver;
 
-// A dialog window on Win32: the dialog manager's window with native controls made from the template,
-// its messages passed on to the framework window that receives them.
-class CWin32DialogWindow : public CPlatformWindow, private CWin32DialogEvents {
+// A dialog window on Win32: the system's dialog manager makes it from an in-memory DLGTEMPLATEEX
+// written from the dialog template, with native controls, the template's font and dialog units, and the
+// real system menu; its messages go to the program's window that receives them.
+class CWin32DialogWindow : public CPlatformWindow {
 public:
-    CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWnd& receiver, CWnd* owner);
+    // Makes the window, hidden; fails with a message naming the template's caption when it cannot.
+    CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver, CPlatformWindow* owner);
     ~CWin32DialogWindow() override;
+    CWin32DialogWindow(const CWin32DialogWindow&) = delete;
+    CWin32DialogWindow& operator=(const CWin32DialogWindow&) = delete;
 
     void Show() override;
     void Hide() override;
@@ -25,9 +30,9 @@ public:
     std::string Title() const override;
     void SetTitle(std::string_view title) override;
     bool IsMinimised() const override;
-    CRect ClientRect() const override;
-    CRect FrameRect() const override;
-    CRect WorkArea() const override;
+    CPixelRect ClientRect() const override;
+    CPixelRect FrameRect() const override;
+    CPixelRect WorkArea() const override;
     void MoveFrameTo(int left, int top) override;
     bool HasControl(int id) const override;
     std::string ControlText(int id) const override;
@@ -35,18 +40,24 @@ public:
     void ShowControl(int id, bool visible) override;
     void EnableControl(int id, bool enabled) override;
     void FocusFirstTabStop() override;
-    void SetIcon(HICON icon) override;
+    void SetIcon(const CIconResource* icon) override;
     void StartSystemMove() override;
     CPlatformCanvas* PaintCanvas() override;
 
-    // The framework window that gets this window's messages.
-    CWnd& Receiver() const { return m_receiver; }
+    // The native window's handle, an HWND.
+    void* Handle() const { return m_window; }
 
-    // The native window.
-    const CWin32DialogHost& Host() const { return *m_host; }
+    // The dialog window of a native window handle, or null when it is no dialog of this program.
+    static CWin32DialogWindow* FromHandle(void* window);
 
-    // The dialog window of a native window handle, or null.
-    static CWin32DialogWindow* FromHandle(win32::WindowHandle window);
+    // The program's window that gets this window's messages.
+    CWindowReceiver& Receiver() const { return m_receiver; }
+
+    // Whether the window takes input.
+    bool IsInputEnabled() const { return m_inputEnabled; }
+
+    // Whether the window is shown.
+    bool IsVisible() const;
 
     // Handles messages until EndLoop; returns at once if EndLoop came first.
     void RunLoop();
@@ -54,13 +65,19 @@ public:
     // Makes RunLoop return.
     void EndLoop();
 
-private:
-    std::intptr_t OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    void OnPaintMinimised(void* deviceContext) override;
-    std::vector<CWin32MenuItem> ExtraSystemMenuItems() override;
+    // The window procedure's work for one message; public for the procedure only.
+    std::intptr_t HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool& handled);
 
-    CWnd& m_receiver;
-    std::unique_ptr<CWin32DialogHost> m_host;
+private:
+    // Puts the program's items after the standard ones of the window's system menu.
+    void UpdateSystemMenu();
+
+    CWindowReceiver& m_receiver;
+    void* m_window = nullptr;
+    std::vector<int> m_controlIds;
     std::unique_ptr<CWin32Canvas> m_canvas;
+    bool m_creating = true;
+    bool m_inputEnabled = true;
+    bool m_busyCursor = false;
     bool m_loopEnded = false;
 };

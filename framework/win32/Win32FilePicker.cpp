@@ -1,6 +1,7 @@
 #include "framework/win32/Win32FilePicker.h"
 
-#include "framework/Wnd.h"
+#include "framework/api/OpenFileName.h"
+#include "framework/api/Wnd.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 
@@ -36,11 +37,11 @@ bool CopyInto(char* buffer, DWORD size, const std::string& text)
 
 }  // namespace
 
-BOOL CWin32FilePicker::Pick(OPENFILENAME& settings)
+bool CWin32FilePicker::Pick(OPENFILENAME& settings)
 {
     win32::COpenFileRequest request;
     if (settings.hwndOwner && settings.hwndOwner->PlatformWindow())
-        request.owner = static_cast<CWin32DialogWindow*>(settings.hwndOwner->PlatformWindow())->Host().Handle();
+        request.owner = static_cast<CWin32DialogWindow*>(settings.hwndOwner->PlatformWindow())->Handle();
     request.oldSize = settings.lStructSize == kFirstVersionSize;
     request.filter = FilterText(settings.lpstrFilter);
     request.filterIndex = settings.nFilterIndex;
@@ -58,9 +59,9 @@ BOOL CWin32FilePicker::Pick(OPENFILENAME& settings)
         request.defaultExtension = settings.lpstrDefExt;
 
     if (!win32::ShowOpenFileDialog(request))
-        return FALSE;
+        return false;
     if (!CopyInto(settings.lpstrFile, settings.nMaxFile, request.chosenPath))
-        return FALSE;
+        return false;
     CopyInto(settings.lpstrFileTitle, settings.nMaxFileTitle, request.chosenTitle);
-    return TRUE;
+    return true;
 }

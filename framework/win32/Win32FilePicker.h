@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/FilePicker.h"
+#include "framework/platform/FilePicker.h"
 
 // The system's Open dialog, GetOpenFileNameW, with the settings as given and its own native behaviour.
 class CWin32FilePicker : public CFilePicker {
 public:
-    BOOL Pick(OPENFILENAME& settings) override;
+    bool Pick(OPENFILENAME& settings) override;
 };

@@ -1,6 +1,6 @@
 #include "framework/win32/Win32HelpEngine.h"
 
-#include "framework/Wnd.h"
+#include "framework/api/Wnd.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 
@@ -30,12 +30,12 @@ std::string FileUrl(std::string path)
 
 }  // namespace
 
-bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data)
+bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
 {
     switch (command) {
     case HELP_CONTEXT: {
         auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
-        return win32::OpenDocument(ownerWindow ? ownerWindow->Host().Handle() : nullptr,
+        return win32::OpenDocument(ownerWindow ? ownerWindow->Handle() : nullptr,
                                    FileUrl(helpFile) + "#context-" + std::to_string(data));
     }
     case HELP_QUIT:

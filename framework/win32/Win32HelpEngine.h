@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/HelpEngine.h"
+#include "framework/platform/HelpEngine.h"
 
 // Help without a help compiler: the HTML help page, opened at the topic's anchor by the system's browser.
 class CWin32HelpEngine : public CHelpEngine {
 public:
-    bool Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data) override;
+    bool Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) override;
 };

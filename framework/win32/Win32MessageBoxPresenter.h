@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/MessageBoxPresenter.h"
+#include "framework/platform/MessageBoxPresenter.h"
 
 // The system's message box, MessageBoxW.
 class CWin32MessageBoxPresenter : public CMessageBoxPresenter {
 public:
-    int Show(CWnd* owner, const char* text, const char* caption, UINT type) override;
+    int Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type) override;
 };

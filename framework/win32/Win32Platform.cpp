@@ -1,17 +1,119 @@
 #include "framework/win32/Win32Platform.h"
 
-#include "framework/ApplicationNames.h"
+#include "framework/platform/ApplicationNames.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32FilePicker.h"
 #include "framework/win32/Win32HelpEngine.h"
 #include "framework/win32/Win32MessageBoxPresenter.h"
 #include "framework/win32/Win32Native.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <thread>
 
 namespace {
 
 CWin32Platform* g_win32Platform = nullptr;
+
+// The message that carries a call to the windows' thread.
+constexpr UINT kRunCall = WM_APP + 1;
+constexpr wchar_t kCallWindowClass[] = L"ZandrelCallWindow";
+
+DWORD g_windowThread = 0;
+HWND g_callWindow = nullptr;
+std::set<HWND> g_busyWindows;  // touched on the windows' thread only
+
+LRESULT CALLBACK CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kRunCall) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Makes this thread the one that handles the windows' messages, with a window that takes the calls
+// of other threads.
+void StartWindowThread()
+{
+    g_windowThread = ::GetCurrentThreadId();
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = CallWindowProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kCallWindowClass;
+    ::RegisterClassExW(&windowClass);
+    g_callWindow = ::CreateWindowExW(0, kCallWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr);
+}
+
+void StopWindowThread()
+{
+    if (g_callWindow)
+        ::DestroyWindow(g_callWindow);
+    g_callWindow = nullptr;
+    g_windowThread = 0;
+}
+
+// True for input to a busy window that is not a request to close it: keys but Escape and Alt+F4, and
+// the mouse in the client area; the frame's buttons and moving stay.
+bool IsBlockedInput(const MSG& message)
+{
+    if (g_busyWindows.empty() || !message.hwnd || !g_busyWindows.contains(::GetAncestor(message.hwnd, GA_ROOT)))
+        return false;
+    switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        return message.wParam != VK_ESCAPE;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        return message.wParam != VK_F4;
+    default:
+        return message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
+    }
+}
+
+// Handles one message as the dialog manager would, but for F1 and busy windows' input.
+void HandleMessage(MSG& message)
+{
+    if (IsBlockedInput(message))
+        return;
+    const HWND dialog = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    // F1 asks the dialog for help, whichever of its controls has the focus.
+    if (dialog && message.message == WM_KEYDOWN && message.wParam == VK_F1) {
+        ::SendMessageW(dialog, WM_HELP, 0, 0);
+        return;
+    }
+    if (dialog && ::IsDialogMessageW(dialog, &message))
+        return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
+// The full path of the running program, UTF-8, with "/" between its parts; empty when the system
+// does not say.
+std::string ExecutablePath()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    std::replace(buffer.begin(), buffer.end(), L'\\', L'/');
+    return win32::ToUtf8(buffer);
+}
 
 }  // namespace
 
@@ -22,7 +124,7 @@ std::unique_ptr<CPlatform> AfxCreatePlatform(const std::string&)
 
 std::string AfxExecutablePath(const char* fallback)
 {
-    const std::string path = win32::ExecutablePath();
+    const std::string path = ExecutablePath();
     if (!path.empty())
         return path;
     return fallback ? fallback : "";
@@ -33,13 +135,14 @@ CWin32Platform::CWin32Platform()
       m_messageBox(std::make_unique<CWin32MessageBoxPresenter>()),
       m_helpEngine(std::make_unique<CWin32HelpEngine>())
 {
-    win32::StartWindowThread();
+    SetStandardServices({m_filePicker.get(), m_messageBox.get(), m_helpEngine.get()});
+    StartWindowThread();
     g_win32Platform = this;
 }
 
 CWin32Platform::~CWin32Platform()
 {
-    win32::StopWindowThread();
+    StopWindowThread();
     g_win32Platform = nullptr;
 }
 
@@ -54,7 +157,8 @@ std::string CWin32Platform::HelpFileExtension() const
 }
 
 std::unique_ptr<CPlatformWindow> CWin32Platform::CreateDialogWindow(const CDialogTemplate& dialogTemplate,
-                                                                    CWnd& receiver, CWnd* owner)
+                                                                    CWindowReceiver& receiver,
+                                                                    CPlatformWindow* owner)
 {
     return std::make_unique<CWin32DialogWindow>(dialogTemplate, receiver, owner);
 }
@@ -70,51 +174,89 @@ void CWin32Platform::EndModalLoop(CPlatformWindow& window)
 }
 
 void CWin32Platform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
-                                  int tickMilliseconds, const std::function<void()>& started)
+                                  int tickMilliseconds)
 {
-    win32::RunOffThread(job, tick, tickMilliseconds, started);
+    const HANDLE ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::exception_ptr failure;
+    std::thread worker([&job, &failure, ended] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ::SetEvent(ended);
+    });
+    const ULONGLONG period = static_cast<ULONGLONG>(std::max(tickMilliseconds, 1));
+    ULONGLONG nextTick = ::GetTickCount64() + period;
+    for (;;) {
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD wait = nextTick > now ? static_cast<DWORD>(nextTick - now) : 0;
+        const DWORD woken = ::MsgWaitForMultipleObjectsEx(1, &ended, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0)
+            break;
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            HandleMessage(message);
+        }
+        if (::GetTickCount64() >= nextTick) {
+            tick();
+            nextTick = ::GetTickCount64() + period;
+        }
+    }
+    worker.join();
+    ::CloseHandle(ended);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CWin32Platform::CallOnWindowThread(const std::function<void()>& call)
 {
-    win32::CallOnWindowThread(call);
+    if (!g_callWindow || ::GetCurrentThreadId() == g_windowThread) {
+        call();
+        return;
+    }
+    // A sent message runs on the windows' thread whichever loop is waiting there, a message box's too.
+    ::SendMessageW(g_callWindow, kRunCall, 0, reinterpret_cast<LPARAM>(&call));
 }
 
 int CWin32Platform::GetSystemMetrics(int index) const
 {
-    return win32::SystemMetric(index);
+    return ::GetSystemMetrics(index);
 }
 
 bool CWin32Platform::IsKeyDown(int virtualKey) const
 {
-    return win32::IsKeyDown(virtualKey);
+    return ::GetKeyState(virtualKey) < 0;
 }
 
-CWnd* CWin32Platform::WindowInUse() const
+CWindowReceiver* CWin32Platform::WindowInUse() const
 {
-    for (win32::WindowHandle window : {win32::FocusWindow(), win32::ActiveWindow()}) {
-        if (CWin32DialogWindow* dialog = CWin32DialogWindow::FromHandle(win32::TopLevelOf(window)))
+    for (const HWND window : {::GetFocus(), ::GetActiveWindow()}) {
+        const HWND topLevel = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
+        if (CWin32DialogWindow* dialog = CWin32DialogWindow::FromHandle(topLevel))
             return &dialog->Receiver();
     }
     const auto topmost = std::find_if(m_windows.rbegin(), m_windows.rend(), [](const CWin32DialogWindow* window) {
-        return window->Host().IsInputEnabled() && window->Host().IsVisible();
+        return window->IsInputEnabled() && window->IsVisible();
     });
     return topmost == m_windows.rend() ? nullptr : &(*topmost)->Receiver();
 }
 
-CFilePicker& CWin32Platform::StandardFilePicker()
+void CWin32Platform::EnterFolderOf(const std::string& path)
 {
-    return *m_filePicker;
-}
-
-CMessageBoxPresenter& CWin32Platform::StandardMessageBox()
-{
-    return *m_messageBox;
-}
-
-CHelpEngine& CWin32Platform::StandardHelpEngine()
-{
-    return *m_helpEngine;
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos)
+        return;
+    std::string folder = path.substr(0, separator);
+    // The root of a drive, or of the current drive, keeps its separator: "C:\" and "\", not "C:" and "".
+    if (folder.empty() || folder.back() == ':')
+        folder = path.substr(0, separator + 1);
+    if (!::SetCurrentDirectoryW(win32::ToWide(folder).c_str()))
+        std::fprintf(stderr, "Cannot make %s the current folder: error %lu\n", folder.c_str(), ::GetLastError());
 }
 
 void CWin32Platform::AddWindow(CWin32DialogWindow& window)
@@ -125,4 +267,27 @@ void CWin32Platform::AddWindow(CWin32DialogWindow& window)
 void CWin32Platform::RemoveWindow(CWin32DialogWindow& window)
 {
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), &window), m_windows.end());
+}
+
+void CWin32Platform::SetWindowBusy(void* window, bool busy)
+{
+    if (busy)
+        g_busyWindows.insert(static_cast<HWND>(window));
+    else
+        g_busyWindows.erase(static_cast<HWND>(window));
+}
+
+void CWin32Platform::HandleMessagesUntil(const bool& ended)
+{
+    MSG message{};
+    while (!ended) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1)
+            return;
+        if (got == 0) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        HandleMessage(message);
+    }
 }

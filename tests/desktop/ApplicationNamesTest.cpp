@@ -1,4 +1,4 @@
-#include "framework/ApplicationNames.h"
+#include "framework/platform/ApplicationNames.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 

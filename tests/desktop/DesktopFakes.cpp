@@ -1,10 +1,10 @@
 #include "tests/desktop/DesktopFakes.h"
 
-#include "framework/Wnd.h"
+#include "framework/api/Wnd.h"
 
 #include <cstring>
 
-BOOL CFakeFilePicker::Pick(OPENFILENAME& settings)
+bool CFakeFilePicker::Pick(OPENFILENAME& settings)
 {
     std::string filter;
     if (settings.lpstrFilter) {
@@ -18,12 +18,12 @@ BOOL CFakeFilePicker::Pick(OPENFILENAME& settings)
                      settings.Flags});
     if (answers.empty() || answers.front().empty()) {
         if (!answers.empty()) answers.pop_front();
-        return FALSE;
+        return false;
     }
     const std::string path = answers.front();
     answers.pop_front();
     std::memcpy(settings.lpstrFile, path.c_str(), path.size() + 1);
-    return TRUE;
+    return true;
 }
 
 int CFakeMessageBox::Show(CWnd* owner, const char* text, const char* caption, UINT type)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "framework/FilePicker.h"
-#include "framework/HelpEngine.h"
-#include "framework/MessageBoxPresenter.h"
+#include "framework/api/OpenFileName.h"
+#include "framework/platform/FilePicker.h"
+#include "framework/platform/HelpEngine.h"
+#include "framework/platform/MessageBoxPresenter.h"
 
 #include <deque>
 #include <functional>
@@ -28,7 +29,7 @@ struct CPickerCall {
 // A picker that answers with paths given in advance ("" for a cancelled picker) and notes every call.
 class CFakeFilePicker : public CFilePicker {
 public:
-    BOOL Pick(OPENFILENAME& settings) override;
+    bool Pick(OPENFILENAME& settings) override;
 
     std::deque<std::string> answers;
     std::vector<CPickerCall> calls;

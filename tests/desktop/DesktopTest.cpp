@@ -1,15 +1,14 @@
 #include "tests/desktop/DesktopTest.h"
 
-#include "framework/WinApp.h"
+#include "framework/api/WinApp.h"
+#include "framework/platform/Platform.h"
 #include "tests/support/FileContents.h"
 
 #include <cstdlib>
 
 void CDesktopTest::SetUp()
 {
-    CFilePicker::Install(&m_picker);
-    CMessageBoxPresenter::Install(&m_messageBox);
-    CHelpEngine::Install(&m_helpEngine);
+    m_services.emplace(CPlatformServices{&m_picker, &m_messageBox, &m_helpEngine});
     m_temporaryFolder.emplace();
     m_folder = m_temporaryFolder->Path();
     m_startFolder = std::filesystem::current_path();
@@ -18,10 +17,14 @@ void CDesktopTest::SetUp()
 void CDesktopTest::TearDown()
 {
     std::filesystem::current_path(m_startFolder);
-    CFilePicker::Install(nullptr);
-    CMessageBoxPresenter::Install(nullptr);
-    CHelpEngine::Install(nullptr);
+    m_services.reset();
     m_temporaryFolder.reset();
+}
+
+void CDesktopTest::UseThePlatformsMessageBox()
+{
+    m_services.reset();
+    m_services.emplace(CPlatformServices{&m_picker, CPlatform::Current().StandardServices().messageBox, &m_helpEngine});
 }
 
 BOOL CDesktopTest::RunApplication()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/platform/ScopedServices.h"
 #include "framework/testing/DialogProbe.h"
 #include "framework/testing/DialogScript.h"
 #include "tests/desktop/DesktopFakes.h"
@@ -18,6 +19,9 @@ class CDesktopTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Puts the platform's own message box in place of the fake, for a test that drives the real one.
+    void UseThePlatformsMessageBox();
 
     // Runs the application as the program does, with the script acting in its dialogs; returns what
     // InitInstance returned.
@@ -43,5 +47,6 @@ protected:
     std::filesystem::path m_startFolder;  // the current folder when the test started, given back at its end
 
 private:
+    std::optional<CScopedServices> m_services;
     std::optional<zandrel::testing::CTemporaryFolder> m_temporaryFolder;
 };

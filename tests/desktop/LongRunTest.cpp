@@ -1,7 +1,7 @@
 // A split or merge runs on a thread of its own: the dialog's input stays blocked meanwhile, Escape,
 // Alt+F4 and the close box ask whether to stop it, and a stopped run leaves nothing of what it wrote.
 
-#include "framework/JobContext.h"
+#include "framework/platform/JobContext.h"
 #include "framework/testing/MessageBoxProbe.h"
 #include "tests/desktop/DesktopTest.h"
 
@@ -180,7 +180,7 @@ TEST(ProgressTitleTest, ShowsPercentAndRateOrTheRateAloneWithoutATotal)
 
 TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
 {
-    CMessageBoxPresenter::Install(nullptr);
+    UseThePlatformsMessageBox();
     const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
     const struct {
         CTestKey answer;

@@ -1,6 +1,6 @@
 #include "tests/desktop/DesktopTest.h"
 
-#include "framework/WinApp.h"
+#include "framework/api/WinApp.h"
 #include "framework/testing/MessageBoxProbe.h"
 #include "res/resource.h"
 
@@ -469,7 +469,7 @@ TEST_F(MainDialogTest, F1InAMessageBoxAsksForTheHelpOfThatBox)
 
 TEST_F(MainDialogTest, ThePlatformsAlertAnswersF1WithItsOwnersTopicAndClosesOnEnter)
 {
-    CMessageBoxPresenter::Install(nullptr);
+    UseThePlatformsMessageBox();
     const std::string helpFile = ExpectedHelpFile();
     std::string text;
     m_script.Then([&](CDialogProbe& main) {

@@ -1,6 +1,6 @@
 #include "tests/desktop/DesktopTest.h"
 
-#include "framework/OpenFileName.h"
+#include "framework/api/OpenFileName.h"
 #include "res/resource.h"
 
 #include <unistd.h>

@@ -1,7 +1,8 @@
 // The resources as the program reads them: dialog templates, string table and version block must hold
 // the values the dialogs are laid out and identified by.
 
-#include "framework/Resources.h"
+#include "framework/api/Definitions.h"
+#include "framework/resources/Resources.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,9 @@ TEST(TemplateTest, DialogsHoldTheirControlsStylesPlacesAndTabOrder)
             SCOPED_TRACE(testing::Message() << "control " << index + 1);
             EXPECT_EQ(item.id, control.id);
             EXPECT_EQ(item.windowClass, control.windowClass);
-            if (!control.text.empty()) EXPECT_EQ(item.text, control.text);
+            if (!control.text.empty()) {
+                EXPECT_EQ(item.text, control.text);
+            }
             EXPECT_EQ(item.style, control.style);
             EXPECT_EQ(item.exStyle, control.exStyle);
             EXPECT_EQ((std::vector<int>{item.x, item.y, item.width, item.height}),

@@ -1,4 +1,4 @@
-#include "framework/ResourceScript.h"
+#include "framework/resources/ResourceScript.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Whatever it holds, the reader must not crash, must give the same result when it reads the files
 // again, must give the same result one line further down when the script starts with an empty line, and
 // every error must start with "file:line: " for a file it read and a line that file has.
-#include "framework/ResourceScript.h"
+#include "framework/resources/ResourceScript.h"
 
 #include <algorithm>
 #include <cstddef>

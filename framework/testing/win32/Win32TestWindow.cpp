@@ -61,6 +61,16 @@ bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int he
            actual.bottom == expected.bottom;
 }
 
+bool Type(void* dialog, int id, const std::wstring& text)
+{
+    const HWND control = Window(dialog, id);
+    if (!control)
+        return false;
+    for (const wchar_t character : text)
+        ::SendMessageW(control, WM_CHAR, character, 0);
+    return true;
+}
+
 bool Click(void* dialog, int id)
 {
     const HWND button = Window(dialog, id);

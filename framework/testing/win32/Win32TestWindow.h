@@ -21,6 +21,10 @@ std::wstring Text(void* dialog, int id);
 // maps them with the dialog's font.
 bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height);
 
+// Types the text into a control, a character at a time, as the keyboard does; false when there is no
+// such control.
+bool Type(void* dialog, int id, const std::wstring& text);
+
 // Clicks a push button as the mouse does; false when there is no such button.
 bool Click(void* dialog, int id);
 

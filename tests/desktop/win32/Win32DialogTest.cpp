@@ -1,5 +1,7 @@
-#include "framework/Dialog.h"
-#include "framework/WinApp.h"
+#include "framework/api/Dialog.h"
+#include "framework/api/OpenFileName.h"
+#include "framework/api/WinApp.h"
+#include "framework/platform/ScopedServices.h"
 #include "framework/testing/win32/Win32TestWindow.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
@@ -9,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,7 @@ namespace {
 // The native window of a framework dialog.
 void* Native(CDialog& dialog)
 {
-    return static_cast<CWin32DialogWindow*>(dialog.PlatformWindow())->Host().Handle();
+    return static_cast<CWin32DialogWindow*>(dialog.PlatformWindow())->Handle();
 }
 
 // Takes the steps for the dialogs that open, one each, as each starts its modal loop; a step must close
@@ -60,16 +64,15 @@ class Win32DialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        CFilePicker::Install(&m_picker);
-        CMessageBoxPresenter::Install(&m_messageBox);
-        CHelpEngine::Install(&m_helpEngine);
+        m_services.emplace(CPlatformServices{&m_picker, &m_messageBox, &m_helpEngine});
+        m_startFolder = std::filesystem::current_path();
     }
 
     void TearDown() override
     {
-        CFilePicker::Install(nullptr);
-        CMessageBoxPresenter::Install(nullptr);
-        CHelpEngine::Install(nullptr);
+        // A pick moves the current folder, and Windows removes no folder that is a current folder.
+        std::filesystem::current_path(m_startFolder);
+        m_services.reset();
     }
 
     // Runs the program's main dialog with the step, which ends by closing it through the system menu's
@@ -86,11 +89,22 @@ protected:
 
     static std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
 
+    // A path as UTF-8, with the separators it has.
+    static std::string Utf8Path(const std::filesystem::path& path)
+    {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
+
     CFakeFilePicker m_picker;
     CFakeMessageBox m_messageBox;
     CFakeHelpEngine m_helpEngine;
     CSteps m_steps;
     zandrel::testing::CTemporaryFolder m_folder;
+    std::filesystem::path m_startFolder;  // the current folder when the test started, given back at its end
+
+private:
+    std::optional<CScopedServices> m_services;
 };
 
 // One control of the main dialog's template.
@@ -184,6 +198,59 @@ TEST_F(Win32DialogTest, TheRealSystemMenuEndsWithTheAboutItemThatOpensTheAboutBo
     EXPECT_EQ(menu.back(), L"&About Zandrel...");
     EXPECT_EQ(aboutCaption, L"About Zandrel");
     EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
+}
+
+// The folder of a picked file becomes the current folder, whichever separators its path has and at the
+// root of a drive too; OFN_NOCHANGEDIR keeps the current folder.
+TEST_F(Win32DialogTest, APickMakesThePickedFilesFolderTheCurrentFolder)
+{
+    const std::filesystem::path folder = m_folder.Path();
+    const std::filesystem::path root = folder.root_path();
+    std::string withSlashes = Utf8Path(folder);
+    std::replace(withSlashes.begin(), withSlashes.end(), '\\', '/');
+    const struct {
+        const char* what;
+        std::string picked;
+        DWORD flags;
+        std::filesystem::path currentFolder;
+    } cases[] = {
+        {"backslashes", Utf8Path(folder / "chosen.bin"), OFN_FILEMUSTEXIST, folder},
+        {"slashes", withSlashes + "/chosen.bin", OFN_FILEMUSTEXIST, folder},
+        {"the root of a drive", Utf8Path(root / "chosen.bin"), OFN_FILEMUSTEXIST, root},
+        {"OFN_NOCHANGEDIR", Utf8Path(folder / "chosen.bin"), OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR, m_startFolder},
+    };
+    for (const auto& pickCase : cases) {
+        SCOPED_TRACE(pickCase.what);
+        std::filesystem::current_path(m_startFolder);
+        m_picker.answers = {pickCase.picked};
+        std::string path(4096, '\0');
+        OPENFILENAME settings;
+        settings.lpstrFile = path.data();
+        settings.nMaxFile = static_cast<DWORD>(path.size());
+        settings.Flags = pickCase.flags;
+        EXPECT_EQ(GetOpenFileName(&settings), TRUE);
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), pickCase.currentFolder))
+            << Utf8Path(std::filesystem::current_path());
+    }
+}
+
+TEST_F(Win32DialogTest, ARelativeTargetLandsBesideThePickedPiece)
+{
+    const std::filesystem::path pieces = m_folder.Path() / "pieces";
+    std::filesystem::create_directory(pieces);
+    const std::string bytes(500, 'p');
+    std::ofstream(pieces / "photo.000", std::ios::binary) << bytes;
+    m_picker.answers.push_back(Utf8Path(pieces / "photo.000"));
+
+    RunMainDialog([](CDialog& dialog) {
+        EXPECT_TRUE(win32test::Type(Native(dialog), IDC_TARGET, L"joined.jpg"));
+        EXPECT_TRUE(win32test::Click(Native(dialog), IDC_MERGE));
+    });
+
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), pieces));
+    std::ifstream joined(pieces / "joined.jpg", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(joined), {}), bytes);
+    EXPECT_FALSE(std::filesystem::exists(m_startFolder / "joined.jpg"));
 }
 
 }  // namespace

@@ -1,8 +1,0 @@
-#include "framework/SystemMetrics.h"
-
-#include "framework/Platform.h"
-
-int GetSystemMetrics(int index)
-{
-    return CPlatform::Current().GetSystemMetrics(index);
-}

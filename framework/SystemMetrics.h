@@ -1,6 +1,0 @@
-#pragma once
-
-#include "framework/Definitions.h"
-
-// A system metric of the platform, such as SM_CXICON, the width of a large icon.
-int GetSystemMetrics(int index);

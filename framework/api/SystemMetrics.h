@@ -1,0 +1,6 @@
+#pragma once
+
+#include "framework/api/Definitions.h"
+
+// A system metric of the platform, such as SM_CXICON, the width of a large icon.
+int GetSystemMetrics(int index);
