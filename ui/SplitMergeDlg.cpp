@@ -1,6 +1,7 @@
 #include "ui/SplitMergeDlg.h"
 
 #include "engine/MergeRun.h"
+#include "engine/ProgressText.h"
 #include "engine/SplitRun.h"
 #include "framework/api/DataExchange.h"
 #include "framework/api/PaintDC.h"
@@ -10,6 +11,7 @@
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
 #include "ui/PieceSize.h"
+#include "ui/ProgressTitle.h"
 #include "ui/RunThroughDialog.h"
 #include "ui/SelectFile.h"
 
@@ -125,6 +127,7 @@ void CSplitMergeDlg::OnMerge()
 void CSplitMergeDlg::RunEngine(
     const std::function<void(zandrel::CResultsLog&, const zandrel::CRunSettings&)>& run, const char* stopQuestion)
 {
+    zandrel::CProgressText progress;
     RunJob(
         [&](CJobContext& job) {
             CRunThroughDialog through(job, *this);
@@ -135,7 +138,12 @@ void CSplitMergeDlg::RunEngine(
             run(through, settings);
             through.Flush();
         },
-        stopQuestion);
+        stopQuestion,
+        [&progress](const std::string& title, const CJobContext& job) {
+            const auto now = zandrel::CProgressText::Clock::now();
+            if (!progress.IsTimeToShow(now)) return std::string();
+            return MakeProgressTitle(title, job.BytesDone(), job.BytesTotal(), progress.SecondsAt(now));
+        });
 }
 
 void CSplitMergeDlg::OnFieldChange()

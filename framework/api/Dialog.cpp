@@ -18,11 +18,8 @@ CModalLoopObserver* g_modalLoopObserver = nullptr;
 constexpr UINT kFirstRoutedCommand = 0x8000;
 constexpr UINT kEndOfRoutedCommands = 0xF000;
 
-// A job shorter than this shows no progress and no busy cursor.
-constexpr auto kQuietStart = std::chrono::milliseconds(500);
-
-// How often the title shows the progress anew.
-constexpr int kProgressIntervalMilliseconds = 250;
+// How often the job's progress title is asked for anew.
+constexpr int kProgressIntervalMilliseconds = 100;
 
 }  // namespace
 
@@ -127,7 +124,8 @@ void CDialog::AskToStopJob()
     if (m_job == job) job->RequestStop();
 }
 
-void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion)
+void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,
+                     const ProgressTitleMaker& progressTitle)
 {
     CPlatformWindow* window = PlatformWindow();
     if (!window || m_job) return;
@@ -135,14 +133,14 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
     m_job = &context;
     m_stopQuestion = stopQuestion ? stopQuestion : "";
     const std::string title = window->Title();
-    const auto start = std::chrono::steady_clock::now();
     bool progressShown = false;
     const auto showProgress = [&] {
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (elapsed < kQuietStart || !PlatformWindow()) return;
+        if (!progressTitle || !PlatformWindow()) return;
+        const std::string shown = progressTitle(title, context);
+        if (shown.empty()) return;
         if (!progressShown) window->ShowBusyCursor(true);
         progressShown = true;
-        window->SetTitle(context.ProgressTitle(title, std::chrono::duration<double>(elapsed).count()));
+        window->SetTitle(shown);
     };
 
     window->SetBusy(true);

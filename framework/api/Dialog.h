@@ -33,10 +33,16 @@ public:
     // Ends the modal loop with the result, once the current message has been handled.
     void EndDialog(int result);
 
+    // Gives the title that shows a job's progress, from the window's own title and what the job has
+    // reported; an empty text while there is nothing to show yet.
+    using ProgressTitleMaker = std::function<std::string(const std::string& title, const CJobContext& job)>;
+
     // Runs the job on a thread of its own and returns once it has ended. Meanwhile the window paints and
-    // can be moved, its other input is blocked, and after half a second its title shows the progress and
-    // the busy cursor shows; IDCANCEL asks the stop question (Yes/No), whose Yes asks the job to stop.
-    void RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion);
+    // can be moved, its other input is blocked, and once the progress title maker gives a text the title
+    // shows it and the busy cursor shows; IDCANCEL asks the stop question (Yes/No), whose Yes asks the job
+    // to stop.
+    void RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,
+                const ProgressTitleMaker& progressTitle = {});
 
     // True while a job started by RunJob runs.
     bool IsJobRunning() const { return m_job != nullptr; }

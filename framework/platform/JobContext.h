@@ -21,9 +21,11 @@ public:
     // Runs the call on the dialog's thread and returns once it has run.
     void CallOnWindowThread(const std::function<void()>& call) const;
 
-    // The title that shows the job's progress after seconds of running, as "Zandrel – 42 % – 180 MB/s";
-    // without a known total it shows the rate alone.
-    std::string ProgressTitle(const std::string& title, double seconds) const;
+    // The bytes the job has reported done so far.
+    std::uint64_t BytesDone() const { return m_bytesDone.load(); }
+
+    // The bytes the job expects to copy in all, as it last reported; 0 while it does not know.
+    std::uint64_t BytesTotal() const { return m_bytesTotal.load(); }
 
 private:
     std::atomic<std::uint64_t> m_bytesDone{0};

@@ -157,27 +157,6 @@ TEST_F(LongRunTest, InputOtherThanStoppingIsBlockedWhileTheRunLasts)
     for (const CHelpCall& call : m_helpEngine.calls) EXPECT_EQ(call.command, HELP_QUIT) << "F1 asked for help";
 }
 
-TEST(ProgressTitleTest, ShowsPercentAndRateOrTheRateAloneWithoutATotal)
-{
-    const struct {
-        std::uint64_t done;
-        std::uint64_t total;
-        double seconds;
-        const char* title;
-    } cases[] = {
-        {420, 1000, 0.5, "Zandrel \u2013 42 % \u2013 0.0 MB/s"},
-        {90'000'000, 200'000'000, 0.5, "Zandrel \u2013 45 % \u2013 180 MB/s"},
-        {999, 1000, 1.0, "Zandrel \u2013 99 % \u2013 0.0 MB/s"},
-        {5'000'000, 5'000'000, 2.0, "Zandrel \u2013 100 % \u2013 2.5 MB/s"},
-        {12'000'000, 0, 1.0, "Zandrel \u2013 12 MB/s"},
-    };
-    for (const auto& titleCase : cases) {
-        CJobContext job;
-        job.ReportProgress(titleCase.done, titleCase.total);
-        EXPECT_EQ(job.ProgressTitle("Zandrel", titleCase.seconds), titleCase.title);
-    }
-}
-
 TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
 {
     UseThePlatformsMessageBox();

@@ -536,7 +536,7 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
         const auto answer = pinger.Ping(mainId, std::chrono::milliseconds(1000));
         if (!answer) ++unanswered;
         else slowest = std::max(slowest, *answer);
-        if (Title(main).find(" MB/s") != std::string::npos) progressShown = true;
+        if (Title(main).find("iB/s") != std::string::npos) progressShown = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(progressShown) << "the title showed no progress";
