@@ -1,6 +1,9 @@
 #include "tests/cli/CliRun.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <random>
 #include <set>
 #include <thread>
 #include <string>
@@ -48,14 +50,6 @@ protected:
         return text;
     }
 
-    static std::string RandomBytes(std::size_t count, unsigned seed)
-    {
-        std::mt19937 generator(seed);
-        std::string bytes(count, '\0');
-        std::generate(bytes.begin(), bytes.end(), [&generator] { return static_cast<char>(generator()); });
-        return bytes;
-    }
-
     std::set<std::string> WorkFiles() const
     {
         std::set<std::string> names;
@@ -73,8 +67,17 @@ std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-const char kSplitSuccess[] = "\nFile split successful!\nThank you for using Zandrel\n";
-const char kMergeSuccess[] = "\nFile merge successful!\nThank you for using Zandrel\n";
+// A split's opening line as the terminal shows it, for runs that end before any piece.
+std::string SplitOpening(const std::string& source)
+{
+    return SplitLogStart(source, {}, kTerminalLineEnd);
+}
+
+// A merge's opening line as the terminal shows it, for runs that end before any piece.
+std::string MergeOpening(const std::string& target)
+{
+    return MergeLogStart(target, {}, kTerminalLineEnd);
+}
 
 // One run in a folder holding report.doc (2500 bytes), part.000 (1024 bytes) and part.001 (10 bytes).
 struct RunCase {
@@ -88,32 +91,27 @@ struct RunCase {
 
 const RunCase kRunCases[] = {
     {"SplitSucceeds", {"split", "--size", "1", "report.doc"}, 0,
-     "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n"
-     "writing «{W}/report.002»\n" + std::string(kSplitSuccess),
+     PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001", "{W}/report.002"}),
      "", {"report.000", "report.001", "report.002"}},
     {"SplitMissingSource", {"split", "missing.doc"}, 1,
-     "Splitting file: {W}/missing.doc\nError opening input file..\n", "", {}},
+     SplitOpening("{W}/missing.doc") + "Error opening input file..\n", "", {}},
     {"SplitPieceIsSource", {"split", "part.000"}, 1,
-     "Splitting file: {W}/part.000\nError output file is an input file..\n", "", {}},
+     SplitOpening("{W}/part.000") + "Error output file is an input file..\n", "", {}},
     {"MergeSucceeds", {"merge", "--target", "joined.bin", "part.000"}, 0,
-     "Merging file: joined.bin\nreading  «{W}/part.000»\nreading  «{W}/part.001»\nNo more input files..\n"
-         + std::string(kMergeSuccess),
-     "", {"joined.bin"}},
+     PrintedMergeLog("joined.bin", {"{W}/part.000", "{W}/part.001"}), "", {"joined.bin"}},
     {"MergeMissingPiece", {"merge", "--target", "joined.bin", "other.000"}, 1,
-     "Merging file: joined.bin\nError opening input file..\n", "", {}},
+     MergeOpening("joined.bin") + "Error opening input file..\n", "", {}},
     {"MergeTargetInMissingFolder", {"merge", "--target", "no/joined.bin", "part.000"}, 1,
-     "Merging file: no/joined.bin\nError opening output file..\n", "", {}},
+     MergeOpening("no/joined.bin") + "Error opening output file..\n", "", {}},
     {"SplitWithoutWaitingForTheDisk", {"--no-sync", "split", "--size", "2", "report.doc"}, 0,
-     "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n" + std::string(kSplitSuccess),
-     "", {"report.000", "report.001"}},
+     PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001"}), "", {"report.000", "report.001"}},
     {"SplitWithChecksums", {"split", "--checksum", "--size", "2", "report.doc"}, 0,
-     "Splitting file: {W}/report.doc\nwriting «{W}/report.000»\nwriting «{W}/report.001»\n"
-     "writing «{W}/report.sha256»\n" + std::string(kSplitSuccess),
+     PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001", "{W}/report.sha256"}),
      "", {"report.000", "report.001", "report.sha256"}},
     {"QuietSuccessPrintsNothing", {"--quiet", "split", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietAfterCommand", {"split", "-q", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietFailureLogsToStandardError", {"-q", "merge", "--target", "joined.bin", "other.000"}, 1, "",
-     "Merging file: joined.bin\nError opening input file..\n", {}},
+     MergeOpening("joined.bin") + "Error opening input file..\n", {}},
     {"Version", {"--version"}, 0, "zandrel-cli 1.0.0.1\n", "", {}},
     {"NoCommand", {"--quiet"}, 2, "", "subcommand is required", {}},
     {"SplitWithoutFile", {"split", "--size", "2"}, 2, "", "FILE is required", {}},
@@ -132,9 +130,9 @@ class CliRunTest : public CliTest, public ::testing::WithParamInterface<RunCase>
 TEST_P(CliRunTest, ExitStatusAndOutput)
 {
     const RunCase& run = GetParam();
-    WriteFile(Work() / "report.doc", RandomBytes(2500, 1));
-    WriteFile(Work() / "part.000", RandomBytes(1024, 2));
-    WriteFile(Work() / "part.001", RandomBytes(10, 3));
+    WriteFile(Work() / "report.doc", MakeBytes(2500, 1));
+    WriteFile(Work() / "part.000", MakeBytes(1024, 2));
+    WriteFile(Work() / "part.001", MakeBytes(10, 3));
     const std::set<std::string> before = WorkFiles();
 
     const CliResult result = Cli(run.arguments);
@@ -152,36 +150,48 @@ TEST_P(CliRunTest, ExitStatusAndOutput)
     EXPECT_EQ(created, run.created);
 }
 
+INSTANTIATE_TEST_SUITE_P(Cli, CliRunTest, ::testing::ValuesIn(kRunCases), kCaseName);
+
 // A stop signal and the exit status it gives.
 struct StopCase {
+    const char* name;
     int signalNumber;
     int status;
 };
 
-TEST_F(CliTest, AStopSignalRemovesThePiecesWrittenAndEndsWithTheShellsStatus)
+void PrintTo(const StopCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const StopCase kStopCases[] = {
+    {"Interrupt", SIGINT, 130},
+    {"Terminate", SIGTERM, 143},
+    {"HangUp", SIGHUP, 129},
+};
+
+class CliStopTest : public CliTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(CliStopTest, AStopSignalRemovesThePiecesWrittenAndEndsWithTheShellsStatus)
 {
-    for (const StopCase stop : {StopCase{SIGINT, 130}, StopCase{SIGTERM, 143}, StopCase{SIGHUP, 129}}) {
-        SCOPED_TRACE(stop.signalNumber);
-        const fs::path source = Work() / "stream.fifo";
-        ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
-        CCliProcess cli({"split", "--size", "1", "stream.fifo"}, Work(), Work().parent_path());
-        const int writer = ::open(source.c_str(), O_WRONLY);
-        ASSERT_GE(writer, 0);
-        const std::string bytes = RandomBytes(2500, 7);
-        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        // The program has written two pieces and waits for the rest of the stream.
-        while (!fs::exists(Work() / "stream.002"))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        cli.Signal(stop.signalNumber);
-        const CliResult result = cli.Wait();
-        ::close(writer);
-        EXPECT_EQ(result.status, stop.status);
-        EXPECT_EQ(result.out, Expand("Splitting file: {W}/stream.fifo\nwriting «{W}/stream.000»\n"
-                                     "writing «{W}/stream.001»\nSplit cancelled..\n"));
-        EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
-        fs::remove(source);
-    }
+    const StopCase& stop = GetParam();
+    const fs::path source = Work() / "stream.fifo";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    CCliProcess cli({"split", "--size", "1", "stream.fifo"}, Work(), Work().parent_path());
+    const int writer = ::open(source.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const std::string bytes = MakeBytes(2500, 7);
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // The program has written two pieces and waits for the rest of the stream.
+    while (!fs::exists(Work() / "stream.002"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cli.Signal(stop.signalNumber);
+    const CliResult result = cli.Wait();
+    ::close(writer);
+    EXPECT_EQ(result.status, stop.status);
+    EXPECT_EQ(result.out, Expand(SplitLogStart("{W}/stream.fifo", {"{W}/stream.000", "{W}/stream.001"}, kTerminalLineEnd)
+                                 + "Split cancelled..\n"));
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliStopTest, ::testing::ValuesIn(kStopCases), kCaseName);
 
 TEST_F(CliTest, AStopSignalEndsTheWaitForAPipeThatNoOneWritesTo)
 {
@@ -200,12 +210,9 @@ TEST_F(CliTest, AStopSignalEndsTheWaitForAPipeThatNoOneWritesTo)
     ::close(::open(source.c_str(), O_WRONLY | O_NONBLOCK));
     const CliResult result = cli.Wait();
     EXPECT_EQ(result.status, 143);
-    EXPECT_EQ(result.out, Expand("Splitting file: {W}/stream.fifo\nSplit cancelled..\n"));
+    EXPECT_EQ(result.out, Expand(SplitOpening("{W}/stream.fifo") + "Split cancelled..\n"));
     EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
 }
-
-INSTANTIATE_TEST_SUITE_P(Cli, CliRunTest, ::testing::ValuesIn(kRunCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // A split of big.bin, 3 MiB and one byte, with a size as typed; empty pieceSize marks a usage error.
 struct SizeCase {
@@ -236,7 +243,7 @@ class CliSizeTest : public CliTest, public ::testing::WithParamInterface<SizeCas
 TEST_P(CliSizeTest, PiecesFollowTheSize)
 {
     const SizeCase& size = GetParam();
-    const std::string source = RandomBytes(kBigLength, 4);
+    const std::string source = MakeBytes(kBigLength, 4);
     WriteFile(Work() / "big.bin", source);
     std::vector<std::string> arguments{"split"};
     arguments.insert(arguments.end(), size.sizeArguments.begin(), size.sizeArguments.end());
@@ -260,8 +267,7 @@ TEST_P(CliSizeTest, PiecesFollowTheSize)
     EXPECT_EQ(ReadFile(Work() / lastName), source.substr((size.pieceCount - 1) * size.pieceSize));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliSizeTest, ::testing::ValuesIn(kSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, CliSizeTest, ::testing::ValuesIn(kSizeCases), kCaseName);
 
 // FILE as typed, and the log the split of that one-piece file gives with FILE made a full path.
 struct PathCase {
@@ -297,19 +303,17 @@ TEST_P(CliPathTest, FileBecomesFullPath)
     fs::create_directories(Work() / "other" / "inner");
     fs::create_directory_symlink("other/inner", Work() / "inner");
     fs::create_symlink("sub/linked", Work() / "shortcut");
-    const std::string bytes = RandomBytes(100, 5);
+    const std::string bytes = MakeBytes(100, 5);
     WriteFile(Work() / path.source, bytes);
 
     const CliResult result = Cli({"split", Expand(path.file)});
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, Expand("Splitting file: {W}/" + path.source + "\nwriting «{W}/" + path.firstPiece + "»\n"
-                                 + kSplitSuccess));
+    EXPECT_EQ(result.out, Expand(PrintedSplitLog("{W}/" + path.source, {"{W}/" + path.firstPiece})));
     EXPECT_EQ(ReadFile(Work() / path.firstPiece), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliPathTest, ::testing::ValuesIn(kPathCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, CliPathTest, ::testing::ValuesIn(kPathCases), kCaseName);
 
 // A source name and a target name, either of which may be bytes that are not UTF-8.
 struct RoundTripCase {
@@ -331,25 +335,22 @@ class CliRoundTripTest : public CliTest, public ::testing::WithParamInterface<Ro
 TEST_P(CliRoundTripTest, MergeGivesTheSourceBack)
 {
     const RoundTripCase& names = GetParam();
-    const std::string source = RandomBytes(5 * 1024 + 17, 6);
+    const std::string source = MakeBytes(5 * 1024 + 17, 6);
     WriteFile(Work() / names.source, source);
     const std::string stem = names.source.substr(0, names.source.find('.') + 1);
 
     const CliResult split = Cli({"split", "--size", "2", names.source});
     ASSERT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.out, Expand("Splitting file: {W}/" + names.source + "\nwriting «{W}/" + stem + "000»\nwriting «{W}/"
-                                + stem + "001»\nwriting «{W}/" + stem + "002»\n" + kSplitSuccess));
+    const std::vector<std::string> pieces = {"{W}/" + stem + "000", "{W}/" + stem + "001", "{W}/" + stem + "002"};
+    EXPECT_EQ(split.out, Expand(PrintedSplitLog("{W}/" + names.source, pieces)));
 
     const CliResult merge = Cli({"merge", "--target", names.target, stem + "000"});
     ASSERT_EQ(merge.status, 0) << merge.err;
-    EXPECT_EQ(merge.out, Expand("Merging file: " + names.target + "\nreading  «{W}/" + stem + "000»\nreading  «{W}/"
-                                + stem + "001»\nreading  «{W}/" + stem + "002»\nNo more input files..\n"
-                                + kMergeSuccess));
+    EXPECT_EQ(merge.out, Expand(PrintedMergeLog(names.target, pieces)));
     EXPECT_EQ(ReadFile(Work() / names.target), source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, CliRoundTripTest, ::testing::ValuesIn(kRoundTripCases), kCaseName);
 
 TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
 {

@@ -1,8 +1,10 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/ExpectedLogs.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,44 +50,47 @@ TEST_F(ChecksumTest, TheChecksumFileIsOneThatSha256sumChecks)
 
 // A change to the series after the split, and how the merge from the first piece must end.
 struct DamageCase {
-    const char* what;
+    const char* name;
     std::function<void(ChecksumTest&)> damage;
     std::string logEnd;  // with "{D}" for the folder
     bool targetCreated;
 };
 
-TEST_F(ChecksumTest, AMergeChecksEveryPieceAndTheWholeAgainstTheChecksumFile)
+void PrintTo(const DamageCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const DamageCase kDamageCases[] = {
+    {"FlippedByte", [](ChecksumTest& test) {
+         std::string piece = ReadFile(test.PathOf("movie.001"));
+         piece[1000] ^= 0x01;
+         WriteFile(test.PathOf("movie.001"), piece);
+     }, "reading  \u00AB{D}/movie.001\u00BB\r\nError checksum does not match \u00AB{D}/movie.001\u00BB..\r\n", true},
+    {"ListedPieceMissing", [](ChecksumTest& test) { ::unlink(test.PathOf("movie.002").c_str()); },
+     "Error listed piece is missing \u00AB{D}/movie.002\u00BB..\r\n", false},
+    {"PiecesSwapped", [](ChecksumTest& test) {
+         const std::string first = ReadFile(test.PathOf("movie.000"));
+         WriteFile(test.PathOf("movie.000"), ReadFile(test.PathOf("movie.001")));
+         WriteFile(test.PathOf("movie.001"), first);
+     }, "reading  \u00AB{D}/movie.000\u00BB\r\nError checksum does not match \u00AB{D}/movie.000\u00BB..\r\n", true},
+};
+
+class ChecksumDamageTest : public ChecksumTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ChecksumDamageTest, AMergeChecksEveryPieceAndTheWholeAgainstTheChecksumFile)
 {
-    const DamageCase cases[] = {
-        {"a flipped byte", [](ChecksumTest& test) {
-             std::string piece = ReadFile(test.PathOf("movie.001"));
-             piece[1000] ^= 0x01;
-             WriteFile(test.PathOf("movie.001"), piece);
-         }, "reading  \u00AB{D}/movie.001\u00BB\r\nError checksum does not match \u00AB{D}/movie.001\u00BB..\r\n", true},
-        {"a listed piece missing", [](ChecksumTest& test) { ::unlink(test.PathOf("movie.002").c_str()); },
-         "Error listed piece is missing \u00AB{D}/movie.002\u00BB..\r\n", false},
-        {"pieces swapped", [](ChecksumTest& test) {
-             const std::string first = ReadFile(test.PathOf("movie.000"));
-             WriteFile(test.PathOf("movie.000"), ReadFile(test.PathOf("movie.001")));
-             WriteFile(test.PathOf("movie.001"), first);
-         }, "reading  \u00AB{D}/movie.000\u00BB\r\nError checksum does not match \u00AB{D}/movie.000\u00BB..\r\n", true},
-    };
-    for (const DamageCase& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        SplitWithChecksums();
-        testCase.damage(*this);
-        CTextResultsLog log;
-        EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
-        std::string logEnd = testCase.logEnd;
-        for (std::size_t at = logEnd.find("{D}"); at != std::string::npos; at = logEnd.find("{D}"))
-            logEnd.replace(at, 3, m_directory);
-        EXPECT_TRUE(log.Text().ends_with(logEnd)) << log.Text();
-        EXPECT_EQ(log.Text().find("successful"), std::string::npos);
-        EXPECT_EQ(Exists(PathOf("joined.mkv")), testCase.targetCreated);
-        TearDown();
-        SetUp();
-    }
+    const DamageCase& testCase = GetParam();
+    SplitWithChecksums();
+    testCase.damage(*this);
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    std::string logEnd = testCase.logEnd;
+    for (std::size_t at = logEnd.find("{D}"); at != std::string::npos; at = logEnd.find("{D}"))
+        logEnd.replace(at, 3, m_directory);
+    EXPECT_TRUE(log.Text().ends_with(logEnd)) << log.Text();
+    EXPECT_EQ(log.Text().find("successful"), std::string::npos);
+    EXPECT_EQ(Exists(PathOf("joined.mkv")), testCase.targetCreated);
 }
+
+INSTANTIATE_TEST_SUITE_P(Checksum, ChecksumDamageTest, ::testing::ValuesIn(kDamageCases), kCaseName);
 
 TEST_F(ChecksumTest, AStalePieceAfterTheListedOnesIsLeftOut)
 {
@@ -95,8 +100,7 @@ TEST_F(ChecksumTest, AStalePieceAfterTheListedOnesIsLeftOut)
     EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
     const std::vector<std::string> pieces = {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
                                              PathOf("movie.003")};
-    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.mkv"), pieces) + "No more input files..\r\nchecked against \u00AB" +
-                              PathOf("movie.sha256") + "\u00BB\r\n\r\nFile merge successful!\r\nThank you for using Zandrel");
+    EXPECT_EQ(log.Text(), CheckedMergeLog(PathOf("joined.mkv"), pieces, PathOf("movie.sha256")));
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
 
     CTextResultsLog fromLater;
@@ -110,17 +114,14 @@ TEST_F(ChecksumTest, ASplitWithoutChecksumsNamesAChecksumFileLeftFromBefore)
     CTextResultsLog log;
     EXPECT_TRUE(SplitFile(PathOf("movie.mkv"), 2048 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001")}) +
-                              "left from before \u00AB" + PathOf("movie.002") + "\u00BB: a merge would take it in..\r\n" +
-                              "left from before \u00AB" + PathOf("movie.sha256") +
-                              "\u00BB: a merge would check against it..\r\n" +
-                              "\r\nFile split successful!\r\nThank you for using Zandrel");
+                              LeftFromBefore(PathOf("movie.002")) + "left from before \u00AB" + PathOf("movie.sha256") +
+                              "\u00BB: a merge would check against it..\r\n" + SplitSuccess());
 }
 
 // The successful end of a merge checked against a checksum file.
 std::string CheckedMergeEnd(const std::string& checksumPath)
 {
-    return "No more input files..\r\nchecked against \u00AB" + checksumPath +
-           "\u00BB\r\n\r\nFile merge successful!\r\nThank you for using Zandrel";
+    return NoMoreInput() + CheckedAgainst(checksumPath) + MergeSuccess();
 }
 
 // Rewrites the lines of a checksum file.
@@ -143,74 +144,82 @@ std::string TagLine(const std::string& line)
     return "SHA256 (" + line.substr(66) + ") = " + line.substr(0, 64);
 }
 
-TEST_F(ChecksumTest, AChecksumFileInEveryFormSha256sumReadsIsUsed)
-{
-    const struct {
-        const char* what;
-        std::function<void(const std::string& path)> edit;
-    } cases[] = {
-        {"CRLF line ends", [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return line + "\r\n"; }); }},
-        {"no line end after the last line",
-         [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool last) { return line + (last ? "" : "\n"); }); }},
-        {"blank lines and comments", [](const std::string& path) {
-             RewriteLines(path, [](const std::string& line, bool) { return line + "\n"; }, "# made by a split\n\n", "\n\n");
-         }},
-        {"tag lines", [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return TagLine(line) + "\n"; }); }},
-        {"a byte-order mark", [](const std::string& path) {
-             RewriteLines(path, [](const std::string& line, bool) { return line + "\n"; }, "\xEF\xBB\xBF");
-         }},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        SplitWithChecksums();
-        testCase.edit(PathOf("movie.sha256"));
-        CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
-        EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf("movie.sha256")))) << log.Text();
-        EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
+// A checksum file rewritten in another form that sha256sum reads.
+struct FormCase {
+    const char* name;
+    std::function<void(const std::string& path)> edit;
+};
 
-        std::string piece = ReadFile(PathOf("movie.002"));
-        piece[7] ^= 0x40;
-        WriteFile(PathOf("movie.002"), piece);
-        CTextResultsLog tamperedLog;
-        EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), tamperedLog));
-        EXPECT_TRUE(tamperedLog.Text().ends_with("Error checksum does not match \u00AB" + PathOf("movie.002") + "\u00BB..\r\n"))
-            << tamperedLog.Text();
-        TearDown();
-        SetUp();
-    }
+void PrintTo(const FormCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const FormCase kFormCases[] = {
+    {"CrlfLineEnds", [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return line + "\r\n"; }); }},
+    {"NoLineEndAfterTheLastLine",
+     [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool last) { return line + (last ? "" : "\n"); }); }},
+    {"BlankLinesAndComments", [](const std::string& path) {
+         RewriteLines(path, [](const std::string& line, bool) { return line + "\n"; }, "# made by a split\n\n", "\n\n");
+     }},
+    {"TagLines", [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return TagLine(line) + "\n"; }); }},
+    {"ByteOrderMark", [](const std::string& path) {
+         RewriteLines(path, [](const std::string& line, bool) { return line + "\n"; }, "\xEF\xBB\xBF");
+     }},
+};
+
+class ChecksumFormTest : public ChecksumTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(ChecksumFormTest, AChecksumFileInEveryFormSha256sumReadsIsUsed)
+{
+    SplitWithChecksums();
+    GetParam().edit(PathOf("movie.sha256"));
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf("movie.sha256")))) << log.Text();
+    EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
+
+    std::string piece = ReadFile(PathOf("movie.002"));
+    piece[7] ^= 0x40;
+    WriteFile(PathOf("movie.002"), piece);
+    CTextResultsLog tamperedLog;
+    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), tamperedLog));
+    EXPECT_TRUE(tamperedLog.Text().ends_with("Error checksum does not match \u00AB" + PathOf("movie.002") + "\u00BB..\r\n"))
+        << tamperedLog.Text();
 }
 
-TEST_F(ChecksumTest, AChecksumFileThatCannotBeUsedEndsTheMergeBeforeTheTargetIsMade)
+INSTANTIATE_TEST_SUITE_P(Checksum, ChecksumFormTest, ::testing::ValuesIn(kFormCases), kCaseName);
+
+// A checksum file made unusable after the split.
+struct UnusableCase {
+    const char* name;
+    std::function<void(ChecksumTest& test)> arrange;
+};
+
+void PrintTo(const UnusableCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const UnusableCase kUnusableCases[] = {
+    {"LineOfAnotherFormat", [](ChecksumTest& test) {
+         WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + "not a digest  movie.004\n");
+     }},
+    {"DigestOfAnotherKind", [](ChecksumTest& test) {
+         WriteFile(test.PathOf("movie.sha256"), "d41d8cd98f00b204e9800998ecf8427e  movie.000\n");
+     }},
+    {"LongerThanAnySeriesNeeds", [](ChecksumTest& test) {
+         WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + std::string(17 * 1024 * 1024, '#'));
+     }},
+};
+
+class ChecksumUnusableTest : public ChecksumTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(ChecksumUnusableTest, AChecksumFileThatCannotBeUsedEndsTheMergeBeforeTheTargetIsMade)
 {
-    const struct {
-        const char* what;
-        std::function<void(ChecksumTest& test)> arrange;
-    } cases[] = {
-        {"a line of another format", [](ChecksumTest& test) {
-             WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + "not a digest  movie.004\n");
-         }},
-        {"a digest of another kind", [](ChecksumTest& test) {
-             WriteFile(test.PathOf("movie.sha256"), "d41d8cd98f00b204e9800998ecf8427e  movie.000\n");
-         }},
-        {"longer than any series needs", [](ChecksumTest& test) {
-             WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + std::string(17 * 1024 * 1024, '#'));
-         }},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        SplitWithChecksums();
-        testCase.arrange(*this);
-        CTextResultsLog log;
-        EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
-        EXPECT_EQ(log.Text(), "Merging file: " + PathOf("joined.mkv") + "\r\nmove or remove \u00AB" + PathOf("movie.sha256") +
-                                  "\u00BB to merge without checking..\r\nError checksum file cannot be used \u00AB" +
-                                  PathOf("movie.sha256") + "\u00BB..\r\n");
-        EXPECT_FALSE(Exists(PathOf("joined.mkv")));
-        TearDown();
-        SetUp();
-    }
+    SplitWithChecksums();
+    GetParam().arrange(*this);
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_EQ(log.Text(), UnusableChecksumLog(PathOf("joined.mkv"), PathOf("movie.sha256")));
+    EXPECT_FALSE(Exists(PathOf("joined.mkv")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Checksum, ChecksumUnusableTest, ::testing::ValuesIn(kUnusableCases), kCaseName);
 
 TEST_F(ChecksumTest, TheChecksumFileOfTheLongestNamesIsReadWhole)
 {
@@ -243,42 +252,48 @@ TEST_F(ChecksumTest, ASourceNamedLikeTheChecksumFileIsRefusedBeforeThePieces)
     settings.writeChecksums = true;
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(PathOf("notes.sha256"), 1 * 1024, log, settings));
-    EXPECT_EQ(log.Text(), "Splitting file: " + PathOf("notes.sha256") + "\r\nError output file is an input file..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(PathOf("notes.sha256"), {}) + "Error output file is an input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("notes.000")));
 }
 
-TEST_F(ChecksumTest, ASeriesSplitWithChecksumsAlwaysMergesBack)
+// A source whose name or folder makes its series' names unusual, and the names that series gets.
+struct UnusualSourceCase {
+    const char* name;
+    std::string source;
+    std::string firstPiece;
+    std::string checksumFile;
+};
+
+void PrintTo(const UnusualSourceCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const UnusualSourceCase kUnusualSourceCases[] = {
+    {"SourceNamedLikeThePieceAfterTheLast", "movie.003", "movie.000", "movie.sha256"},
+    {"SourceNamedLikeALaterPiece", "movie.005", "movie.000", "movie.sha256"},
+    {"DotInAFoldersName", "a.b/movie.mkv", "a.000", "a.sha256"},
+};
+
+class ChecksumSourceTest : public ChecksumTest, public ::testing::WithParamInterface<UnusualSourceCase> {};
+
+TEST_P(ChecksumSourceTest, ASeriesSplitWithChecksumsAlwaysMergesBack)
 {
-    const struct {
-        const char* what;
-        std::string source;
-        std::string firstPiece;
-        std::string checksumFile;
-    } cases[] = {
-        {"a source named like the piece after the last", "movie.003", "movie.000", "movie.sha256"},
-        {"a source named like a later piece", "movie.005", "movie.000", "movie.sha256"},
-        {"a \".\" in a folder's name", "a.b/movie.mkv", "a.000", "a.sha256"},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        std::filesystem::create_directories(std::filesystem::path(PathOf(testCase.source)).parent_path());
-        const std::string bytes = MakeBytes(3 * 1024 - 5);
-        WriteFile(PathOf(testCase.source), bytes);
-        CRunSettings settings;
-        settings.writeChecksums = true;
-        CTextResultsLog splitLog;
-        ASSERT_TRUE(SplitFile(PathOf(testCase.source), 1 * 1024, splitLog, settings)) << splitLog.Text();
-        CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf(testCase.firstPiece), PathOf("joined"), log)) << log.Text();
-        EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf(testCase.checksumFile)))) << log.Text();
-        EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
+    const UnusualSourceCase& testCase = GetParam();
+    std::filesystem::create_directories(std::filesystem::path(PathOf(testCase.source)).parent_path());
+    const std::string bytes = MakeBytes(3 * 1024 - 5);
+    WriteFile(PathOf(testCase.source), bytes);
+    CRunSettings settings;
+    settings.writeChecksums = true;
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(PathOf(testCase.source), 1 * 1024, splitLog, settings)) << splitLog.Text();
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf(testCase.firstPiece), PathOf("joined"), log)) << log.Text();
+    EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf(testCase.checksumFile)))) << log.Text();
+    EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
 #ifndef _WIN32
-        EXPECT_EQ(std::system(("cd '" + m_directory + "' && sha256sum --quiet -c " + testCase.checksumFile).c_str()), 0);
+    EXPECT_EQ(std::system(("cd '" + m_directory + "' && sha256sum --quiet -c " + testCase.checksumFile).c_str()), 0);
 #endif
-        TearDown();
-        SetUp();
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Checksum, ChecksumSourceTest, ::testing::ValuesIn(kUnusualSourceCases), kCaseName);
 
 }  // namespace
 }  // namespace zandrel::testing

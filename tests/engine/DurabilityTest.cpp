@@ -1,8 +1,9 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/ExpectedLogs.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -76,7 +77,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     WriteFile(piece, MakeBytes(7 * 1024 * 1024));
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + "No more input files..\r\n" + kErrorWritingOutput);
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + NoMoreInput() + kErrorWritingOutput);
 }
 
 TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)

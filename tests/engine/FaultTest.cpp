@@ -1,16 +1,17 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/PosixFiles.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -21,40 +22,18 @@ constexpr char kOutputIsInput[] = "Error output file is an input file..\r\n";
 
 class FaultTest : public CTemporaryDirectory {};
 
-// Limits the size of the files this process writes, as a quota would, for the guard's lifetime.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_previous), 0);
-        struct rlimit limited = m_previous;
-        limited.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    struct rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-};
-
 TEST_F(FaultTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIsCreated)
 {
     const std::string folder = PathOf("folder.d");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     CTextResultsLog splitLog;
     EXPECT_FALSE(SplitFile(folder, 1400 * 1024, splitLog));
-    EXPECT_EQ(splitLog.Text(), "Splitting file: " + folder + "\r\nError opening input file..\r\n");
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(folder, {}) + "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("folder.000")));
 
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(folder, PathOf("joined"), mergeLog));
-    EXPECT_EQ(mergeLog.Text(), "Merging file: " + PathOf("joined") + "\r\nError opening input file..\r\n");
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) + "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
 
@@ -70,67 +49,84 @@ TEST_F(FaultTest, AFileSizeLimitIsAWriteErrorNotASuccess)
         EXPECT_FALSE(SplitFile(source, 8 * 1024, splitLog));
         EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), mergeLog));
     }
-    EXPECT_EQ(splitLog.Text(), "Splitting file: " + source + "\r\nError writing output file..\r\n");
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + "Error writing output file..\r\n");
     EXPECT_EQ(mergeLog.Text(),
               MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + "Error writing output file..\r\n");
 }
 
 struct SourceAsPieceCase {
-    const char* what;
+    const char* name;
     std::string source;
     std::string link;        // a second name of the source, or empty
     bool symbolic;           // whether that name is a symbolic link
     std::string firstPiece;  // must not have been written
 };
 
-TEST_F(FaultTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnythingIsCut)
+void PrintTo(const SourceAsPieceCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const SourceAsPieceCase kSourceAsPieceCases[] = {
+    {"SplittingAFirstPiece", "report.000", "", false, ""},
+    {"TheSeriesComesRoundToTheSource", "report.001", "", false, "report.000"},
+    {"HardLinkUnderAPieceName", "data.bin", "data.001", false, "data.000"},
+    {"SymbolicLinkUnderAPieceName", "data.bin", "data.000", true, ""},
+};
+
+class FaultSourceAsPieceTest : public FaultTest, public ::testing::WithParamInterface<SourceAsPieceCase> {};
+
+TEST_P(FaultSourceAsPieceTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnythingIsCut)
 {
-    const SourceAsPieceCase cases[] = {
-        {"splitting a first piece", "report.000", "", false, ""},
-        {"the series comes round to the source", "report.001", "", false, "report.000"},
-        {"a hard link under a piece name", "data.bin", "data.001", false, "data.000"},
-        {"a symbolic link under a piece name", "data.bin", "data.000", true, ""},
-    };
-    for (const SourceAsPieceCase& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        const std::string source = PathOf(testCase.source);
-        const std::string bytes = MakeBytes(3000);
-        WriteFile(source, bytes);
-        if (!testCase.link.empty()) {
-            const int linked = testCase.symbolic ? ::symlink(source.c_str(), PathOf(testCase.link).c_str())
-                                                 : ::link(source.c_str(), PathOf(testCase.link).c_str());
-            ASSERT_EQ(linked, 0);
-        }
-        CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-        EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\n" + kOutputIsInput);
-        EXPECT_TRUE(ReadFile(source) == bytes) << "the source lost bytes";
-        if (!testCase.firstPiece.empty()) {
-            EXPECT_FALSE(Exists(PathOf(testCase.firstPiece)));
-        }
-        TearDown();
-        SetUp();
+    const SourceAsPieceCase& testCase = GetParam();
+    const std::string source = PathOf(testCase.source);
+    const std::string bytes = MakeBytes(3000);
+    WriteFile(source, bytes);
+    if (!testCase.link.empty()) {
+        const int linked = testCase.symbolic ? ::symlink(source.c_str(), PathOf(testCase.link).c_str())
+                                             : ::link(source.c_str(), PathOf(testCase.link).c_str());
+        ASSERT_EQ(linked, 0);
+    }
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + kOutputIsInput);
+    EXPECT_TRUE(ReadFile(source) == bytes) << "the source lost bytes";
+    if (!testCase.firstPiece.empty()) {
+        EXPECT_FALSE(Exists(PathOf(testCase.firstPiece)));
     }
 }
 
-TEST_F(FaultTest, AMergeTargetThatIsAPieceToBeReadIsRefusedBeforeItIsCut)
+INSTANTIATE_TEST_SUITE_P(Fault, FaultSourceAsPieceTest, ::testing::ValuesIn(kSourceAsPieceCases), kCaseName);
+
+// A merge target that is one of the pieces the merge reads, under a name of its own.
+struct TargetAsPieceCase {
+    const char* name;
+    const char* target;
+};
+
+void PrintTo(const TargetAsPieceCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const TargetAsPieceCase kTargetAsPieceCases[] = {
+    {"ThePickedPiece", "report.001"},
+    {"ALaterPiece", "report.002"},
+    {"AHardLinkToALaterPiece", "second-name-of-002"},
+    {"ASymbolicLinkToALaterPiece", "link-to-002"},
+};
+
+class FaultTargetAsPieceTest : public FaultTest, public ::testing::WithParamInterface<TargetAsPieceCase> {};
+
+TEST_P(FaultTargetAsPieceTest, AMergeTargetThatIsAPieceToBeReadIsRefusedBeforeItIsCut)
 {
-    const char* const targets[] = {"report.001", "report.002", "second-name-of-002", "link-to-002"};
-    for (const char* target : targets) {
-        SCOPED_TRACE(target);
-        for (const char* counter : {"000", "001", "002"})
-            WriteFile(PathOf(std::string("report.") + counter), MakeBytes(1000, counter[2]));
-        ASSERT_EQ(::link(PathOf("report.002").c_str(), PathOf("second-name-of-002").c_str()), 0);
-        ASSERT_EQ(::symlink(PathOf("report.002").c_str(), PathOf("link-to-002").c_str()), 0);
-        CTextResultsLog log;
-        EXPECT_FALSE(MergeFiles(PathOf("report.001"), PathOf(target), log));
-        EXPECT_EQ(log.Text(), "Merging file: " + PathOf(target) + "\r\n" + kOutputIsInput);
-        for (const char* counter : {"000", "001", "002"})
-            EXPECT_TRUE(ReadFile(PathOf(std::string("report.") + counter)) == MakeBytes(1000, counter[2]));
-        TearDown();
-        SetUp();
-    }
+    const char* const target = GetParam().target;
+    for (const char* counter : {"000", "001", "002"})
+        WriteFile(PathOf(std::string("report.") + counter), MakeBytes(1000, counter[2]));
+    ASSERT_EQ(::link(PathOf("report.002").c_str(), PathOf("second-name-of-002").c_str()), 0);
+    ASSERT_EQ(::symlink(PathOf("report.002").c_str(), PathOf("link-to-002").c_str()), 0);
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("report.001"), PathOf(target), log));
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf(target), {}) + kOutputIsInput);
+    for (const char* counter : {"000", "001", "002"})
+        EXPECT_TRUE(ReadFile(PathOf(std::string("report.") + counter)) == MakeBytes(1000, counter[2]));
 }
+
+INSTANTIATE_TEST_SUITE_P(Fault, FaultTargetAsPieceTest, ::testing::ValuesIn(kTargetAsPieceCases), kCaseName);
 
 TEST_F(FaultTest, AMergeTargetNamedLikeTheNextPieceIsNotReadBackIntoItself)
 {
@@ -220,7 +216,7 @@ TEST_F(FaultTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece
     WriteFile(source, MakeBytes(7900 * 1024 + 1));
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError too many output files..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Error too many output files..\r\n");
     EXPECT_FALSE(Exists(PathOf("huge.000")));
 }
 
@@ -236,7 +232,7 @@ TEST_F(FaultTest, EveryNameOfTheCounterIsUsedAndMergedBack)
     CTextResultsLog mergeLog;
     EXPECT_TRUE(MergeFiles(PathOf("full.000"), PathOf("joined"), mergeLog));
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
-    const std::string end = "reading  «" + PathOf("full.~99") + "»\r\nNo more input files..\r\n";
+    const std::string end = "reading  «" + PathOf("full.~99") + "»\r\n" + NoMoreInput();
     EXPECT_NE(mergeLog.Text().find(end), std::string::npos);
 }
 

@@ -2,9 +2,12 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/ExpectedLogs.h"
+#include "tests/engine/PosixFiles.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +28,6 @@ namespace {
 constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
 constexpr char kErrorOpeningOutput[] = "Error opening output file..\r\n";
 constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
-constexpr char kSplitSuccess[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
 
 class HostileRunTest : public CTemporaryDirectory {
 public:
@@ -65,42 +67,45 @@ private:
 
 // What stands under the name report.001 of a series 000 to 002, and how a merge picked at 000 ends.
 struct SeriesGapCase {
-    const char* what;
+    const char* name;
     std::function<void(HostileRunTest&)> arrange;
     bool removeWhileRunning;
     bool succeeds;
 };
 
-TEST_F(HostileRunTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDoesNotOpenIsAnError)
+void PrintTo(const SeriesGapCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const SeriesGapCase kSeriesGapCases[] = {
+    {"PieceThatExistsButNeverOpens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false},
+    {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest&) {}, true, false},
+    {"FolderBearingTheName", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false, true},
+};
+
+class HostileSeriesGapTest : public HostileRunTest, public ::testing::WithParamInterface<SeriesGapCase> {};
+
+TEST_P(HostileSeriesGapTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDoesNotOpenIsAnError)
 {
-    const SeriesGapCase cases[] = {
-        {"a piece that exists but never opens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false},
-        {"a piece removed while the merge runs", [](HostileRunTest&) {}, true, false},
-        {"a folder bearing the name", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false, true},
-    };
-    for (const SeriesGapCase& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        const std::string target = PathOf("joined");
-        WriteSeries({"000", "002"});
-        if (testCase.removeWhileRunning)
-            WriteSeries({"001"});
-        testCase.arrange(*this);
-        CRecordingMonitor monitor;
-        if (testCase.removeWhileRunning)
-            monitor.ActAtFirstReport([this] { ::unlink(PathOf("report.001").c_str()); });
-        CRunSettings settings;
-        settings.monitor = &monitor;
-        CTextResultsLog log;
-        EXPECT_EQ(MergeFiles(PathOf("report.000"), target, log, settings), testCase.succeeds);
-        if (testCase.succeeds) {
-            EXPECT_EQ(log.Text(), MergeLog(target, {PathOf("report.000")}));
-        } else {
-            EXPECT_EQ(log.Text(), MergeLogStart(target, {PathOf("report.000")}) + kErrorOpeningInput);
-        }
-        TearDown();
-        SetUp();
+    const SeriesGapCase& testCase = GetParam();
+    const std::string target = PathOf("joined");
+    WriteSeries({"000", "002"});
+    if (testCase.removeWhileRunning)
+        WriteSeries({"001"});
+    testCase.arrange(*this);
+    CRecordingMonitor monitor;
+    if (testCase.removeWhileRunning)
+        monitor.ActAtFirstReport([this] { ::unlink(PathOf("report.001").c_str()); });
+    CRunSettings settings;
+    settings.monitor = &monitor;
+    CTextResultsLog log;
+    EXPECT_EQ(MergeFiles(PathOf("report.000"), target, log, settings), testCase.succeeds);
+    if (testCase.succeeds) {
+        EXPECT_EQ(log.Text(), MergeLog(target, {PathOf("report.000")}));
+    } else {
+        EXPECT_EQ(log.Text(), MergeLogStart(target, {PathOf("report.000")}) + kErrorOpeningInput);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileRun, HostileSeriesGapTest, ::testing::ValuesIn(kSeriesGapCases), kCaseName);
 
 TEST_F(HostileRunTest, ATargetPastTheEndOfASeriesCutShortByAFolderMayBeReplaced)
 {
@@ -113,35 +118,38 @@ TEST_F(HostileRunTest, ATargetPastTheEndOfASeriesCutShortByAFolderMayBeReplaced)
 
 // An output name that stands for something other than a regular file.
 struct OddOutputCase {
-    const char* what;
+    const char* name;
     std::function<void(HostileRunTest&, const std::string& name)> arrange;
 };
 
-TEST_F(HostileRunTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
-{
-    const OddOutputCase cases[] = {
-        {"a named pipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); }},
-        {"a socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }},
-        {"a device", [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); }},
-        {"a folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); }},
-    };
-    for (const OddOutputCase& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        const std::string source = PathOf("data.bin");
-        WriteFile(source, MakeBytes(3000));
-        testCase.arrange(*this, "data.001");
-        CTextResultsLog splitLog;
-        EXPECT_FALSE(SplitFile(source, 2 * 1024, splitLog));
-        EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) + kErrorOpeningOutput);
+void PrintTo(const OddOutputCase& testCase, std::ostream* stream) { *stream << testCase.name; }
 
-        testCase.arrange(*this, "joined");
-        CTextResultsLog mergeLog;
-        EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog));
-        EXPECT_EQ(mergeLog.Text(), "Merging file: " + PathOf("joined") + "\r\n" + kErrorOpeningOutput);
-        TearDown();
-        SetUp();
-    }
+const OddOutputCase kOddOutputCases[] = {
+    {"NamedPipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); }},
+    {"Socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }},
+    {"Device", [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); }},
+    {"Folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); }},
+};
+
+class HostileOddOutputTest : public HostileRunTest, public ::testing::WithParamInterface<OddOutputCase> {};
+
+TEST_P(HostileOddOutputTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const OddOutputCase& testCase = GetParam();
+    const std::string source = PathOf("data.bin");
+    WriteFile(source, MakeBytes(3000));
+    testCase.arrange(*this, "data.001");
+    CTextResultsLog splitLog;
+    EXPECT_FALSE(SplitFile(source, 2 * 1024, splitLog));
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) + kErrorOpeningOutput);
+
+    testCase.arrange(*this, "joined");
+    CTextResultsLog mergeLog;
+    EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog));
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) + kErrorOpeningOutput);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileRun, HostileOddOutputTest, ::testing::ValuesIn(kOddOutputCases), kCaseName);
 
 // Feeds a named pipe with the bytes from another thread, as a program writing into it would.
 class CPipeWriter {
@@ -165,36 +173,46 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(HostileRunTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUsesTheLastName)
+// A stream of whole pieces, the last piece it fills and the name after it, which must stay unused.
+struct StreamCase {
+    const char* name;
+    std::size_t pieces;
+    std::string lastPiece;
+    std::string pastLastPiece;  // empty where the counter has no name after the last piece
+};
+
+void PrintTo(const StreamCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const StreamCase kStreamCases[] = {
+    {"TwoPieces", 2, "stream.001", "stream.002"},
+    {"EveryNameOfTheCounter", 7900, "stream.~99", ""},
+};
+
+class HostileStreamTest : public HostileRunTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(HostileStreamTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUsesTheLastName)
 {
-    struct StreamCase {
-        std::size_t pieces;
-        std::string lastPiece;
-        std::string pastLastPiece;
-    };
-    for (const StreamCase& testCase : {StreamCase{2, "stream.001", "stream.002"}, StreamCase{7900, "stream.~99", ""}}) {
-        SCOPED_TRACE(testCase.pieces);
-        const std::string source = PathOf("stream.fifo");
-        ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
-        const std::string bytes = MakeBytes(testCase.pieces * 1024);
-        CTextResultsLog log;
-        {
-            CPipeWriter writer(source, bytes);
-            EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
-        }
-        EXPECT_TRUE(log.Text().ends_with("writing \u00AB" + PathOf(testCase.lastPiece) + "\u00BB\r\n" + kSplitSuccess))
-            << log.Text().substr(log.Text().size() - std::min<std::size_t>(log.Text().size(), 300));
-        EXPECT_EQ(FileSize(PathOf(testCase.lastPiece)), 1024u);
-        if (!testCase.pastLastPiece.empty()) {
-            EXPECT_FALSE(Exists(PathOf(testCase.pastLastPiece)));
-        }
-        CTextResultsLog mergeLog;
-        EXPECT_TRUE(MergeFiles(PathOf("stream.000"), PathOf("joined"), mergeLog));
-        EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
-        TearDown();
-        SetUp();
+    const StreamCase& testCase = GetParam();
+    const std::string source = PathOf("stream.fifo");
+    ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    const std::string bytes = MakeBytes(testCase.pieces * 1024);
+    CTextResultsLog log;
+    {
+        CPipeWriter writer(source, bytes);
+        EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
     }
+    EXPECT_TRUE(log.Text().ends_with("writing \u00AB" + PathOf(testCase.lastPiece) + "\u00BB\r\n" + SplitSuccess()))
+        << log.Text().substr(log.Text().size() - std::min<std::size_t>(log.Text().size(), 300));
+    EXPECT_EQ(FileSize(PathOf(testCase.lastPiece)), 1024u);
+    if (!testCase.pastLastPiece.empty()) {
+        EXPECT_FALSE(Exists(PathOf(testCase.pastLastPiece)));
+    }
+    CTextResultsLog mergeLog;
+    EXPECT_TRUE(MergeFiles(PathOf("stream.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileRun, HostileStreamTest, ::testing::ValuesIn(kStreamCases), kCaseName);
 
 TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
 {
@@ -222,18 +240,9 @@ TEST_F(HostileRunTest, AFileLeftFromAnEarlierSplitAfterTheLastPieceIsNamedAndKep
     CTextResultsLog log;
     EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("video.000"), PathOf("video.001"), PathOf("video.002")}) +
-                              "left from before \u00AB" + PathOf("video.003") +
-                              "\u00BB: a merge would take it in..\r\n" + kSplitSuccess);
+                              LeftFromBefore(PathOf("video.003")) + SplitSuccess());
     for (const char* counter : {"003", "004", "009"})
         EXPECT_EQ(ReadFile(PathOf(std::string("video.") + counter)), "old");
-}
-
-// The blocks a file takes on the disk, in bytes.
-std::uint64_t DiskUsage(const std::string& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0);
-    return static_cast<std::uint64_t>(status.st_blocks) * 512;
 }
 
 TEST_F(HostileRunTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)

@@ -3,9 +3,11 @@
 #include "engine/RunMonitor.h"
 #include "engine/SplitRun.h"
 #include "engine/VisibleName.h"
-#include "tests/engine/ExpectedLogs.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,9 +115,7 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
     CTextResultsLog checksumLog;
     EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), checksumLog));
     EXPECT_FALSE(checksumBreaker.Finish()) << "the merge waited on the pipe";
-    EXPECT_EQ(checksumLog.Text(), "Merging file: " + PathOf("joined") + "\r\nmove or remove \u00AB" +
-                                      PathOf("report.sha256") + "\u00BB to merge without checking..\r\n" +
-                                      "Error checksum file cannot be used \u00AB" + PathOf("report.sha256") + "\u00BB..\r\n");
+    EXPECT_EQ(checksumLog.Text(), UnusableChecksumLog(PathOf("joined"), PathOf("report.sha256")));
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
 
@@ -130,7 +130,7 @@ TEST_F(HostileSurfaceTest, AStopEndsTheWaitForAPipeWithNoWriter)
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log, settings));
     EXPECT_FALSE(breaker.Finish()) << "the stop did not end the wait";
-    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nSplit cancelled..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Split cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("stream.000")));
 }
 
@@ -175,41 +175,47 @@ mode_t PermissionsOf(const std::string& path)
     return status.st_mode & 07777;
 }
 
-TEST_F(HostileSurfaceTest, NewPiecesChecksumFileAndTargetAreNoMoreOpenThanTheirSource)
+// The source's permission bits, the umask, and the bits the files a run makes must then have.
+struct PermissionCase {
+    const char* name;
+    mode_t source;
+    mode_t umask;
+    mode_t made;
+};
+
+void PrintTo(const PermissionCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const PermissionCase kPermissionCases[] = {
+    {"Mode0600Umask022", 0600, 022, 0600},
+    {"Mode0640Umask022", 0640, 022, 0640},
+    {"Mode0666Umask022", 0666, 022, 0644},
+    {"Mode0666Umask077", 0666, 077, 0600},
+    // A new file is always readable and writable by its owner.
+    {"Mode0444Umask022", 0444, 022, 0644},
+    {"Mode0750Umask022", 0750, 022, 0750},
+};
+
+class HostilePermissionTest : public HostileSurfaceTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(HostilePermissionTest, NewPiecesChecksumFileAndTargetAreNoMoreOpenThanTheirSource)
 {
-    const CUmask umask(022);
-    const struct {
-        mode_t source;
-        mode_t umask;
-        mode_t made;
-    } cases[] = {
-        {0600, 022, 0600},
-        {0640, 022, 0640},
-        {0666, 022, 0644},
-        {0666, 077, 0600},
-        // A new file is always readable and writable by its owner.
-        {0444, 022, 0644},
-        {0750, 022, 0750},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(::testing::Message() << std::oct << testCase.source << " under " << testCase.umask);
-        ::umask(testCase.umask);
-        const std::string source = PathOf("private.key");
-        WriteFile(source, MakeBytes(3000));
-        ASSERT_EQ(::chmod(source.c_str(), testCase.source), 0);
-        CRunSettings settings;
-        settings.writeChecksums = true;
-        CTextResultsLog splitLog;
-        ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings)) << splitLog.Text();
-        for (const char* name : {"private.000", "private.001", "private.sha256"})
-            EXPECT_EQ(PermissionsOf(PathOf(name)), testCase.made) << name;
-        CTextResultsLog mergeLog;
-        ASSERT_TRUE(MergeFiles(PathOf("private.000"), PathOf("joined"), mergeLog)) << mergeLog.Text();
-        EXPECT_EQ(PermissionsOf(PathOf("joined")), testCase.made);
-        TearDown();
-        SetUp();
-    }
+    const PermissionCase& testCase = GetParam();
+    const CUmask umask(testCase.umask);
+    const std::string source = PathOf("private.key");
+    WriteFile(source, MakeBytes(3000));
+    ASSERT_EQ(::chmod(source.c_str(), testCase.source), 0);
+    CRunSettings settings;
+    settings.writeChecksums = true;
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings)) << splitLog.Text();
+    for (const char* name : {"private.000", "private.001", "private.sha256"})
+        EXPECT_EQ(PermissionsOf(PathOf(name)), testCase.made) << name;
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf("private.000"), PathOf("joined"), mergeLog)) << mergeLog.Text();
+    EXPECT_EQ(PermissionsOf(PathOf("joined")), testCase.made);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileSurface, HostilePermissionTest, ::testing::ValuesIn(kPermissionCases), kCaseName);
 
 TEST_F(HostileSurfaceTest, AReplacedFileKeepsItsOwnPermissions)
 {
@@ -318,7 +324,7 @@ TEST_F(HostileSurfaceTest, ASeriesIsFoundByNameWhereTheFileSystemIgnoresCase)
     // A target that is a later piece of the series is one of the files read.
     CTextResultsLog targetLog;
     EXPECT_FALSE(MergeFiles(folder + "/REPORT.000", folder + "/REPORT.002", targetLog));
-    EXPECT_EQ(targetLog.Text(), "Merging file: " + folder + "/REPORT.002\r\n" + kErrorOutputIsInput);
+    EXPECT_EQ(targetLog.Text(), MergeLogStart(folder + "/REPORT.002", {}) + kErrorOutputIsInput);
     EXPECT_EQ(ReadFile(folder + "/report.002"), "<002>");
 }
 
@@ -370,15 +376,13 @@ TEST_F(HostileSurfaceTest, NoNameInTheLogCanDriveATerminalOrForgeALine)
     CTextResultsLog splitLog;
     ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings));
     const std::string shownStem = MakeVisibleName(PathOf(stem));
-    EXPECT_EQ(splitLog.Text(), "Splitting file: " + shownStem + ".bin\r\nwriting \u00AB" + shownStem + ".000\u00BB\r\nwriting \u00AB" +
-                                   shownStem + ".001\u00BB\r\nwriting \u00AB" + shownStem +
-                                   ".sha256\u00BB\r\n\r\nFile split successful!\r\nThank you for using Zandrel");
+    EXPECT_EQ(splitLog.Text(), SplitLog(shownStem + ".bin", {shownStem + ".000", shownStem + ".001", shownStem + ".sha256"}));
 
     const std::string target = PathOf("out\x1B[8m\x9B");
     CTextResultsLog mergeLog;
     ASSERT_TRUE(MergeFiles(PathOf(stem + ".000"), target, mergeLog));
     EXPECT_FALSE(HasControlCharacterOtherThanLineEnds(mergeLog.Text())) << mergeLog.Text();
-    EXPECT_TRUE(mergeLog.Text().starts_with("Merging file: " + MakeVisibleName(target) + "\r\n"));
+    EXPECT_TRUE(mergeLog.Text().starts_with(MergeLogStart(MakeVisibleName(target), {})));
     EXPECT_EQ(ReadFile(target), ReadFile(source));
 }
 

@@ -1,8 +1,10 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
-#include "tests/engine/ExpectedLogs.h"
 #include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <string>
 #include <vector>
@@ -31,40 +33,43 @@ protected:
 };
 
 struct SeriesCase {
-    const char* what;
+    const char* name;
     std::vector<std::string> onDisk;
     std::string picked;
     std::vector<std::string> joined;
 };
 
-TEST_F(MergeRunTest, JoinsFromThePickedPieceUntilANameDoesNotOpen)
+void PrintTo(const SeriesCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const SeriesCase kSeriesCases[] = {
+    {"PickedInTheMiddle", {"000", "001", "002", "003", "004"}, "002", {"002", "003", "004"}},
+    {"StopsAtAGap", {"000", "001", "003"}, "000", {"000", "001"}},
+    {"NameEndingInLetters", {"txt", "u01"}, "txt", {"txt"}},
+    {"NameEndingInLettersWithAFollower", {"txt", "u00", "u01"}, "txt", {"txt", "u00", "u01"}},
+    {"SinglePiece", {"000"}, "000", {"000"}},
+};
+
+class MergeSeriesTest : public MergeRunTest, public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(MergeSeriesTest, JoinsFromThePickedPieceUntilANameDoesNotOpen)
 {
-    const SeriesCase cases[] = {
-        {"picked in the middle", {"000", "001", "002", "003", "004"}, "002", {"002", "003", "004"}},
-        {"stops at a gap", {"000", "001", "003"}, "000", {"000", "001"}},
-        {"a name ending in letters", {"txt", "u01"}, "txt", {"txt"}},
-        {"a name ending in letters with a follower", {"txt", "u00", "u01"}, "txt", {"txt", "u00", "u01"}},
-        {"a single piece", {"000"}, "000", {"000"}},
-    };
-    for (const SeriesCase& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        WritePieces(testCase.onDisk);
-        const std::string target = PathOf("joined.doc");
-        CRefreshRecordingLog log;
-        EXPECT_TRUE(MergeFiles(Piece(testCase.picked), target, log));
-        std::vector<std::string> joinedPaths;
-        for (const std::string& counter : testCase.joined)
-            joinedPaths.push_back(Piece(counter));
-        EXPECT_EQ(log.Text(), MergeLog(target, joinedPaths));
-        // The pane shows the opening line, then the piece lines through the end of the series, then all.
-        EXPECT_EQ(log.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
-                                                         MergeLogStart(target, joinedPaths) + "No more input files..\r\n",
-                                                         MergeLog(target, joinedPaths)}));
-        EXPECT_TRUE(ReadFile(target) == Pieces(testCase.joined));
-        TearDown();
-        SetUp();
-    }
+    const SeriesCase& testCase = GetParam();
+    WritePieces(testCase.onDisk);
+    const std::string target = PathOf("joined.doc");
+    CRefreshRecordingLog log;
+    EXPECT_TRUE(MergeFiles(Piece(testCase.picked), target, log));
+    std::vector<std::string> joinedPaths;
+    for (const std::string& counter : testCase.joined)
+        joinedPaths.push_back(Piece(counter));
+    EXPECT_EQ(log.Text(), MergeLog(target, joinedPaths));
+    // The pane shows the opening line, then the piece lines through the end of the series, then all.
+    EXPECT_EQ(log.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
+                                                     MergeLogStart(target, joinedPaths) + NoMoreInput(),
+                                                     MergeLog(target, joinedPaths)}));
+    EXPECT_TRUE(ReadFile(target) == Pieces(testCase.joined));
 }
+
+INSTANTIATE_TEST_SUITE_P(MergeRun, MergeSeriesTest, ::testing::ValuesIn(kSeriesCases), kCaseName);
 
 TEST_F(MergeRunTest, AnEmptyPieceIsLoggedAndAddsNothing)
 {
@@ -90,7 +95,7 @@ TEST_F(MergeRunTest, ReportsAPickedPieceThatDoesNotOpenAndCreatesNoTarget)
 {
     CRefreshRecordingLog log;
     EXPECT_FALSE(MergeFiles(Piece("000"), PathOf("joined"), log));
-    const std::string opening = "Merging file: " + PathOf("joined") + "\r\n";
+    const std::string opening = MergeLogStart(PathOf("joined"), {});
     EXPECT_EQ(log.Shown(), (std::vector<std::string>{opening, opening + "Error opening input file..\r\n"}));
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
@@ -101,7 +106,7 @@ TEST_F(MergeRunTest, ReportsATargetThatCannotBeCreated)
     const std::string target = PathOf("no-such-folder/joined");
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(Piece("000"), target, log));
-    EXPECT_EQ(log.Text(), "Merging file: " + target + "\r\nError opening output file..\r\n");
+    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + "Error opening output file..\r\n");
 }
 
 }  // namespace

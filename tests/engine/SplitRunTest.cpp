@@ -1,10 +1,12 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/ExpectedLogs.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <filesystem>
 #include <set>
@@ -27,57 +29,60 @@ protected:
 };
 
 struct BoundaryCase {
-    const char* what;
+    const char* name;
     std::size_t sourceLength;
     std::uint64_t pieceBytes;
     std::vector<std::pair<std::string, std::uint64_t>> pieces;  // name and length of each piece
 };
 
-TEST_F(SplitRunTest, CutsAtTheBoundariesAndMergesBackByteForByte)
+void PrintTo(const BoundaryCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+const BoundaryCase kBoundaryCases[] = {
+    {"EmptySource", 0, 1400 * 1024, {{"source.000", 0}}},
+    {"ShorterThanAPiece", 1000, 1024, {{"source.000", 1000}}},
+    {"ExactlyThreePieces", 3 * 1024, 1024, {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}}},
+    {"OneByteMore", 3 * 1024 + 1, 1024,
+     {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}, {"source.003", 1}}},
+    {"NoPieceSizeOnePiece", 5000, 0, {{"source.000", 5000}}},
+    {"PiecesOfAnyByteLength", 7 * 1000, 3000, {{"source.000", 3000}, {"source.001", 3000}, {"source.002", 1000}}},
+    {"SeveralMegabytes", 40 * 1024 * 1024 + 17, 16 << 20,
+     {{"source.000", 16 << 20}, {"source.001", 16 << 20}, {"source.002", (8 << 20) + 17}}},
+};
+
+class SplitBoundaryTest : public SplitRunTest, public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(SplitBoundaryTest, CutsAtTheBoundariesAndMergesBackByteForByte)
 {
-    const BoundaryCase cases[] = {
-        {"empty source", 0, 1400 * 1024, {{"source.000", 0}}},
-        {"shorter than a piece", 1000, 1024, {{"source.000", 1000}}},
-        {"exactly three pieces", 3 * 1024, 1024, {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}}},
-        {"one byte more", 3 * 1024 + 1, 1024,
-         {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}, {"source.003", 1}}},
-        {"no piece size: one piece", 5000, 0, {{"source.000", 5000}}},
-        {"pieces of any byte length", 7 * 1000, 3000, {{"source.000", 3000}, {"source.001", 3000}, {"source.002", 1000}}},
-        {"several megabytes", 40 * 1024 * 1024 + 17, 16 << 20,
-         {{"source.000", 16 << 20}, {"source.001", 16 << 20}, {"source.002", (8 << 20) + 17}}},
-    };
-    for (const BoundaryCase& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        const std::string source = PathOf("source.bin");
-        const std::string bytes = MakeBytes(testCase.sourceLength, static_cast<unsigned>(testCase.sourceLength));
-        WriteFile(source, bytes);
+    const BoundaryCase& testCase = GetParam();
+    const std::string source = PathOf("source.bin");
+    const std::string bytes = MakeBytes(testCase.sourceLength, static_cast<unsigned>(testCase.sourceLength));
+    WriteFile(source, bytes);
 
-        CRefreshRecordingLog splitLog;
-        EXPECT_TRUE(SplitFile(source, testCase.pieceBytes, splitLog));
-        std::vector<std::string> pieces;
-        std::set<std::string> expectedFiles = {"source.bin"};
-        for (const auto& [name, length] : testCase.pieces) {
-            pieces.push_back(PathOf(name));
-            expectedFiles.insert(name);
-            EXPECT_EQ(FileSize(PathOf(name)), length) << name;
-        }
-        EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
-        // The pane shows the opening line alone, then the whole log.
-        EXPECT_EQ(splitLog.Shown(), (std::vector<std::string>{SplitLogStart(source, {}), SplitLog(source, pieces)}));
-        EXPECT_EQ(FileNames(), expectedFiles) << "no empty piece after the last, nothing else written";
-
-        const std::string target = PathOf("joined");
-        CRefreshRecordingLog mergeLog;
-        EXPECT_TRUE(MergeFiles(pieces.front(), target, mergeLog));
-        EXPECT_EQ(mergeLog.Text(), MergeLog(target, pieces));
-        EXPECT_EQ(mergeLog.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
-                                                              MergeLogStart(target, pieces) + "No more input files..\r\n",
-                                                              MergeLog(target, pieces)}));
-        EXPECT_TRUE(ReadFile(target) == bytes) << "the joined file differs from the source";
-        TearDown();
-        SetUp();
+    CRefreshRecordingLog splitLog;
+    EXPECT_TRUE(SplitFile(source, testCase.pieceBytes, splitLog));
+    std::vector<std::string> pieces;
+    std::set<std::string> expectedFiles = {"source.bin"};
+    for (const auto& [name, length] : testCase.pieces) {
+        pieces.push_back(PathOf(name));
+        expectedFiles.insert(name);
+        EXPECT_EQ(FileSize(PathOf(name)), length) << name;
     }
+    EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
+    // The pane shows the opening line alone, then the whole log.
+    EXPECT_EQ(splitLog.Shown(), (std::vector<std::string>{SplitLogStart(source, {}), SplitLog(source, pieces)}));
+    EXPECT_EQ(FileNames(), expectedFiles) << "no empty piece after the last, nothing else written";
+
+    const std::string target = PathOf("joined");
+    CRefreshRecordingLog mergeLog;
+    EXPECT_TRUE(MergeFiles(pieces.front(), target, mergeLog));
+    EXPECT_EQ(mergeLog.Text(), MergeLog(target, pieces));
+    EXPECT_EQ(mergeLog.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
+                                                          MergeLogStart(target, pieces) + NoMoreInput(),
+                                                          MergeLog(target, pieces)}));
+    EXPECT_TRUE(ReadFile(target) == bytes) << "the joined file differs from the source";
 }
+
+INSTANTIATE_TEST_SUITE_P(SplitRun, SplitBoundaryTest, ::testing::ValuesIn(kBoundaryCases), kCaseName);
 
 TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheWholePath)
 {
@@ -163,8 +168,8 @@ TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
     const std::string source = PathOf("missing.bin");
     CRefreshRecordingLog log;
     EXPECT_FALSE(SplitFile(source, 1400 * 1024, log));
-    EXPECT_EQ(log.Shown(), (std::vector<std::string>{"Splitting file: " + source + "\r\n",
-                                                     "Splitting file: " + source + "\r\nError opening input file..\r\n"}));
+    EXPECT_EQ(log.Shown(), (std::vector<std::string>{SplitLogStart(source, {}),
+                                                     SplitLogStart(source, {}) + "Error opening input file..\r\n"}));
 }
 
 TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)

@@ -21,19 +21,6 @@ std::string CTemporaryDirectory::PathOf(const std::string& name) const
     return m_directory + "/" + name;
 }
 
-std::string MakeBytes(std::size_t length, unsigned seed)
-{
-    std::string bytes(length, '\0');
-    std::uint32_t state = 2463534242u ^ (seed * 2654435761u);
-    for (char& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state);
-    }
-    return bytes;
-}
-
 bool Exists(const std::string& path)
 {
     std::error_code error;

@@ -26,9 +26,6 @@ private:
     std::optional<CTemporaryFolder> m_folder;
 };
 
-// Bytes that differ from position to position and from seed to seed, so that misplaced bytes show.
-std::string MakeBytes(std::size_t length, unsigned seed = 1);
-
 // Whether a file (or anything else) exists at the path.
 bool Exists(const std::string& path);
 

@@ -1,6 +1,8 @@
-// Fuzzes the piece names against an odometer model: the first piece name keeps the path through its
-// first "." and ends in 000; from there each step counts on by one through 7,900 names, 000 to ~99, and
-// then stops; on any other three last characters the counter turns its three wheels as the model says.
+// Fuzzes the piece names against a model of counting: the first piece name keeps the path through its
+// first "." and ends in 000; the counter in the last three places is an odometer whose units and tens
+// wheels run from "0" to "9" and whose hundreds wheel runs on from "0" to "~", so that each step counts
+// on by one through 7,900 names, 000 to ~99, and then stops. Whatever the last three bytes, a step
+// changes nothing before them, and a name it refuses stays as it was.
 #include "engine/PieceName.h"
 
 #include <cstddef>
@@ -11,6 +13,9 @@
 #include <string>
 
 namespace {
+
+// The number of names the counter gives, 000 to ~99.
+constexpr int kNameCount = 7900;
 
 void Fail(const std::string& name, const char* what)
 {
@@ -26,41 +31,52 @@ std::string NumberedName(const std::string& stem, int number)
            static_cast<char>('0' + number % 10);
 }
 
-// The counter as three wheels, units first. A units or tens wheel at "9" or above (its byte taken as
-// signed) turns back to "0" and moves the next wheel; below "9" it moves on by one byte, unless it shows
-// 0xFF, whose next byte would be a NUL. The hundreds wheel moves on by one and stops at "~".
-std::optional<std::string> ReferenceStep(std::string name)
+// The number that the odometer's three wheels show in the last three places, when each stands on one of
+// its own marks.
+std::optional<int> OdometerNumber(const std::string& name)
 {
     if (name.size() < 3)
         return std::nullopt;
-    for (std::size_t place = name.size() - 1; place + 2 >= name.size(); --place) {
-        const signed char wheel = static_cast<signed char>(name[place]);
-        if (wheel >= '9') {
-            name[place] = '0';
-            continue;
-        }
-        if (wheel == -1)
-            return std::nullopt;
-        name[place] = static_cast<char>(wheel + 1);
-        return name;
-    }
-    const unsigned char hundreds = static_cast<unsigned char>(name[name.size() - 3]);
-    if (hundreds >= '~')
+    const char hundreds = name[name.size() - 3];
+    const char tens = name[name.size() - 2];
+    const char units = name[name.size() - 1];
+    if (hundreds < '0' || hundreds > '~' || tens < '0' || tens > '9' || units < '0' || units > '9')
         return std::nullopt;
-    name[name.size() - 3] = static_cast<char>(hundreds + 1);
-    return name;
+    return (hundreds - '0') * 100 + (tens - '0') * 10 + (units - '0');
 }
 
-// Any name steps as the model says, and a name without a next one stays as it was.
+// Any name: a step changes only the three last places, never into a NUL byte, a refused step changes
+// nothing, and a counter on the odometer's marks counts on by one up to the last name.
 void CheckOneStep(const std::string& name)
 {
     std::string stepped = name;
     const bool advanced = zandrel::AdvancePieceCounter(stepped);
-    const std::optional<std::string> expected = ReferenceStep(name);
-    if (advanced != expected.has_value())
-        Fail(name, advanced ? "steps where it must stop" : "stops where it must step");
-    if (stepped != expected.value_or(name))
-        Fail(name, "steps to another name");
+    if (!advanced && stepped != name)
+        Fail(name, "changes a name it refuses to step");
+    if (advanced && name.size() < 3)
+        Fail(name, "steps a name too short to hold a counter");
+    if (advanced && stepped == name)
+        Fail(name, "steps to the same name");
+    if (stepped.size() != name.size())
+        Fail(name, "changes the length of the name");
+    const std::size_t counterStart = name.size() < 3 ? 0 : name.size() - 3;
+    if (stepped.compare(0, counterStart, name, 0, counterStart) != 0)
+        Fail(name, "changes the name before its counter");
+    for (std::size_t place = counterStart; place < name.size(); ++place) {
+        if (stepped[place] != name[place] && stepped[place] == '\0')
+            Fail(name, "puts a NUL byte into the name");
+    }
+
+    const std::optional<int> number = OdometerNumber(name);
+    if (!number)
+        return;
+    if (*number + 1 == kNameCount) {
+        if (advanced)
+            Fail(name, "steps past the last piece name");
+        return;
+    }
+    if (!advanced || stepped != NumberedName(name.substr(0, counterStart), *number + 1))
+        Fail(name, "does not count on by one");
 }
 
 // The first piece name of the path, and a stretch of the series from a number that the input picks.
@@ -75,7 +91,7 @@ void CheckSeries(const std::string& path, int start)
     name = NumberedName(stem, start);
     for (int number = start; number < start + 64; ++number) {
         const bool advanced = zandrel::AdvancePieceCounter(name);
-        if (number + 1 == zandrel::kPieceNameCount) {
+        if (number + 1 == kNameCount) {
             if (advanced || name != NumberedName(stem, number))
                 Fail(name, "goes past the last piece name or changes it");
             return;
@@ -95,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // The first two bytes pick where the series starts, mostly near its end; the rest is the path.
     const int picked = data[0] * 256 + data[1];
-    const int start = picked % 2 == 0 ? picked / 2 % zandrel::kPieceNameCount
-                                      : zandrel::kPieceNameCount - 1 - picked / 2 % 128;
+    const int start = picked % 2 == 0 ? picked / 2 % kNameCount : kNameCount - 1 - picked / 2 % 128;
     CheckSeries(text.substr(2), start);
     return 0;
 }

@@ -1,11 +1,13 @@
 #include "tests/cli/CliRun.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -39,15 +41,6 @@ std::string ReadBytes(const fs::path& path)
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file.good()) << "cannot read " << Utf8Text(path);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator());
-    return bytes;
 }
 
 // Each test works in the folder "work" of its own temporary folder; the captured output lies beside it.
@@ -90,7 +83,7 @@ class WindowsCliRoundTripTest : public WindowsCliTest, public ::testing::WithPar
 TEST_P(WindowsCliRoundTripTest, MergeGivesTheSourceBackAndLogsFullPaths)
 {
     const RoundTripCase& names = GetParam();
-    const std::string source = RandomBytes(5 * 1024 + 17, 6);
+    const std::string source = MakeBytes(5 * 1024 + 17, 6);
     WriteBytes(Work() / Utf8Path(names.source), source);
     const std::string stem = names.source.substr(0, names.source.find('.') + 1);
     const std::string first = stem.empty() ? names.source + ".000" : stem + "000";
@@ -98,21 +91,19 @@ TEST_P(WindowsCliRoundTripTest, MergeGivesTheSourceBackAndLogsFullPaths)
 
     const CliResult split = Cli({"split", "--size", "2", names.source});
     ASSERT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.out, "Splitting file: " + InWork(names.source) + "\r\nwriting \xC2\xAB" + InWork(firstStem + "000")
-                             + "\xC2\xBB\r\nwriting \xC2\xAB" + InWork(firstStem + "001") + "\xC2\xBB\r\nwriting \xC2\xAB"
-                             + InWork(firstStem + "002")
-                             + "\xC2\xBB\r\n\r\nFile split successful!\r\nThank you for using Zandrel\r\n");
+    EXPECT_EQ(split.out, PrintedSplitLog(InWork(names.source),
+                                         {InWork(firstStem + "000"), InWork(firstStem + "001"), InWork(firstStem + "002")},
+                                         kLogLineEnd));
 
     const CliResult merge = Cli({"merge", "--target", names.target, first});
     ASSERT_EQ(merge.status, 0) << merge.err;
     EXPECT_EQ(ReadBytes(Work() / Utf8Path(names.target)), source);
-    EXPECT_NE(merge.out.find("reading  \xC2\xAB" + InWork(firstStem + "002") + "\xC2\xBB\r\nNo more input files..\r\n"),
+    EXPECT_NE(merge.out.find("reading  \xC2\xAB" + InWork(firstStem + "002") + "\xC2\xBB\r\n" + NoMoreInput()),
               std::string::npos)
         << merge.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliRoundTripTest, ::testing::ValuesIn(kRoundTripCases), kCaseName);
 
 // One failing run and the exit status and standard-error text it must give.
 struct FailureCase {
@@ -140,18 +131,17 @@ class WindowsCliFailureTest : public WindowsCliTest, public ::testing::WithParam
 TEST_P(WindowsCliFailureTest, ExitStatusAndMessage)
 {
     const FailureCase& run = GetParam();
-    WriteBytes(Work() / "part.000", RandomBytes(1024, 2));
+    WriteBytes(Work() / "part.000", MakeBytes(1024, 2));
 
     const CliResult result = Cli(run.arguments);
 
     EXPECT_EQ(result.status, run.status);
     EXPECT_NE(result.out.find(run.out), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(run.err), std::string::npos) << result.err;
-    EXPECT_EQ(ReadBytes(Work() / "part.000"), RandomBytes(1024, 2));
+    EXPECT_EQ(ReadBytes(Work() / "part.000"), MakeBytes(1024, 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliFailureTest, ::testing::ValuesIn(kFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliFailureTest, ::testing::ValuesIn(kFailureCases), kCaseName);
 
 }  // namespace
 }  // namespace zandrel::testing

@@ -2,6 +2,8 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,7 @@ TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBe
     WriteFile(source, MakeBytes(1000 * 1024 + 1));
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), "Splitting file: " + source + "\r\nError too many output files..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Error too many output files..\r\n");
     EXPECT_FALSE(Exists(PathOf("many.000")));
     EXPECT_FALSE(Exists(PathOf("many.999")));
 }
@@ -38,7 +40,7 @@ TEST_F(WindowsSeriesTest, EveryNameUpToNineHundredNinetyNineIsUsedAndMergedBack)
     CTextResultsLog mergeLog;
     EXPECT_TRUE(MergeFiles(PathOf("full.000"), PathOf("joined"), mergeLog));
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
-    EXPECT_NE(mergeLog.Text().find("full.999\xC2\xBB\r\nNo more input files..\r\n"), std::string::npos);
+    EXPECT_NE(mergeLog.Text().find("full.999\xC2\xBB\r\n" + NoMoreInput()), std::string::npos);
 }
 
 TEST_F(WindowsSeriesTest, ASeriesIsFoundByNameWhateverTheCaseItIsPickedIn)
@@ -48,12 +50,12 @@ TEST_F(WindowsSeriesTest, ASeriesIsFoundByNameWhateverTheCaseItIsPickedIn)
     CTextResultsLog log;
     EXPECT_TRUE(MergeFiles(PathOf("REPORT.000"), PathOf("joined"), log));
     EXPECT_EQ(ReadFile(PathOf("joined")), "<000><001><002>");
-    EXPECT_NE(log.Text().find("REPORT.002\xC2\xBB\r\nNo more input files..\r\n"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("REPORT.002\xC2\xBB\r\n" + NoMoreInput()), std::string::npos) << log.Text();
 
     // A target that is a later piece of the series, named in another case, is one of the files read.
     CTextResultsLog targetLog;
     EXPECT_FALSE(MergeFiles(PathOf("REPORT.000"), PathOf("Report.002"), targetLog));
-    EXPECT_EQ(targetLog.Text(), "Merging file: " + PathOf("Report.002") + "\r\nError output file is an input file..\r\n");
+    EXPECT_EQ(targetLog.Text(), MergeLogStart(PathOf("Report.002"), {}) + "Error output file is an input file..\r\n");
     EXPECT_EQ(ReadFile(PathOf("report.002")), "<002>");
 }
 
