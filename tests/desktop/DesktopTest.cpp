@@ -48,14 +48,3 @@ std::string CDesktopTest::ReadFile(const std::string& path)
 {
     return zandrel::testing::ReadFile(path);
 }
-
-std::string CDesktopTest::PatternBytes(std::size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    unsigned state = seed;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 16);
-    }
-    return bytes;
-}

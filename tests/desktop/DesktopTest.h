@@ -36,9 +36,6 @@ protected:
     // The bytes of a file; fails the test when it cannot be read.
     static std::string ReadFile(const std::string& path);
 
-    // Bytes that differ from position to position, as a test file's contents.
-    static std::string PatternBytes(std::size_t size, unsigned seed);
-
     CFakeFilePicker m_picker;
     CFakeMessageBox m_messageBox;
     CFakeHelpEngine m_helpEngine;

@@ -4,6 +4,8 @@
 #include "framework/platform/JobContext.h"
 #include "framework/testing/MessageBoxProbe.h"
 #include "tests/desktop/DesktopTest.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include "res/resource.h"
 
@@ -41,7 +43,7 @@ using LongRunTest = CDesktopTest;
 
 TEST_F(LongRunTest, EveryWayOfClosingAsksToStopTheSplitAndYesRemovesEveryPiece)
 {
-    const std::string source = PatternBytes(5 * 1024 + 7, 11);
+    const std::string source = zandrel::testing::MakeBytes(5 * 1024 + 7, 11);
     const std::string sourcePath = WriteFile("movie.bin", source);
     for (const StopWay& way : kStopWays) {
         SCOPED_TRACE(way.name);
@@ -78,7 +80,7 @@ TEST_F(LongRunTest, EveryWayOfClosingAsksToStopTheSplitAndYesRemovesEveryPiece)
 
 TEST_F(LongRunTest, NoLetsTheSplitFinish)
 {
-    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    const std::string sourcePath = WriteFile("movie.bin", zandrel::testing::MakeBytes(3000, 5));
     m_picker.answers = {sourcePath};
     m_messageBox.answers = {IDNO};
     std::string log;
@@ -92,14 +94,13 @@ TEST_F(LongRunTest, NoLetsTheSplitFinish)
     RunApplication();
 
     ASSERT_EQ(m_messageBox.calls.size(), 1u);
-    EXPECT_EQ(log, "Splitting file: " + sourcePath + "\r\nwriting \u00AB" + (m_folder / "movie.000").string() +
-                       "\u00BB\r\n\r\nFile split successful!\r\nThank you for using Zandrel");
+    EXPECT_EQ(log, zandrel::testing::SplitLog(sourcePath, {(m_folder / "movie.000").string()}));
     EXPECT_EQ(FileNames(m_folder), (std::set<std::string>{"movie.bin", "movie.000"}));
 }
 
 TEST_F(LongRunTest, YesStopsTheMergeAndRemovesThePartialTarget)
 {
-    const std::string pieces[] = {PatternBytes(2048, 1), PatternBytes(100, 2)};
+    const std::string pieces[] = {zandrel::testing::MakeBytes(2048, 1), zandrel::testing::MakeBytes(100, 2)};
     const std::string first = WriteFile("song.000", pieces[0]);
     WriteFile("song.001", pieces[1]);
     const std::string target = (m_folder / "joined.bin").string();
@@ -128,7 +129,7 @@ TEST_F(LongRunTest, YesStopsTheMergeAndRemovesThePartialTarget)
 
 TEST_F(LongRunTest, InputOtherThanStoppingIsBlockedWhileTheRunLasts)
 {
-    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    const std::string sourcePath = WriteFile("movie.bin", zandrel::testing::MakeBytes(3000, 5));
     m_picker.answers = {sourcePath};
     m_script
         .Then([&](CDialogProbe& main) {
@@ -160,7 +161,7 @@ TEST_F(LongRunTest, InputOtherThanStoppingIsBlockedWhileTheRunLasts)
 TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
 {
     UseThePlatformsMessageBox();
-    const std::string sourcePath = WriteFile("movie.bin", PatternBytes(3000, 5));
+    const std::string sourcePath = WriteFile("movie.bin", zandrel::testing::MakeBytes(3000, 5));
     const struct {
         CTestKey answer;
         const char* logEnd;

@@ -1,4 +1,6 @@
 #include "tests/desktop/DesktopTest.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
 
 #include "framework/api/OpenFileName.h"
 #include "res/resource.h"
@@ -25,7 +27,7 @@ std::string AsShown(std::string log)
 
 TEST_F(SplitMergeThroughDialogTest, SplitCutsThePickedFileIntoPiecesOfTheTypedSize)
 {
-    const std::string source = PatternBytes(2 * 1024 + 512, 7);
+    const std::string source = zandrel::testing::MakeBytes(2 * 1024 + 512, 7);
     const std::string sourcePath = WriteFile("report.doc", source);
     const std::string stem = (m_folder / "report.").string();
     m_picker.answers = {sourcePath};
@@ -47,12 +49,8 @@ TEST_F(SplitMergeThroughDialogTest, SplitCutsThePickedFileIntoPiecesOfTheTypedSi
     EXPECT_EQ(ReadFile(stem + "000"), source.substr(0, 1024));
     EXPECT_EQ(ReadFile(stem + "001"), source.substr(1024, 1024));
     EXPECT_EQ(ReadFile(stem + "002"), source.substr(2048));
-    const std::string opening = "Splitting file: " + sourcePath + "\r\n";
-    const std::string expected = opening +
-                                 "writing \u00AB" + stem + "000\u00BB\r\n" +
-                                 "writing \u00AB" + stem + "001\u00BB\r\n" +
-                                 "writing \u00AB" + stem + "002\u00BB\r\n" +
-                                 "\r\nFile split successful!\r\nThank you for using Zandrel";
+    const std::string opening = zandrel::testing::SplitLogStart(sourcePath, {});
+    const std::string expected = zandrel::testing::SplitLog(sourcePath, {stem + "000", stem + "001", stem + "002"});
     EXPECT_EQ(log, expected);
     // The pane shows the opening line alone, then the whole log: the refreshes of the run.
     ASSERT_NE(shown, nullptr);
@@ -61,7 +59,7 @@ TEST_F(SplitMergeThroughDialogTest, SplitCutsThePickedFileIntoPiecesOfTheTypedSi
 
 TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItIntoTheTypedTarget)
 {
-    const std::string pieces[] = {PatternBytes(1024, 1), PatternBytes(1024, 2), PatternBytes(300, 3)};
+    const std::string pieces[] = {zandrel::testing::MakeBytes(1024, 1), zandrel::testing::MakeBytes(1024, 2), zandrel::testing::MakeBytes(300, 3)};
     const std::string stem = (m_folder / "archive.").string();
     for (int index = 0; index < 3; ++index) WriteFile("archive.00" + std::to_string(index), pieces[index]);
     const std::string targetPath = (m_folder / "joined \u00E9t\u00E9.bin").string();
@@ -82,12 +80,10 @@ TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItInt
     EXPECT_EQ(m_picker.calls[0].title, "Select a splitted file");
     EXPECT_TRUE(m_messageBox.calls.empty());
     EXPECT_EQ(ReadFile(targetPath), pieces[1] + pieces[2]);
-    const std::string opening = "Merging file: " + targetPath + "\r\n";
-    const std::string throughLastPiece = opening +
-                                         "reading  \u00AB" + stem + "001\u00BB\r\n" +
-                                         "reading  \u00AB" + stem + "002\u00BB\r\n" +
-                                         "No more input files..\r\n";
-    const std::string expected = throughLastPiece + "\r\nFile merge successful!\r\nThank you for using Zandrel";
+    const std::string opening = zandrel::testing::MergeLogStart(targetPath, {});
+    const std::string throughLastPiece =
+        zandrel::testing::MergeLogStart(targetPath, {stem + "001", stem + "002"}) + zandrel::testing::NoMoreInput();
+    const std::string expected = zandrel::testing::MergeLog(targetPath, {stem + "001", stem + "002"});
     EXPECT_EQ(log, expected);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(*shown, (std::vector<std::string>{AsShown(opening), AsShown(throughLastPiece), AsShown(expected)}));
@@ -118,7 +114,7 @@ TEST_F(SplitMergeThroughDialogTest, ACancelledPickerLeavesThePreviousRunsLogAsIt
 TEST_F(SplitMergeThroughDialogTest, ARelativeTargetLandsBesideThePickedPiece)
 {
     std::filesystem::create_directory(m_folder / "pieces");
-    const std::string piece = WriteFile("pieces/photo.000", PatternBytes(500, 9));
+    const std::string piece = WriteFile("pieces/photo.000", zandrel::testing::MakeBytes(500, 9));
     m_picker.answers = {piece};
     m_script.Then([&](CDialogProbe& main) {
         main.Focus(IDC_TARGET);
@@ -129,7 +125,7 @@ TEST_F(SplitMergeThroughDialogTest, ARelativeTargetLandsBesideThePickedPiece)
     RunApplication();
 
     EXPECT_EQ(std::filesystem::current_path(), m_folder / "pieces");
-    EXPECT_EQ(ReadFile((m_folder / "pieces/joined.jpg").string()), PatternBytes(500, 9));
+    EXPECT_EQ(ReadFile((m_folder / "pieces/joined.jpg").string()), zandrel::testing::MakeBytes(500, 9));
     EXPECT_FALSE(std::filesystem::exists(m_startFolder / "joined.jpg"));
 }
 
