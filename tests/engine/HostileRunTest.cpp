@@ -251,14 +251,7 @@ TEST_F(HostileRunTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)
     const std::string source = PathOf("sparse.img");
     const off_t length = off_t{1} << 30;
     const off_t spacing = off_t{8} << 20;
-    {
-        const int file = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(file, 0);
-        ASSERT_EQ(::ftruncate(file, length), 0);
-        for (off_t offset = spacing / 2; offset < length; offset += spacing)
-            ASSERT_EQ(::pwrite(file, "x", 1, offset), 1);
-        ::close(file);
-    }
+    WriteSparseFile(source, length, spacing);
     const std::uint64_t sourceUsage = DiskUsage(source);
     ASSERT_LT(sourceUsage, std::uint64_t{8} << 20) << "the temporary folder's file system keeps no holes";
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -41,6 +43,18 @@ inline std::uint64_t DiskUsage(const std::string& path)
     struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return static_cast<std::uint64_t>(status.st_blocks) * 512;
+}
+
+// Writes a sparse file of the length: one-byte islands "x" at half the spacing and every spacing after,
+// holes between them.
+inline void WriteSparseFile(const std::string& path, off_t length, off_t spacing)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0) << path;
+    ASSERT_EQ(::ftruncate(file, length), 0);
+    for (off_t offset = spacing / 2; offset < length; offset += spacing)
+        ASSERT_EQ(::pwrite(file, "x", 1, offset), 1);
+    ::close(file);
 }
 
 }  // namespace zandrel::testing
