@@ -1,7 +1,12 @@
 #include "framework/resources/ResourceScript.h"
 
+#include "framework/api/Definitions.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +143,108 @@ TEST(ResourceScript, ReadsEverythingUpToTheBounds)
     EXPECT_EQ(dialog.items[0].style, 0xFFFFFFFFu);
     ASSERT_TRUE(script->Version());
     EXPECT_EQ(script->Version()->strings, (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
+}
+
+// A quoted text reads as the resource compiler reads it: "" and \" stand for a quote, \n, \r and \t
+// for a line feed, a carriage return and a tab, \\ for a backslash; anything else is kept as it is.
+TEST(ResourceScript, ReadsTheEscapesOfQuotedTexts)
+{
+    const struct {
+        const char* what;
+        std::string quoted;
+        std::string text;
+    } cases[] = {
+        {"quotes doubled", R"("say ""hello""")", R"(say "hello")"},
+        {"a doubled quote alone", R"("""")", "\""},
+        {"nothing", R"("")", ""},
+        {"quotes after a backslash", R"("say \"hello\"")", R"(say "hello")"},
+        {"a line feed", R"("one\ntwo")", "one\ntwo"},
+        {"a carriage return and a line feed", R"("one\r\ntwo")", "one\r\ntwo"},
+        {"a tab", R"("name\tvalue")", "name\tvalue"},
+        {"backslashes, the last before the closing quote", R"("C:\\Zandrel\\")", R"(C:\Zandrel\)"},
+        {"comment marks", R"("http://example.com/* not a comment */")", "http://example.com/* not a comment */"},
+        {"signs", R"("a, b | (c) - d")", "a, b | (c) - d"},
+        {"UTF-8", "\"\u00ABzandrel@example.com\u00BB\"", "\u00ABzandrel@example.com\u00BB"},
+    };
+    for (const auto& quotedCase : cases) {
+        SCOPED_TRACE(quotedCase.what);
+        std::string error;
+        const std::optional<CResourceScript> script = ParseFiles(
+            {{"main.rc", "STRINGTABLE\nBEGIN\n    1 " + quotedCase.quoted + "\n    2 \"next\"\nEND\n"}}, error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_EQ(script->Strings(), (std::map<std::uint32_t, std::string>{{1, quotedCase.text}, {2, "next"}}));
+    }
+}
+
+// An ICON line names one image file per size, largest first; the reader keeps their names in that
+// order, for the program to take the images from its resource files.
+TEST(ResourceScript, ReadsTheImageFilesOfAnIconInTheirOrder)
+{
+    const Files images = {{"icons/big-32.xpm", "/* XPM */"}, {"icons/small-16.xpm", "/* XPM */"}};
+    const struct {
+        const char* what;
+        std::string line;
+        std::vector<std::string> images;
+    } cases[] = {
+        {"two sizes",
+         R"(IDR_MAINFRAME ICON "icons/big-32.xpm", "icons/small-16.xpm")",
+         {"icons/big-32.xpm", "icons/small-16.xpm"}},
+        {"two sizes on two lines",
+         "IDR_MAINFRAME ICON \"icons/big-32.xpm\",\n    \"icons/small-16.xpm\"",
+         {"icons/big-32.xpm", "icons/small-16.xpm"}},
+        {"one size", R"(IDR_MAINFRAME ICON "icons/small-16.xpm")", {"icons/small-16.xpm"}},
+    };
+    for (const auto& iconCase : cases) {
+        SCOPED_TRACE(iconCase.what);
+        Files files = {{"main.rc", "#define IDR_MAINFRAME 128\n" + iconCase.line + "\n1 ICON \"icons/big-32.xpm\"\n"}};
+        files.insert(files.end(), images.begin(), images.end());
+        std::string error;
+        const std::optional<CResourceScript> script = ParseFiles(files, error);
+        ASSERT_TRUE(script) << error;
+        const std::map<std::uint32_t, std::vector<std::string>> icons = {{1, {"icons/big-32.xpm"}},
+                                                                         {128, iconCase.images}};
+        EXPECT_EQ(script->Icons(), icons);
+    }
+}
+
+// FONT point size, face, weight, italic, character set: what the dialog's text is drawn in.
+TEST(ResourceScript, ReadsTheFiveFieldsOfADialogsFont)
+{
+    const struct {
+        const char* what;
+        std::string fields;
+        int pointSize;
+        std::string face;
+        int weight;
+        bool italic;
+        int charset;
+    } cases[] = {
+        {"the usual dialog font", R"(8, "MS Sans Serif", 0, 0, 0x1)", 8, "MS Sans Serif", 0, false, 1},
+        {"bold italic Cyrillic", R"(9, "Segoe UI", 700, 1, 204)", 9, "Segoe UI", 700, true, 204},
+        {"symbols and expressions", R"((SIZE), "Tahoma", BOLD | 0, (1), -(-GREEK))", 10, "Tahoma", 700, true, 161},
+        {"any italic but 0", R"(12, "Courier New", 400, 255, 0)", 12, "Courier New", 400, true, 0},
+        {"quotes and a comma in the face", R"(8, "A ""B"", C", 100, 0, 2)", 8, R"(A "B", C)", 100, false, 2},
+    };
+    for (const auto& fontCase : cases) {
+        SCOPED_TRACE(fontCase.what);
+        std::string error;
+        const std::string text = "#define SIZE 10\n#define BOLD 700\n#define GREEK 161\n"
+                                 "1 DIALOGEX 0, 0, 100, 50\n"
+                                 "STYLE DS_SETFONT | WS_POPUP\n"
+                                 "FONT " +
+                                 fontCase.fields + "\nCAPTION \"after the font\"\nBEGIN\nEND\n";
+        const std::optional<CResourceScript> script = ParseFiles({{"main.rc", text}}, error);
+        ASSERT_TRUE(script) << error;
+        ASSERT_EQ(script->Dialogs().count(1), 1u);
+        const CDialogTemplate& dialog = script->Dialogs().at(1);
+        EXPECT_EQ(dialog.fontPointSize, fontCase.pointSize);
+        EXPECT_EQ(dialog.fontFace, fontCase.face);
+        EXPECT_EQ(dialog.fontWeight, fontCase.weight);
+        EXPECT_EQ(dialog.fontItalic, fontCase.italic);
+        EXPECT_EQ(dialog.fontCharset, fontCase.charset);
+        EXPECT_EQ(dialog.caption, "after the font");
+        EXPECT_EQ(dialog.style, DS_SETFONT | WS_POPUP);
+    }
 }
 
 }  // namespace

@@ -11,7 +11,64 @@ HWND Window(void* dialog, int id)
     return id == 0 ? static_cast<HWND>(dialog) : ::GetDlgItem(static_cast<HWND>(dialog), id);
 }
 
+std::wstring WindowText(HWND window)
+{
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
 }  // namespace
+
+unsigned long Style(void* window)
+{
+    return static_cast<unsigned long>(::GetWindowLongW(static_cast<HWND>(window), GWL_STYLE));
+}
+
+unsigned long ExtendedStyle(void* window)
+{
+    return static_cast<unsigned long>(::GetWindowLongW(static_cast<HWND>(window), GWL_EXSTYLE));
+}
+
+std::vector<CNativeControl> Controls(void* dialog)
+{
+    std::vector<CNativeControl> controls;
+    for (HWND control = ::GetWindow(static_cast<HWND>(dialog), GW_CHILD); control;
+         control = ::GetWindow(control, GW_HWNDNEXT)) {
+        CNativeControl native;
+        native.id = ::GetDlgCtrlID(control);
+        wchar_t windowClass[64] = {};
+        ::GetClassNameW(control, windowClass, 64);
+        native.windowClass = windowClass;
+        native.text = WindowText(control);
+        native.style = Style(control);
+        native.extendedStyle = ExtendedStyle(control);
+        native.holdsIcon = ::lstrcmpiW(windowClass, L"Static") == 0 && ::SendMessageW(control, STM_GETICON, 0, 0) != 0;
+        controls.push_back(std::move(native));
+    }
+    return controls;
+}
+
+std::vector<int> TabRound(void* dialog, bool backwards)
+{
+    const HWND window = static_cast<HWND>(dialog);
+    const HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE);
+    std::vector<int> order;
+    for (HWND control = first; control && order.size() < 16;) {
+        order.push_back(::GetDlgCtrlID(control));
+        control = ::GetNextDlgTabItem(window, control, backwards ? TRUE : FALSE);
+        if (control == first)
+            break;
+    }
+    return order;
+}
+
+int DefaultButton(void* dialog)
+{
+    const LRESULT answer = ::SendMessageW(static_cast<HWND>(dialog), DM_GETDEFID, 0, 0);
+    return HIWORD(answer) == DC_HASDEFID ? LOWORD(answer) : 0;
+}
 
 bool WaitForDesktop(int seconds)
 {
@@ -41,10 +98,7 @@ std::wstring Text(void* dialog, int id)
     const HWND window = Window(dialog, id);
     if (!window)
         return {};
-    const int length = ::GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), length + 1)));
-    return text;
+    return WindowText(window);
 }
 
 bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height)

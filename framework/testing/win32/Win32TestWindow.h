@@ -11,6 +11,31 @@ namespace win32test {
 // windows of the first program can come before it; false when it never does.
 bool WaitForDesktop(int seconds);
 
+// What the system shows of one control of a dialog.
+struct CNativeControl {
+    int id = 0;
+    std::wstring windowClass;
+    std::wstring text;
+    unsigned long style = 0;
+    unsigned long extendedStyle = 0;
+    // Whether a static control shows an icon.
+    bool holdsIcon = false;
+};
+
+// The style bits of a window, and its extended style bits.
+unsigned long Style(void* window);
+unsigned long ExtendedStyle(void* window);
+
+// The dialog's controls, in the order the dialog manager made them.
+std::vector<CNativeControl> Controls(void* dialog);
+
+// The ids of the controls that the dialog manager gives the focus to, from the first, with Tab (or
+// Shift+Tab) until it comes back; at most a round of sixteen.
+std::vector<int> TabRound(void* dialog, bool backwards);
+
+// The id of the button that Enter presses, 0 for none.
+int DefaultButton(void* dialog);
+
 // The window class of a control of the dialog, empty when there is no such control.
 std::wstring ControlClass(void* dialog, int id);
 

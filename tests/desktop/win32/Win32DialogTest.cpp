@@ -2,16 +2,19 @@
 #include "framework/api/OpenFileName.h"
 #include "framework/api/WinApp.h"
 #include "framework/platform/ScopedServices.h"
+#include "framework/resources/Resources.h"
 #include "framework/testing/win32/Win32TestWindow.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopFakes.h"
+#include "tests/framework/ExpectedDialogs.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -25,7 +28,17 @@
 // The program's dialogs on the Win32 backend, in the system's own windows under Wine's null driver:
 // the real application object and dialogs, with the picker, the message box and help replaced by fakes.
 
+
 namespace {
+
+using zandrel::testing::CControlKind;
+using zandrel::testing::CExpectedDialog;
+using zandrel::testing::CShownControl;
+using zandrel::testing::FindExpectedDialog;
+using zandrel::testing::KindOf;
+using zandrel::testing::kReadOnly;
+using zandrel::testing::Sorted;
+using zandrel::testing::TraitsOf;
 
 // The native window of a framework dialog.
 void* Native(CDialog& dialog)
@@ -107,39 +120,88 @@ private:
     std::optional<CScopedServices> m_services;
 };
 
-// One control of the main dialog's template.
-struct CControlCase {
-    int id;
-    const wchar_t* windowClass;
-    const char* text;  // null: not checked
-    int x, y, width, height;
-};
-
-const CControlCase kMainControls[] = {
-    {IDC_SPLIT, L"Button", "Split", 7, 7, 74, 16},
-    {IDC_MERGE, L"Button", "Merge", 7, 24, 74, 16},
-    {IDC_RESULTS, L"Edit", "", 11, 53, 286, 94},
-    {IDC_SIZE, L"Edit", "1400", 133, 10, 32, 12},
-    {IDC_TARGET, L"Edit", "", 133, 26, 122, 13},
-};
-
-TEST_F(Win32DialogTest, TheMainDialogIsTheSystemsDialogOfItsTemplate)
+// What the system's windows show of the dialog's controls.
+std::vector<CShownControl> ShownControls(void* dialog)
 {
-    RunMainDialog([](CDialog& dialog) {
-        void* window = Native(dialog);
-        EXPECT_EQ(win32test::Text(window, 0), L"Zandrel");
-        for (const CControlCase& control : kMainControls) {
+    std::vector<CShownControl> shown;
+    for (const win32test::CNativeControl& control : win32test::Controls(dialog)) {
+        const CControlKind kind = KindOf(win32::ToUtf8(control.windowClass), control.style);
+        const bool saysNothing = kind == CControlKind::Edit || kind == CControlKind::Icon;
+        shown.push_back({kind, control.id, saysNothing ? std::string() : win32::ToUtf8(control.text),
+                         TraitsOf(kind, control.style, control.extendedStyle)});
+    }
+    return shown;
+}
+
+// For each icon control of the dialog, whether it holds an icon to show.
+std::vector<bool> IconsHeld(void* dialog)
+{
+    std::vector<bool> held;
+    for (const win32test::CNativeControl& control : win32test::Controls(dialog)) {
+        if (KindOf(win32::ToUtf8(control.windowClass), control.style) == CControlKind::Icon)
+            held.push_back(control.holdsIcon);
+    }
+    return held;
+}
+
+// Checks the open dialog against what the user must meet in it, and its controls' places against its
+// template, as the dialog manager maps dialog units with the dialog's font.
+void CheckDialog(CDialog& dialog)
+{
+    const CExpectedDialog* expected = FindExpectedDialog(dialog.GetTemplateId());
+    ASSERT_NE(expected, nullptr) << dialog.GetTemplateId();
+    SCOPED_TRACE(expected->caption);
+    void* window = Native(dialog);
+    EXPECT_EQ(win32::ToUtf8(win32test::Text(window, 0)), expected->caption);
+    EXPECT_EQ((win32test::Style(window) & WS_SYSMENU) != 0, expected->systemMenu);
+    EXPECT_EQ((win32test::ExtendedStyle(window) & WS_EX_APPWINDOW) != 0, expected->taskBarButton);
+    EXPECT_EQ(Sorted(ShownControls(window)), Sorted(expected->controls));
+    EXPECT_EQ(win32test::TabRound(window, false), expected->tabOrder);
+    std::vector<int> backwards = expected->tabOrder;
+    std::reverse(backwards.begin() + 1, backwards.end());
+    EXPECT_EQ(win32test::TabRound(window, true), backwards);
+    EXPECT_EQ(win32test::DefaultButton(window), expected->defaultButton);
+
+    // The controls that take input, where the user clicks and types.
+    const CDialogTemplate* dialogTemplate = CResources::Get().FindDialog(expected->id);
+    ASSERT_NE(dialogTemplate, nullptr);
+    for (const CDialogItemTemplate& item : dialogTemplate->items) {
+        if (std::ranges::find(expected->tabOrder, item.id) == expected->tabOrder.end())
+            continue;
+        EXPECT_TRUE(win32test::IsPlacedInDialogUnits(window, item.id, item.x, item.y, item.width, item.height))
+            << item.id;
+    }
+}
+
+TEST_F(Win32DialogTest, EachDialogShowsItsCaptionControlsTabOrderAndDefaultButton)
+{
+    RunMainDialog([this](CDialog& main) {
+        CheckDialog(main);
+        EXPECT_EQ(Utf8(win32test::Text(Native(main), IDC_SIZE)), "1400");
+        m_steps.steps.push_back([](CDialog& about) {
+            CheckDialog(about);
+            EXPECT_EQ(IconsHeld(Native(about)), std::vector<bool>{true});
+            EXPECT_TRUE(win32test::Click(Native(about), IDOK));
+        });
+        win32test::ChooseSystemCommand(Native(main), IDM_ABOUTBOX);
+    });
+    EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
+}
+
+TEST_F(Win32DialogTest, OnlyTheFieldsThatAreNotReadOnlyTakeTyping)
+{
+    RunMainDialog([](CDialog& main) {
+        for (const CShownControl& control : FindExpectedDialog(IDD_MAIN)->controls) {
+            if (control.kind != CControlKind::Edit)
+                continue;
             SCOPED_TRACE(control.id);
-            EXPECT_EQ(_wcsicmp(win32test::ControlClass(window, control.id).c_str(), control.windowClass), 0)
-                << Utf8(win32test::ControlClass(window, control.id));
-            if (control.text) {
-                EXPECT_EQ(Utf8(win32test::Text(window, control.id)), control.text);
-            }
-            EXPECT_TRUE(win32test::IsPlacedInDialogUnits(window, control.id, control.x, control.y, control.width,
-                                                          control.height));
+            const std::wstring before = win32test::Text(Native(main), control.id);
+            EXPECT_TRUE(win32test::Type(Native(main), control.id, L"7"));
+            const std::wstring after = win32test::Text(Native(main), control.id);
+            const bool readOnly = control.traits & kReadOnly;
+            EXPECT_EQ(after != before, !readOnly) << Utf8(after);
         }
     });
-    EXPECT_EQ(m_steps.opened, std::vector<UINT>{IDD_MAIN});
 }
 
 TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithItsQuotes)
