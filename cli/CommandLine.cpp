@@ -23,8 +23,8 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitRunFailed = 1;
 constexpr int kExitUsage = 2;
 
-const CLI::Validator kNotEmpty(
-    [](std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); }, "");
+const CLI::Validator
+    kNotEmpty([](std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); }, "");
 
 // Turns the size as typed into its decimal block count.
 const CLI::Validator kBlockCount(
@@ -32,7 +32,8 @@ const CLI::Validator kBlockCount(
         const std::optional<std::int64_t> count = ReadBlockCount(text);
         if (!count)
             return "SIZE must be a whole number of 1024-byte blocks above 0, with an optional suffix K, M "
-                   "or G, not \"" + text + "\"";
+                   "or G, not \"" +
+                   text + "\"";
         text = std::to_string(*count);
         return std::string();
     },
@@ -68,7 +69,9 @@ int CCommandLine::Run(int argc, char** argv)
     app.fallthrough();
 
     CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces of SIZE blocks of 1024 bytes");
-    split->add_option("--size", m_blockCount, "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
+    split
+        ->add_option("--size", m_blockCount,
+                     "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
         ->type_name("SIZE")
         ->capture_default_str()
         ->transform(kBlockCount);
@@ -105,8 +108,8 @@ int CCommandLine::Run(int argc, char** argv)
     settings.writeChecksums = m_writeChecksums;
     CTextResultsLog log;
     const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
-    const bool succeeded = split->parsed() ? SplitFile(path, pieceBytes, log, settings)
-                                           : MergeFiles(path, m_targetPath, log, settings);
+    const bool succeeded =
+        split->parsed() ? SplitFile(path, pieceBytes, log, settings) : MergeFiles(path, m_targetPath, log, settings);
     display.Finish();
     const int status = ReportRun(log.Text(), succeeded);
     // A stopped run ends as the shell expects of a process its signal ended: 128 and the signal's number.

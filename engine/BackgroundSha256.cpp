@@ -12,9 +12,7 @@ constexpr std::size_t kMostBytesWaiting = 4 * 1024 * 1024;
 
 }  // namespace
 
-CBackgroundSha256::CBackgroundSha256() : m_thread([this] { Hash(); })
-{
-}
+CBackgroundSha256::CBackgroundSha256() : m_thread([this] { Hash(); }) {}
 
 CBackgroundSha256::~CBackgroundSha256()
 {

@@ -22,8 +22,7 @@ bool IsBlank(char character)
 
 bool IsDigest(std::string_view text)
 {
-    return text.size() == kDigestLength &&
-           text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    return text.size() == kDigestLength && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
 std::string LowerCase(std::string_view text)
@@ -265,10 +264,10 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
     const auto withoutCase = m_namesWithoutCase.find(LowerCase(pieceFileName));
     if (withoutCase == m_namesWithoutCase.end())
         return nullptr;
-    const auto sameCounter = std::find_if(withoutCase->second.begin(), withoutCase->second.end(),
-                                          [&](const std::string& name) {
-                                              return CPieceSeries::ForPiece(name).Counter() == CPieceSeries::ForPiece(pieceFileName).Counter();
-                                          });
+    const auto sameCounter =
+        std::find_if(withoutCase->second.begin(), withoutCase->second.end(), [&](const std::string& name) {
+            return CPieceSeries::ForPiece(name).Counter() == CPieceSeries::ForPiece(pieceFileName).Counter();
+        });
     return sameCounter == withoutCase->second.end() ? nullptr : &*sameCounter;
 }
 

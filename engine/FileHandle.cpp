@@ -9,9 +9,7 @@ CFileHandle::~CFileHandle()
     Close();
 }
 
-CFileHandle::CFileHandle(CFileHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone))
-{
-}
+CFileHandle::CFileHandle(CFileHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone)) {}
 
 CFileHandle& CFileHandle::operator=(CFileHandle&& other) noexcept
 {

@@ -24,7 +24,8 @@ enum class NextPiece { Opened, EndOfSeries, Failed };
 // One merge: joins a series of pieces, from the picked one on, into the target.
 class CMergeRun {
 public:
-    CMergeRun(const std::string& piecePath, const std::string& targetPath, CResultsLog& log, const CRunSettings& settings)
+    CMergeRun(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
+              const CRunSettings& settings)
         : m_pickedPiece(CPieceSeries::ForPiece(piecePath)),
           m_piece(m_pickedPiece),
           m_targetPath(targetPath),
@@ -263,7 +264,8 @@ bool CMergeRun::CheckTarget()
     const std::string digest = m_targetDigest->Finish();
     if (m_pickedPiece.IsFirst() && digest != m_checksums->SourceDigest(m_pickedPiece.FileName()))
         return m_log.FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
-    m_log.AddNaming(messages::kCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), messages::kNameEnd);
+    m_log.AddNaming(messages::kCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+                    messages::kNameEnd);
     return true;
 }
 

@@ -9,7 +9,8 @@ constexpr char kTitleDash[] = " \xE2\x80\x93 ";
 
 }  // namespace
 
-std::string MakeProgressTitle(const std::string& title, std::uint64_t bytesDone, std::uint64_t bytesTotal, double seconds)
+std::string MakeProgressTitle(const std::string& title, std::uint64_t bytesDone, std::uint64_t bytesTotal,
+                              double seconds)
 {
     std::string text = title;
     if (bytesTotal > 0)

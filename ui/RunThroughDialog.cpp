@@ -20,7 +20,8 @@ void CRunThroughDialog::Refresh()
 
 void CRunThroughDialog::Flush()
 {
-    if (m_replaced || !m_text.empty()) Deliver(false);
+    if (m_replaced || !m_text.empty())
+        Deliver(false);
 }
 
 void CRunThroughDialog::Deliver(bool refresh)
@@ -30,7 +31,8 @@ void CRunThroughDialog::Deliver(bool refresh)
             m_dialogLog.Replace(m_text);
         else if (!m_text.empty())
             m_dialogLog.Append(m_text);
-        if (refresh) m_dialogLog.Refresh();
+        if (refresh)
+            m_dialogLog.Refresh();
     });
     m_replaced = false;
     m_text.clear();

@@ -31,6 +31,6 @@ private:
 
     CJobContext& m_job;
     zandrel::CResultsLog& m_dialogLog;
-    bool m_replaced = false;        // the kept calls begin with a replace
-    std::string m_text;             // the replacing text, then everything appended
+    bool m_replaced = false;  // the kept calls begin with a replace
+    std::string m_text;       // the replacing text, then everything appended
 };

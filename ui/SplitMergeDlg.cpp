@@ -103,11 +103,12 @@ HCURSOR CSplitMergeDlg::OnQueryDragIcon()
 void CSplitMergeDlg::OnSplit()
 {
     const std::string source = SelectFile("Select a file");
-    if (source.empty()) return;
+    if (source.empty())
+        return;
     const std::uint64_t pieceBytes = zandrel::ReadPieceBytes(m_size.Str());
-    RunEngine([&](zandrel::CResultsLog& log, const zandrel::CRunSettings& settings) {
-        zandrel::SplitFile(source, pieceBytes, log, settings);
-    }, "Stop the split?");
+    RunEngine([&](zandrel::CResultsLog& log,
+                  const zandrel::CRunSettings& settings) { zandrel::SplitFile(source, pieceBytes, log, settings); },
+              "Stop the split?");
 }
 
 void CSplitMergeDlg::OnMerge()
@@ -117,15 +118,16 @@ void CSplitMergeDlg::OnMerge()
         return;
     }
     const std::string piece = SelectFile("Select a splitted file");
-    if (piece.empty()) return;
+    if (piece.empty())
+        return;
     const std::string target = m_target.Str();
-    RunEngine([&](zandrel::CResultsLog& log, const zandrel::CRunSettings& settings) {
-        zandrel::MergeFiles(piece, target, log, settings);
-    }, "Stop the merge?");
+    RunEngine([&](zandrel::CResultsLog& log,
+                  const zandrel::CRunSettings& settings) { zandrel::MergeFiles(piece, target, log, settings); },
+              "Stop the merge?");
 }
 
-void CSplitMergeDlg::RunEngine(
-    const std::function<void(zandrel::CResultsLog&, const zandrel::CRunSettings&)>& run, const char* stopQuestion)
+void CSplitMergeDlg::RunEngine(const std::function<void(zandrel::CResultsLog&, const zandrel::CRunSettings&)>& run,
+                               const char* stopQuestion)
 {
     zandrel::CProgressText progress;
     RunJob(
@@ -141,7 +143,8 @@ void CSplitMergeDlg::RunEngine(
         stopQuestion,
         [&progress](const std::string& title, const CJobContext& job) {
             const auto now = zandrel::CProgressText::Clock::now();
-            if (!progress.IsTimeToShow(now)) return std::string();
+            if (!progress.IsTimeToShow(now))
+                return std::string();
             return MakeProgressTitle(title, job.BytesDone(), job.BytesTotal(), progress.SecondsAt(now));
         });
 }

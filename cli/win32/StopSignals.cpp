@@ -17,12 +17,9 @@ HANDLE g_runEnded = nullptr;
 int SignalOf(DWORD controlType)
 {
     switch (controlType) {
-    case CTRL_C_EVENT:
-        return SIGINT;
-    case CTRL_BREAK_EVENT:
-        return SIGBREAK;
-    default:
-        return SIGTERM;
+    case CTRL_C_EVENT: return SIGINT;
+    case CTRL_BREAK_EVENT: return SIGBREAK;
+    default: return SIGTERM;
     }
 }
 

@@ -31,8 +31,7 @@ struct CCryptoLibrary {
                Find(library, "EVP_DigestUpdate", update) && Find(library, "EVP_DigestFinal_ex", finish);
     }
 
-    template <class Function>
-    static bool Find(void* library, const char* name, Function& function)
+    template <class Function> static bool Find(void* library, const char* name, Function& function)
     {
         function = reinterpret_cast<Function>(::dlsym(library, name));
         return function != nullptr;

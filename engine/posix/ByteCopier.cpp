@@ -69,8 +69,8 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         off_t inputOffset = m_inputOffset;
         off_t outputOffset = m_outputOffset;
         const auto start = std::chrono::steady_clock::now();
-        const ssize_t result = ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output),
-                                                 &outputOffset, length, 0);
+        const ssize_t result =
+            ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output), &outputOffset, length, 0);
         if (result > 0) {
             const auto took = std::chrono::steady_clock::now() - start;
             if (took < kKernelCallTime / 4 && static_cast<std::uint64_t>(result) == m_kernelChunk)
@@ -182,8 +182,7 @@ void CByteCopier::StartWriteback()
     if (!m_startWriteback || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.
-    ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom,
-                      SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
     m_writebackFrom = m_outputOffset;
 }
 

@@ -261,7 +261,7 @@ InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& i
 {
     // How long one wait lasts before the run asks again whether it is to stop.
     constexpr int kStopCheckMilliseconds = 100;
-    pollfd entry {};
+    pollfd entry{};
     entry.fd = static_cast<int>(input);
     entry.events = POLLIN;
     for (;;) {
@@ -349,8 +349,8 @@ bool WriteWholeFile(const COutputFile& output, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t result = ::pwrite(Descriptor(output.handle), bytes.data() + done, bytes.size() - done,
-                                        static_cast<off_t>(done));
+        const ssize_t result =
+            ::pwrite(Descriptor(output.handle), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (result < 0 && errno == EINTR)
             continue;
         if (result <= 0)

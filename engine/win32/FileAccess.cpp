@@ -40,8 +40,8 @@ std::int64_t LengthOf(const BY_HANDLE_FILE_INFORMATION& information)
 // The last change of the file's data, in nanoseconds.
 std::int64_t ChangeTimeOf(const BY_HANDLE_FILE_INFORMATION& information)
 {
-    const std::uint64_t ticks = (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-                                information.ftLastWriteTime.dwLowDateTime;
+    const std::uint64_t ticks =
+        (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) | information.ftLastWriteTime.dwLowDateTime;
     return static_cast<std::int64_t>(ticks * 100);
 }
 
@@ -157,7 +157,8 @@ bool IsUsableFileName(const std::string& name)
     // A ":" would address a data stream of another file; the rest cannot be in a name at all, and the
     // system drops a final dot or space.
     for (const char character : name) {
-        if (static_cast<unsigned char>(character) < 0x20 || std::string_view("<>:\"/\\|?*").find(character) != std::string_view::npos)
+        if (static_cast<unsigned char>(character) < 0x20 ||
+            std::string_view("<>:\"/\\|?*").find(character) != std::string_view::npos)
             return false;
     }
     return name.back() != '.' && name.back() != ' ';
@@ -166,8 +167,8 @@ bool IsUsableFileName(const std::string& name)
 bool OpenFolder(const std::string& folderPath, CFolder& folder)
 {
     const std::wstring path = ToWidePath(folderPath.empty() ? "." : folderPath, true);
-    CFileHandle handle(NativeOf(OpenPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS)));
+    CFileHandle handle(NativeOf(
+        OpenPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)));
     if (!handle.IsOpen())
         return false;
     BY_HANDLE_FILE_INFORMATION information{};
@@ -221,8 +222,7 @@ bool HasInputChanged(const CInputFile& input)
 }
 
 OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, std::uint32_t,
-                                COutputFile& output)
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
 {
     // A new file takes the permissions its folder passes on to new files, as every new file does here.
     // A name that stands for a folder or a device is refused before it is opened.
@@ -231,8 +231,8 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
     if (kind != FileKind::Missing && kind != FileKind::Regular)
         return OutputCreation::Failed;
     // Opened without truncation first: an input reached under this name must keep every byte.
-    CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL)));
+    CFileHandle handle(
+        NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)));
     if (!handle.IsOpen())
         return OutputCreation::Failed;
     BY_HANDLE_FILE_INFORMATION information{};
@@ -289,7 +289,8 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
         pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     entries.clear();
@@ -310,8 +311,8 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
 
 FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity)
 {
-    CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS)));
+    CFileHandle handle(
+        NativeOf(OpenPath(PathIn(folder, name), FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)));
     if (!handle.IsOpen())
         return IsMissing(::GetLastError()) ? FileKind::Missing : FileKind::Other;
     BY_HANDLE_FILE_INFORMATION information{};
@@ -331,7 +332,8 @@ void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CF
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return;
-    CFileHandle file(NativeOf(OpenPath(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)));
+    CFileHandle file(
+        NativeOf(OpenPath(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file.IsOpen() || !ReadInformation(HandleOf(file), information) || IdentityOf(information) != identity)
         return;

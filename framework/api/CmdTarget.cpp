@@ -16,8 +16,10 @@ const CMessageMapEntry* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) 
 {
     for (const CMessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const CMessageMapEntry* entry = map->entries; entry->call; ++entry) {
-            if (entry->message != message) continue;
-            if (message == WM_COMMAND && (entry->code != code || entry->id != id)) continue;
+            if (entry->message != message)
+                continue;
+            if (message == WM_COMMAND && (entry->code != code || entry->id != id))
+                continue;
             return entry;
         }
     }
@@ -27,7 +29,8 @@ const CMessageMapEntry* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) 
 bool CCmdTarget::OnCmdMsg(UINT id, UINT code)
 {
     const CMessageMapEntry* entry = FindEntry(WM_COMMAND, code, id);
-    if (!entry) return false;
+    if (!entry)
+        return false;
     entry->call(*this, MAKEWPARAM(id, code), 0);
     return true;
 }

@@ -12,7 +12,8 @@ constexpr int kLongestComparedText = 255;
 
 void DDX_Text(CDataExchange* pDX, int id, CString& value)
 {
-    if (!pDX || !pDX->m_pDlgWnd) return;
+    if (!pDX || !pDX->m_pDlgWnd)
+        return;
     CWnd& dialog = *pDX->m_pDlgWnd;
     if (pDX->m_bSaveAndValidate) {
         dialog.GetDlgItemText(id, value);
@@ -21,7 +22,8 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value)
     if (value.GetLength() <= kLongestComparedText) {
         CString shown;
         dialog.GetDlgItemText(id, shown);
-        if (shown == value) return;
+        if (shown == value)
+            return;
     }
     dialog.SetDlgItemText(id, value);
 }

@@ -26,9 +26,18 @@ using HCURSOR = const CIconResource*;
 using HDC = CPlatformCanvas*;
 
 // Packs a control identifier and a notification code into a WM_COMMAND WPARAM.
-constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) { return (low & 0xFFFFu) | ((high & 0xFFFFu) << 16); }
-constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFFu); }
-constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFFu); }
+constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high)
+{
+    return (low & 0xFFFFu) | ((high & 0xFFFFu) << 16);
+}
+constexpr WORD LOWORD(std::uintptr_t value)
+{
+    return static_cast<WORD>(value & 0xFFFFu);
+}
+constexpr WORD HIWORD(std::uintptr_t value)
+{
+    return static_cast<WORD>((value >> 16) & 0xFFFFu);
+}
 
 // Window messages.
 inline constexpr UINT WM_DESTROY = 0x0002;

@@ -42,20 +42,24 @@ CModalLoopObserver* CDialog::SetModalLoopObserver(CModalLoopObserver* observer)
 
 CWnd* CDialog::FindOwner()
 {
-    if (m_pParentWnd) return m_pParentWnd;
+    if (m_pParentWnd)
+        return m_pParentWnd;
     CWinApp* app = AfxGetApp();
-    if (!app || !app->m_pMainWnd || app->m_pMainWnd == this || !app->m_pMainWnd->IsWindow()) return nullptr;
+    if (!app || !app->m_pMainWnd || app->m_pMainWnd == this || !app->m_pMainWnd->IsWindow())
+        return nullptr;
     return app->m_pMainWnd;
 }
 
 INT_PTR CDialog::DoModal()
 {
     const CDialogTemplate* dialogTemplate = CResources::Get().FindDialog(m_templateId);
-    if (!dialogTemplate || IsWindow()) return -1;
+    if (!dialogTemplate || IsWindow())
+        return -1;
 
     CWnd* owner = FindOwner();
     const bool disableOwner = owner && owner->IsWindowEnabled();
-    if (disableOwner) owner->EnableWindow(FALSE);
+    if (disableOwner)
+        owner->EnableWindow(FALSE);
 
     CPlatform& platform = CPlatform::Current();
     CPlatformWindow* ownerWindow = owner ? owner->PlatformWindow() : nullptr;
@@ -64,20 +68,25 @@ INT_PTR CDialog::DoModal()
     m_modalResult = -1;
     m_ending = false;
 
-    if (SendMessage(WM_INITDIALOG)) PlatformWindow()->FocusFirstTabStop();
+    if (SendMessage(WM_INITDIALOG))
+        PlatformWindow()->FocusFirstTabStop();
     const DWORD placement = DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN;
-    if (dialogTemplate->x == 0 && dialogTemplate->y == 0 && !(dialogTemplate->style & placement)) CenterWindow();
+    if (dialogTemplate->x == 0 && dialogTemplate->y == 0 && !(dialogTemplate->style & placement))
+        CenterWindow();
 
     if (!m_ending) {
         PlatformWindow()->Show();
-        if (g_modalLoopObserver) g_modalLoopObserver->OnModalLoopStarting(*this);
+        if (g_modalLoopObserver)
+            g_modalLoopObserver->OnModalLoopStarting(*this);
     }
-    if (!m_ending) platform.RunModalLoop(*PlatformWindow());
+    if (!m_ending)
+        platform.RunModalLoop(*PlatformWindow());
 
     PlatformWindow()->Hide();
     if (disableOwner) {
         owner->EnableWindow(TRUE);
-        if (owner->PlatformWindow()) owner->PlatformWindow()->Activate();
+        if (owner->PlatformWindow())
+            owner->PlatformWindow()->Activate();
     }
     DestroyWindow();
     return m_modalResult;
@@ -87,7 +96,8 @@ void CDialog::EndDialog(int result)
 {
     m_modalResult = result;
     m_ending = true;
-    if (PlatformWindow()) CPlatform::Current().EndModalLoop(*PlatformWindow());
+    if (PlatformWindow())
+        CPlatform::Current().EndModalLoop(*PlatformWindow());
 }
 
 BOOL CDialog::OnInitDialog()
@@ -118,27 +128,34 @@ void CDialog::OnCancel()
 void CDialog::AskToStopJob()
 {
     CJobContext* job = m_job;
-    if (job->IsStopRequested()) return;
-    if (MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (job->IsStopRequested())
+        return;
+    if (MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     // The job may have ended while the question was open; then there is nothing left to stop.
-    if (m_job == job) job->RequestStop();
+    if (m_job == job)
+        job->RequestStop();
 }
 
 void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,
                      const ProgressTitleMaker& progressTitle)
 {
     CPlatformWindow* window = PlatformWindow();
-    if (!window || m_job) return;
+    if (!window || m_job)
+        return;
     CJobContext context;
     m_job = &context;
     m_stopQuestion = stopQuestion ? stopQuestion : "";
     const std::string title = window->Title();
     bool progressShown = false;
     const auto showProgress = [&] {
-        if (!progressTitle || !PlatformWindow()) return;
+        if (!progressTitle || !PlatformWindow())
+            return;
         const std::string shown = progressTitle(title, context);
-        if (shown.empty()) return;
-        if (!progressShown) window->ShowBusyCursor(true);
+        if (shown.empty())
+            return;
+        if (!progressShown)
+            window->ShowBusyCursor(true);
         progressShown = true;
         window->SetTitle(shown);
     };
@@ -151,7 +168,8 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
     try {
         CPlatform::Current().RunOffThread(
             [&] {
-                if (observer) context.CallOnWindowThread([&] { observer->OnJobStarted(*this); });
+                if (observer)
+                    context.CallOnWindowThread([&] { observer->OnJobStarted(*this); });
                 job(context);
             },
             showProgress, kProgressIntervalMilliseconds);
@@ -160,18 +178,23 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
     }
     m_job = nullptr;
     if (PlatformWindow()) {
-        if (progressShown) window->ShowBusyCursor(false);
+        if (progressShown)
+            window->ShowBusyCursor(false);
         window->SetTitle(title);
         window->SetBusy(false);
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool CDialog::OnCmdMsg(UINT id, UINT code)
 {
-    if (CWnd::OnCmdMsg(id, code)) return true;
-    if (id < kFirstRoutedCommand || id >= kEndOfRoutedCommands) return false;
-    if (m_pParentWnd && m_pParentWnd->OnCmdMsg(id, code)) return true;
+    if (CWnd::OnCmdMsg(id, code))
+        return true;
+    if (id < kFirstRoutedCommand || id >= kEndOfRoutedCommands)
+        return false;
+    if (m_pParentWnd && m_pParentWnd->OnCmdMsg(id, code))
+        return true;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(id, code);
 }

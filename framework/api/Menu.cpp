@@ -12,7 +12,8 @@ BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text)
 
 const CMenuItem* CMenu::ItemAt(int position) const
 {
-    if (position < 0 || position >= GetMenuItemCount()) return nullptr;
+    if (position < 0 || position >= GetMenuItemCount())
+        return nullptr;
     return &m_items[static_cast<std::size_t>(position)];
 }
 

@@ -27,72 +27,72 @@ struct CMessageMap {
 
 namespace afx {
 
-template <class Member>
-struct CMemberOf;
+template <class Member> struct CMemberOf;
 
-template <class Result, class Class, class... Arguments>
-struct CMemberOf<Result (Class::*)(Arguments...)> {
+template <class Result, class Class, class... Arguments> struct CMemberOf<Result (Class::*)(Arguments...)> {
     using Type = Class;
 };
 
-template <auto Handler>
-using HandlerClass = typename CMemberOf<decltype(Handler)>::Type;
+template <auto Handler> using HandlerClass = typename CMemberOf<decltype(Handler)>::Type;
 
 // void Handler()
-template <auto Handler>
-LRESULT CallPlain(CCmdTarget& target, WPARAM, LPARAM)
+template <auto Handler> LRESULT CallPlain(CCmdTarget& target, WPARAM, LPARAM)
 {
     (static_cast<HandlerClass<Handler>&>(target).*Handler)();
     return 0;
 }
 
 // void Handler(UINT id, LPARAM lParam)
-template <auto Handler>
-LRESULT CallSysCommand(CCmdTarget& target, WPARAM wParam, LPARAM lParam)
+template <auto Handler> LRESULT CallSysCommand(CCmdTarget& target, WPARAM wParam, LPARAM lParam)
 {
     (static_cast<HandlerClass<Handler>&>(target).*Handler)(static_cast<UINT>(wParam), lParam);
     return 0;
 }
 
 // HCURSOR Handler()
-template <auto Handler>
-LRESULT CallQueryDragIcon(CCmdTarget& target, WPARAM, LPARAM)
+template <auto Handler> LRESULT CallQueryDragIcon(CCmdTarget& target, WPARAM, LPARAM)
 {
     return reinterpret_cast<LRESULT>((static_cast<HandlerClass<Handler>&>(target).*Handler)());
 }
 
 // LRESULT Handler(WPARAM, LPARAM)
-template <auto Handler>
-LRESULT CallMessage(CCmdTarget& target, WPARAM wParam, LPARAM lParam)
+template <auto Handler> LRESULT CallMessage(CCmdTarget& target, WPARAM wParam, LPARAM lParam)
 {
     return (static_cast<HandlerClass<Handler>&>(target).*Handler)(wParam, lParam);
 }
 
 }  // namespace afx
 
-#define DECLARE_MESSAGE_MAP()                        \
-protected:                                           \
-    static const CMessageMap* GetThisMessageMap();   \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+    static const CMessageMap* GetThisMessageMap();                                                                     \
     const CMessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                           \
-    const CMessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const CMessageMap* theClass::GetThisMessageMap()                                    \
-    {                                                                                   \
-        using ThisClass [[maybe_unused]] = theClass;                                                     \
-        using TheBaseClass = baseClass;                                                 \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+    const CMessageMap* theClass::GetMessageMap() const                                                                 \
+    {                                                                                                                  \
+        return GetThisMessageMap();                                                                                    \
+    }                                                                                                                  \
+    const CMessageMap* theClass::GetThisMessageMap()                                                                   \
+    {                                                                                                                  \
+        using ThisClass [[maybe_unused]] = theClass;                                                                   \
+        using TheBaseClass = baseClass;                                                                                \
         static constexpr CMessageMapEntry entries[] = {
 
-#define END_MESSAGE_MAP()                                                             \
-        {0, 0, 0, nullptr}};                                                          \
-        static constexpr CMessageMap messageMap = {&TheBaseClass::GetThisMessageMap, entries}; \
-        return &messageMap;                                                           \
+#define END_MESSAGE_MAP()                                                                                              \
+    {                                                                                                                  \
+        0, 0, 0, nullptr                                                                                               \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static constexpr CMessageMap messageMap = {&TheBaseClass::GetThisMessageMap, entries};                             \
+    return &messageMap;                                                                                                \
     }
 
 #define ON_COMMAND(id, memberFunction) {WM_COMMAND, 0, static_cast<UINT>(id), &afx::CallPlain<memberFunction>},
-#define ON_BN_CLICKED(id, memberFunction) \
+#define ON_BN_CLICKED(id, memberFunction)                                                                              \
     {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), &afx::CallPlain<memberFunction>},
-#define ON_EN_CHANGE(id, memberFunction) \
+#define ON_EN_CHANGE(id, memberFunction)                                                                               \
     {WM_COMMAND, EN_CHANGE, static_cast<UINT>(id), &afx::CallPlain<memberFunction>},
 #define ON_MESSAGE(message, memberFunction) {message, 0, 0, &afx::CallMessage<memberFunction>},
 #define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, &afx::CallSysCommand<&ThisClass::OnSysCommand>},

@@ -12,7 +12,7 @@ struct OPENFILENAME {
     const char* lpstrFilter = nullptr;  // pairs of a name and its patterns, each ended by NUL, then a NUL
     char* lpstrCustomFilter = nullptr;
     DWORD nMaxCustFilter = 0;
-    DWORD nFilterIndex = 0;  // the filter shown first, counting from 1
+    DWORD nFilterIndex = 0;     // the filter shown first, counting from 1
     char* lpstrFile = nullptr;  // in: the name shown first; out: the chosen file's full path
     DWORD nMaxFile = 0;
     char* lpstrFileTitle = nullptr;  // out: the chosen file's name without its folder

@@ -11,7 +11,8 @@ CPaintDC::CPaintDC(CWnd* window)
 
 BOOL CPaintDC::DrawIcon(int x, int y, HICON icon)
 {
-    if (!m_hDC || !icon) return FALSE;
+    if (!m_hDC || !icon)
+        return FALSE;
     m_hDC->DrawIcon(x, y, icon);
     return TRUE;
 }

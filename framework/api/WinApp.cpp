@@ -19,13 +19,15 @@ END_MESSAGE_MAP()
 
 CWinApp::CWinApp(const char* appName) : m_nameGiven(appName != nullptr)
 {
-    if (appName) m_appTitle = appName;
+    if (appName)
+        m_appTitle = appName;
     g_application = this;
 }
 
 CWinApp::~CWinApp()
 {
-    if (g_application == this) g_application = nullptr;
+    if (g_application == this)
+        g_application = nullptr;
 }
 
 BOOL CWinApp::InitInstance()
@@ -45,27 +47,31 @@ HICON CWinApp::LoadIcon(UINT id) const
 
 void CWinApp::WinHelp(ULONG_PTR data, UINT command)
 {
-    if (m_pMainWnd) m_pMainWnd->WinHelp(data, command);
+    if (m_pMainWnd)
+        m_pMainWnd->WinHelp(data, command);
 }
 
 void CWinApp::SetNamesFromExecutable(const std::string& executablePath, const std::string& helpExtension)
 {
     const CApplicationNames names = CApplicationNames::FromExecutable(executablePath, helpExtension);
-    if (!m_nameGiven) m_appTitle = names.title;
+    if (!m_nameGiven)
+        m_appTitle = names.title;
     m_helpFilePath = names.helpFilePath;
     m_profileName = names.profileName;
 }
 
 void CWinApp::OnHelp()
 {
-    if (!m_pMainWnd) return;
+    if (!m_pMainWnd)
+        return;
     if (m_dwPromptContext != 0) {
         WinHelp(m_dwPromptContext, HELP_CONTEXT);
         return;
     }
     const CWindowReceiver* inUse = CPlatform::Current().WindowInUse();
     const DWORD context = inUse ? inUse->GetHelpContext() : 0;
-    if (context == 0) return;
+    if (context == 0)
+        return;
     WinHelp(context, HELP_CONTEXT);
 }
 
@@ -80,10 +86,12 @@ int AfxMessageBox(const char* text, UINT type, UINT helpId)
     const std::string title = app ? app->m_appTitle : std::string();
     CWnd* owner = app && app->m_pMainWnd && app->m_pMainWnd->IsWindow() ? app->m_pMainWnd : nullptr;
     const DWORD previousContext = app ? app->m_dwPromptContext : 0;
-    if (app && helpId != 0) app->m_dwPromptContext = HID_BASE_PROMPT + helpId;
+    if (app && helpId != 0)
+        app->m_dwPromptContext = HID_BASE_PROMPT + helpId;
     const int result = owner ? owner->MessageBox(text, title.c_str(), type)
                              : CPlatform::Current().Services().messageBox->Show(nullptr, text, title.c_str(), type);
-    if (app) app->m_dwPromptContext = previousContext;
+    if (app)
+        app->m_dwPromptContext = previousContext;
     return result;
 }
 
@@ -96,7 +104,8 @@ bool AfxWinInit(const char* argv0)
     }
     const std::string executablePath = AfxExecutablePath(argv0);
     const CApplicationNames names = CApplicationNames::FromExecutable(executablePath, "");
-    if (!CPlatform::Start(names.title)) return false;
+    if (!CPlatform::Start(names.title))
+        return false;
     app->SetNamesFromExecutable(executablePath, CPlatform::Current().HelpFileExtension());
     return true;
 }
@@ -108,7 +117,8 @@ void AfxWinTerm()
 
 int AfxWinMain(const char* argv0)
 {
-    if (!AfxWinInit(argv0)) return 1;
+    if (!AfxWinInit(argv0))
+        return 1;
     CWinApp* app = AfxGetApp();
     app->InitInstance();
     const int exitStatus = app->ExitInstance();

@@ -31,11 +31,11 @@ public:
     // Derives the title, help file path and profile name from the executable's path.
     void SetNamesFromExecutable(const std::string& executablePath, const std::string& helpExtension);
 
-    CWnd* m_pMainWnd = nullptr;  // the main window while it exists
-    std::string m_appTitle;      // the caption of message boxes that name none
-    std::string m_helpFilePath;  // the help file that F1 opens
-    std::string m_profileName;   // named as the framework names it; nothing reads or writes it
-    DWORD m_dwPromptContext = 0; // while a framework message box with a help number is open, its help context
+    CWnd* m_pMainWnd = nullptr;   // the main window while it exists
+    std::string m_appTitle;       // the caption of message boxes that name none
+    std::string m_helpFilePath;   // the help file that F1 opens
+    std::string m_profileName;    // named as the framework names it; nothing reads or writes it
+    DWORD m_dwPromptContext = 0;  // while a framework message box with a help number is open, its help context
 
     // ID_HELP: shows the help topic of the framework message box that is open, else of the window in use.
     void OnHelp();

@@ -45,16 +45,19 @@ LRESULT CWnd::ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) {
-        if (OnCommand(wParam, lParam)) return 0;
+        if (OnCommand(wParam, lParam))
+            return 0;
         return DefWindowProc(message, wParam, lParam);
     }
-    if (const CMessageMapEntry* entry = FindEntry(message, 0, 0)) return entry->call(*this, wParam, lParam);
+    if (const CMessageMapEntry* entry = FindEntry(message, 0, 0))
+        return entry->call(*this, wParam, lParam);
     return DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::Default()
 {
-    if (m_messages.empty()) return 0;
+    if (m_messages.empty())
+        return 0;
     const CMessage current = m_messages.back();
     return DefWindowProc(current.message, current.wParam, current.lParam);
 }
@@ -63,26 +66,29 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SYSCOMMAND:
-        if ((wParam & SC_MASK) == SC_CLOSE) return SendMessage(WM_CLOSE);
-        if ((wParam & SC_MASK) == SC_MOVE && m_platformWindow) m_platformWindow->StartSystemMove();
+        if ((wParam & SC_MASK) == SC_CLOSE)
+            return SendMessage(WM_CLOSE);
+        if ((wParam & SC_MASK) == SC_MOVE && m_platformWindow)
+            m_platformWindow->StartSystemMove();
         return 0;
-    case WM_CLOSE:
-        DestroyWindow();
-        return 0;
+    case WM_CLOSE: DestroyWindow(); return 0;
     case WM_SETICON: {
         HICON& slot = wParam == ICON_BIG ? m_bigIcon : m_smallIcon;
         HICON previous = slot;
         slot = reinterpret_cast<HICON>(lParam);
-        if (m_platformWindow) m_platformWindow->SetIcon(m_bigIcon ? m_bigIcon : m_smallIcon);
+        if (m_platformWindow)
+            m_platformWindow->SetIcon(m_bigIcon ? m_bigIcon : m_smallIcon);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? m_bigIcon : m_smallIcon);
     case WM_ICONERASEBKGND:
-        if (HDC canvas = reinterpret_cast<HDC>(wParam)) canvas->EraseBackground();
+        if (HDC canvas = reinterpret_cast<HDC>(wParam))
+            canvas->EraseBackground();
         return 1;
     case WM_NCDESTROY: {
         CWinApp* app = AfxGetApp();
-        if (app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+        if (app && app->m_pMainWnd == this)
+            app->m_pMainWnd = nullptr;
         PostNcDestroy();
         return 0;
     }
@@ -93,7 +99,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const bool fromControl = lParam != 0;
-    if (fromControl && m_notificationLocks > 0) return TRUE;
+    if (fromControl && m_notificationLocks > 0)
+        return TRUE;
     return OnCmdMsg(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
 }
 
@@ -122,7 +129,8 @@ bool CWnd::HasSystemMenu() const
 
 CMenu* CWnd::GetSystemMenu(BOOL revert)
 {
-    if (!HasSystemMenu()) return nullptr;
+    if (!HasSystemMenu())
+        return nullptr;
     if (revert) {
         ResetSystemMenu();
         return nullptr;
@@ -140,12 +148,14 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type)
     CWinApp* app = AfxGetApp();
     const std::string title = caption ? std::string(caption) : app ? app->m_appTitle : std::string();
     const bool disableOwner = IsWindow() && IsWindowEnabled();
-    if (disableOwner) EnableWindow(FALSE);
+    if (disableOwner)
+        EnableWindow(FALSE);
     CMessageBoxPresenter& presenter = *CPlatform::Current().Services().messageBox;
     const int result = presenter.Show(IsWindow() ? this : nullptr, text, title.c_str(), type);
     if (disableOwner) {
         EnableWindow(TRUE);
-        if (m_platformWindow) m_platformWindow->Activate();
+        if (m_platformWindow)
+            m_platformWindow->Activate();
     }
     return result;
 }
@@ -157,7 +167,8 @@ BOOL CWnd::IsIconic() const
 
 void CWnd::GetClientRect(CRect* rect) const
 {
-    if (!rect) return;
+    if (!rect)
+        return;
     *rect = m_platformWindow ? m_platformWindow->ClientRect() : CRect{};
 }
 
@@ -165,7 +176,8 @@ BOOL CWnd::EnableWindow(BOOL enable)
 {
     const BOOL wasDisabled = m_inputEnabled ? FALSE : TRUE;
     m_inputEnabled = enable != FALSE;
-    if (m_platformWindow) m_platformWindow->SetInputEnabled(m_inputEnabled);
+    if (m_platformWindow)
+        m_platformWindow->SetInputEnabled(m_inputEnabled);
     return wasDisabled;
 }
 
@@ -173,13 +185,15 @@ void CWnd::WinHelp(ULONG_PTR data, UINT command)
 {
     CWinApp* app = AfxGetApp();
     const std::string helpFile = app ? app->m_helpFilePath : std::string();
-    if (CPlatform::Current().Services().helpEngine->Call(this, helpFile, command, data)) return;
+    if (CPlatform::Current().Services().helpEngine->Call(this, helpFile, command, data))
+        return;
     AfxMessageBox(kFailedToLaunchHelp, MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_LAUNCH_HELP);
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner)
 {
-    if (!m_platformWindow) return;
+    if (!m_platformWindow)
+        return;
     const CRect frame = m_platformWindow->FrameRect();
     const CRect workArea = m_platformWindow->WorkArea();
     CWnd* owner = alternateOwner ? alternateOwner : m_owner;
@@ -205,12 +219,14 @@ void CWnd::GetDlgItemText(int id, CString& text) const
 
 void CWnd::SetDlgItemText(int id, const char* text)
 {
-    if (m_platformWindow) m_platformWindow->SetControlText(id, text ? text : "");
+    if (m_platformWindow)
+        m_platformWindow->SetControlText(id, text ? text : "");
 }
 
 BOOL CWnd::DestroyWindow()
 {
-    if (!m_platformWindow) return FALSE;
+    if (!m_platformWindow)
+        return FALSE;
     SendMessage(WM_DESTROY);
     m_platformWindow.reset();
     m_owner = nullptr;
@@ -248,7 +264,8 @@ LRESULT CWnd::OnHelpInfo(WPARAM, LPARAM)
     const CPlatform& platform = CPlatform::Current();
     const bool modifierHeld =
         platform.IsKeyDown(VK_SHIFT) || platform.IsKeyDown(VK_CONTROL) || platform.IsKeyDown(VK_MENU);
-    if ((m_style & WS_CHILD) || !app || !app->m_pMainWnd || modifierHeld) return Default();
+    if ((m_style & WS_CHILD) || !app || !app->m_pMainWnd || modifierHeld)
+        return Default();
     app->m_pMainWnd->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
     return TRUE;
 }

@@ -17,11 +17,13 @@ bool Exists(const std::string& path)
 std::string FindHelpFile(std::string_view cutPath, std::string_view title, std::string_view helpExtension)
 {
     const std::string beside = std::string(cutPath) + std::string(helpExtension);
-    if (Exists(beside)) return beside;
+    if (Exists(beside))
+        return beside;
     const std::filesystem::path folder = std::filesystem::path(beside).parent_path();
     const std::filesystem::path installed =
         (folder / ".." / "share" / title / (std::string(title) + std::string(helpExtension))).lexically_normal();
-    if (Exists(installed.string())) return installed.string();
+    if (Exists(installed.string()))
+        return installed.string();
     return beside;
 }
 

@@ -2,7 +2,6 @@
 
 #include "framework/platform/Platform.h"
 
-
 void CJobContext::ReportProgress(std::uint64_t bytesDone, std::uint64_t bytesTotal)
 {
     m_bytesTotal.store(bytesTotal);

@@ -11,7 +11,8 @@ std::unique_ptr<CPlatform> g_platform;
 
 bool CPlatform::Start(const std::string& programName)
 {
-    if (g_platform) return true;
+    if (g_platform)
+        return true;
     g_platform = AfxCreatePlatform(programName);
     return g_platform != nullptr;
 }

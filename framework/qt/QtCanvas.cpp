@@ -10,7 +10,8 @@
 void CQtCanvas::DrawIcon(int x, int y, const CIconResource* icon)
 {
     const QPixmap image = CQtIcons::Image(icon, CPlatform::Current().GetSystemMetrics(SM_CXICON));
-    if (!image.isNull()) m_painter.drawPixmap(x, y, image);
+    if (!image.isNull())
+        m_painter.drawPixmap(x, y, image);
 }
 
 void CQtCanvas::EraseBackground()

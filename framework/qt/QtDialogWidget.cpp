@@ -18,18 +18,21 @@ void CQtDialogWidget::paintEvent(QPaintEvent*)
 void CQtDialogWidget::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (m_window.IsInputEnabled()) m_window.RequestClose();
+    if (m_window.IsInputEnabled())
+        m_window.RequestClose();
 }
 
 void CQtDialogWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    if (m_window.IsInputEnabled()) m_window.ShowSystemMenu(event->globalPos());
+    if (m_window.IsInputEnabled())
+        m_window.ShowSystemMenu(event->globalPos());
 }
 
 void CQtDialogWidget::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange) update();
+    if (event->type() == QEvent::WindowStateChange)
+        update();
     QWidget::changeEvent(event);
 }
 

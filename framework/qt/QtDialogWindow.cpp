@@ -35,9 +35,11 @@ namespace {
 QString FontFamily(const std::string& face)
 {
     const QString requested = CQtText::ToQString(face);
-    if (QFontDatabase::hasFamily(requested)) return requested;
+    if (QFontDatabase::hasFamily(requested))
+        return requested;
     for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}) {
-        if (QFontDatabase::hasFamily(family)) return family;
+        if (QFontDatabase::hasFamily(family))
+            return family;
     }
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
@@ -47,7 +49,8 @@ QFont DialogFont(const CDialogTemplate& dialogTemplate)
     QFont font(FontFamily(dialogTemplate.fontFace));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8);
-    if (dialogTemplate.fontWeight >= 600) font.setBold(true);
+    if (dialogTemplate.fontWeight >= 600)
+        font.setBold(true);
     font.setItalic(dialogTemplate.fontItalic);
     return font;
 }
@@ -65,8 +68,10 @@ Qt::WindowFlags FrameFlags(DWORD style, bool owned)
 {
     Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint;
-    if (style & WS_CAPTION) flags |= Qt::WindowTitleHint;
-    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     return flags;
 }
 
@@ -91,18 +96,21 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowR
         m_widget->windowHandle()->setTransientParent(ownerWidget->windowHandle());
     }
 
-    for (const CDialogItemTemplate& item : dialogTemplate.items) CreateControl(item, units);
-    const auto defaultButton = std::find_if(dialogTemplate.items.begin(), dialogTemplate.items.end(),
-                                            [](const CDialogItemTemplate& item) {
-                                                return IsClass(item, "Button") &&
-                                                       (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-                                            });
-    if (defaultButton != dialogTemplate.items.end()) m_defaultButtonId = defaultButton->id;
+    for (const CDialogItemTemplate& item : dialogTemplate.items)
+        CreateControl(item, units);
+    const auto defaultButton =
+        std::find_if(dialogTemplate.items.begin(), dialogTemplate.items.end(), [](const CDialogItemTemplate& item) {
+            return IsClass(item, "Button") && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        });
+    if (defaultButton != dialogTemplate.items.end())
+        m_defaultButtonId = defaultButton->id;
 
     QWidget* previous = nullptr;
     for (const CControl& control : m_controls) {
-        if (control.widget->focusPolicy() == Qt::NoFocus) continue;
-        if (previous) QWidget::setTabOrder(previous, control.widget);
+        if (control.widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, control.widget);
         previous = control.widget;
     }
     m_creating = false;
@@ -143,7 +151,8 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         edit->setLineWrapMode((item.style & WS_HSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        if (!(item.style & WS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
+        if (!(item.style & WS_BORDER))
+            edit->setFrameShape(QFrame::NoFrame);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
                          [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
         widget = edit;
@@ -190,7 +199,8 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
 
 CQtDialogWindow* CQtDialogWindow::Holding(const QWidget* widget)
 {
-    if (!widget) return nullptr;
+    if (!widget)
+        return nullptr;
     auto* top = dynamic_cast<CQtDialogWidget*>(widget->window());
     return top ? &top->Window() : nullptr;
 }
@@ -227,7 +237,8 @@ int CQtDialogWindow::ControlId(const QWidget* widget) const
 
 void CQtDialogWindow::SendCommand(int id, unsigned code, QWidget* control)
 {
-    if (m_creating) return;
+    if (m_creating)
+        return;
     m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code),
                               reinterpret_cast<LPARAM>(control));
 }
@@ -237,13 +248,15 @@ void CQtDialogWindow::Show()
     m_widget->show();
     OnFrameMoved();
     Activate();
-    if (!m_placed) return;
+    if (!m_placed)
+        return;
     // No event tells when the window manager has framed the window: look a few times in the first second.
     auto* watch = new QTimer(m_widget.get());
     watch->setInterval(kFrameWatchMilliseconds);
     QObject::connect(watch, &QTimer::timeout, watch, [this, watch, ticks = 0]() mutable {
         OnFrameMoved();
-        if (++ticks >= kFrameWatchTicks) watch->deleteLater();
+        if (++ticks >= kFrameWatchTicks)
+            watch->deleteLater();
     });
     watch->start();
 }
@@ -251,7 +264,8 @@ void CQtDialogWindow::Show()
 void CQtDialogWindow::OnFrameMoved()
 {
     const QSize frame = m_widget->frameGeometry().size();
-    if (!m_placed || frame == m_placedFrame) return;
+    if (!m_placed || frame == m_placedFrame)
+        return;
     // The frame's size became known only now, as the window manager framed the window: keep the
     // frame's centre where it was meant to be.
     const QSize growth = frame - m_placedFrame;
@@ -263,8 +277,10 @@ void CQtDialogWindow::OnFrameMoved()
 void CQtDialogWindow::OnActivatedWhileDisabled()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_widget.get()) return;
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) modal->raise();
+    if (!modal || modal == m_widget.get())
+        return;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        modal->raise();
     modal->activateWindow();
 }
 
@@ -275,19 +291,23 @@ void CQtDialogWindow::Hide()
 
 void CQtDialogWindow::Activate()
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) m_widget->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_widget->raise();
     m_widget->activateWindow();
 }
 
 void CQtDialogWindow::SetInputEnabled(bool enabled)
 {
-    if (!enabled && m_inputEnabled) m_focusWhenDisabled = m_widget->focusWidget();
+    if (!enabled && m_inputEnabled)
+        m_focusWhenDisabled = m_widget->focusWidget();
     const bool reenabled = enabled && !m_inputEnabled;
     m_inputEnabled = enabled;
-    if (!reenabled || !m_focusWhenDisabled) return;
+    if (!reenabled || !m_focusWhenDisabled)
+        return;
     // Qt moves the focus on a click before any filter sees it; a disabled window gets back the focus
     // and the default button it had, as if the click had never reached it.
-    if (m_widget->focusWidget() != m_focusWhenDisabled) m_focusWhenDisabled->setFocus(Qt::OtherFocusReason);
+    if (m_widget->focusWidget() != m_focusWhenDisabled)
+        m_focusWhenDisabled->setFocus(Qt::OtherFocusReason);
     UpdateDefaultButton(m_focusWhenDisabled);
     m_focusWhenDisabled = nullptr;
 }
@@ -309,7 +329,8 @@ void CQtDialogWindow::ShowBusyCursor(bool busy)
         }
         return;
     }
-    if (busy) return;
+    if (busy)
+        return;
     for (const auto& [widget, own] : m_cursors) {
         if (own < 0)
             widget->unsetCursor();
@@ -377,15 +398,18 @@ QString CQtDialogWindow::CurrentText(const CControl& control) const
 std::string CQtDialogWindow::ControlText(int id) const
 {
     const CControl* control = Find(id);
-    if (!control) return std::string();
+    if (!control)
+        return std::string();
     const QString current = CurrentText(*control);
-    if (current == control->shownText) return control->rawText;
+    if (current == control->shownText)
+        return control->rawText;
     return CQtText::FromQString(current, control->kind == Kind::TextEdit);
 }
 
 void CQtDialogWindow::SetControlText(int id, std::string_view text)
 {
-    if (CControl* control = Find(id)) WriteText(*control, text);
+    if (CControl* control = Find(id))
+        WriteText(*control, text);
 }
 
 void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
@@ -409,7 +433,7 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
         control.shownText = CQtText::ToQString(text);
         static_cast<QLabel*>(control.widget)
             ->setText((control.style & SS_NOPREFIX) ? control.shownText
-                                                     : CQtText::ToQString(CQtText::WithoutPrefixes(text)));
+                                                    : CQtText::ToQString(CQtText::WithoutPrefixes(text)));
         break;
     case Kind::PushButton:
         control.shownText = CQtText::ToQString(text);
@@ -425,19 +449,22 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
 
 void CQtDialogWindow::ShowControl(int id, bool visible)
 {
-    if (QWidget* widget = Control(id)) widget->setVisible(visible);
+    if (QWidget* widget = Control(id))
+        widget->setVisible(visible);
 }
 
 void CQtDialogWindow::EnableControl(int id, bool enabled)
 {
-    if (QWidget* widget = Control(id)) widget->setEnabled(enabled);
+    if (QWidget* widget = Control(id))
+        widget->setEnabled(enabled);
 }
 
 void CQtDialogWindow::FocusFirstTabStop()
 {
     for (const CControl& control : m_controls) {
         QWidget* widget = control.widget;
-        if (widget->focusPolicy() != Qt::StrongFocus || widget->isHidden() || !widget->isEnabled()) continue;
+        if (widget->focusPolicy() != Qt::StrongFocus || widget->isHidden() || !widget->isEnabled())
+            continue;
         widget->setFocus(Qt::TabFocusReason);
         UpdateDefaultButton(widget);
         return;
@@ -452,7 +479,8 @@ void CQtDialogWindow::SetIcon(const CIconResource* icon)
 void CQtDialogWindow::StartSystemMove()
 {
     QWindow* window = m_widget->windowHandle();
-    if (window) window->startSystemMove();
+    if (window)
+        window->startSystemMove();
 }
 
 CPlatformCanvas* CQtDialogWindow::PaintCanvas()
@@ -478,20 +506,24 @@ void CQtDialogWindow::RequestClose()
 void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
 {
     const std::vector<CMenuItem>* items = m_receiver.SystemMenuItems();
-    if (!items) return;
+    if (!items)
+        return;
     const UINT command = CQtSystemMenu::Choose(*items, globalPosition, m_widget.get());
-    if (command != 0) m_receiver.ReceiveMessage(WM_SYSCOMMAND, command, 0);
+    if (command != 0)
+        m_receiver.ReceiveMessage(WM_SYSCOMMAND, command, 0);
 }
 
 void CQtDialogWindow::UpdateDefaultButton(QWidget* focus)
 {
     const CControl* focusedButton = nullptr;
     for (const CControl& control : m_controls) {
-        if (control.kind == Kind::PushButton && control.widget == focus) focusedButton = &control;
+        if (control.kind == Kind::PushButton && control.widget == focus)
+            focusedButton = &control;
     }
     const int defaultId = focusedButton ? focusedButton->id : m_defaultButtonId;
     for (const CControl& control : m_controls) {
-        if (control.kind == Kind::PushButton) static_cast<QPushButton*>(control.widget)->setDefault(control.id == defaultId);
+        if (control.kind == Kind::PushButton)
+            static_cast<QPushButton*>(control.widget)->setDefault(control.id == defaultId);
     }
 }
 
@@ -507,14 +539,17 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
         return true;
     }
     // A busy window takes no other key.
-    if (m_busy) return true;
+    if (m_busy)
+        return true;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(withoutKeypad & Qt::AltModifier)) {
         int id = m_defaultButtonId;
         for (const CControl& control : m_controls) {
-            if (control.kind == Kind::PushButton && control.widget == target) id = control.id;
+            if (control.kind == Kind::PushButton && control.widget == target)
+                id = control.id;
         }
         const CControl* button = Find(id);
-        if (button && (!button->widget->isEnabled() || button->widget->isHidden())) return true;
+        if (button && (!button->widget->isEnabled() || button->widget->isHidden()))
+            return true;
         SendCommand(id, BN_CLICKED, button ? button->widget : nullptr);
         return true;
     }
@@ -538,16 +573,18 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
 bool CQtDialogWindow::MoveFocusInGroup(QWidget* focus, bool forward)
 {
     // Edit controls keep the arrow keys for their caret; from a button they move the focus.
-    const auto current = std::find_if(m_controls.begin(), m_controls.end(), [focus](const CControl& control) {
-        return control.widget == focus;
-    });
-    if (current == m_controls.end() || current->kind != Kind::PushButton) return false;
+    const auto current = std::find_if(m_controls.begin(), m_controls.end(),
+                                      [focus](const CControl& control) { return control.widget == focus; });
+    if (current == m_controls.end() || current->kind != Kind::PushButton)
+        return false;
 
     // The group runs from a control with WS_GROUP (or the first control) up to the next one with it.
     auto groupStart = current;
-    while (groupStart != m_controls.begin() && !(groupStart->style & WS_GROUP)) --groupStart;
+    while (groupStart != m_controls.begin() && !(groupStart->style & WS_GROUP))
+        --groupStart;
     auto groupEnd = current + 1;
-    while (groupEnd != m_controls.end() && !(groupEnd->style & WS_GROUP)) ++groupEnd;
+    while (groupEnd != m_controls.end() && !(groupEnd->style & WS_GROUP))
+        ++groupEnd;
 
     const auto takesFocus = [](const CControl& control) {
         return control.widget->focusPolicy() != Qt::NoFocus && control.widget->isVisibleTo(control.widget->window()) &&
@@ -558,7 +595,8 @@ bool CQtDialogWindow::MoveFocusInGroup(QWidget* focus, bool forward)
     for (std::ptrdiff_t step = 1; step < size; ++step) {
         const std::ptrdiff_t next = ((forward ? index + step : index - step) % size + size) % size;
         const CControl& candidate = *(groupStart + next);
-        if (!takesFocus(candidate)) continue;
+        if (!takesFocus(candidate))
+            continue;
         candidate.widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
@@ -567,7 +605,8 @@ bool CQtDialogWindow::MoveFocusInGroup(QWidget* focus, bool forward)
 
 void CQtDialogWindow::RunLoop()
 {
-    if (m_loopEnded) return;
+    if (m_loopEnded)
+        return;
     QEventLoop loop;
     m_loop = &loop;
     loop.exec();
@@ -577,5 +616,6 @@ void CQtDialogWindow::RunLoop()
 void CQtDialogWindow::EndLoop()
 {
     m_loopEnded = true;
-    if (m_loop) m_loop->exit(0);
+    if (m_loop)
+        m_loop->exit(0);
 }

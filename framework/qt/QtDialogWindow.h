@@ -132,9 +132,9 @@ private:
     QPointer<QWidget> m_focusWhenDisabled;  // the control that had the focus when the window was disabled
     bool m_busy = false;
     bool m_loopEnded = false;
-    bool m_placed = false;   // MoveFrameTo placed the window
-    QPoint m_placement;      // where it put the frame's top-left corner
-    QSize m_placedFrame;     // the frame's size when it did
+    bool m_placed = false;                            // MoveFrameTo placed the window
+    QPoint m_placement;                               // where it put the frame's top-left corner
+    QSize m_placedFrame;                              // the frame's size when it did
     std::vector<std::pair<QWidget*, int>> m_cursors;  // widgets under the busy cursor, with their own shape or -1
     QEventLoop* m_loop = nullptr;
     std::unique_ptr<CQtCanvas> m_canvas;

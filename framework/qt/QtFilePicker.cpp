@@ -18,7 +18,8 @@ namespace {
 QStringList NameFilters(const char* filter)
 {
     QStringList filters;
-    if (!filter) return filters;
+    if (!filter)
+        return filters;
     while (*filter) {
         const std::string_view name(filter);
         filter += name.size() + 1;
@@ -28,7 +29,8 @@ QStringList NameFilters(const char* filter)
         for (const QString& pattern : CQtText::ToQString(patterns).split(u';', Qt::SkipEmptyParts))
             qtPatterns << (pattern.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : pattern.trimmed());
         filters << CQtText::ToQString(name) + QStringLiteral(" (") + qtPatterns.join(u' ') + QStringLiteral(")");
-        if (patterns.empty()) break;
+        if (patterns.empty())
+            break;
     }
     return filters;
 }
@@ -36,7 +38,8 @@ QStringList NameFilters(const char* filter)
 // Copies the text into a buffer of the size with its NUL; false when it does not fit.
 bool CopyInto(char* buffer, DWORD size, const QByteArray& text)
 {
-    if (!buffer || size == 0 || static_cast<DWORD>(text.size()) >= size) return false;
+    if (!buffer || size == 0 || static_cast<DWORD>(text.size()) >= size)
+        return false;
     std::memcpy(buffer, text.constData(), static_cast<std::size_t>(text.size()));
     buffer[text.size()] = '\0';
     return true;
@@ -58,15 +61,19 @@ bool CQtFilePicker::Pick(OPENFILENAME& settings)
         const int index = settings.nFilterIndex > 0 ? static_cast<int>(settings.nFilterIndex) - 1 : 0;
         dialog.selectNameFilter(filters.value(index, filters.front()));
     }
-    if (settings.lpstrInitialDir) dialog.setDirectory(QFile::decodeName(settings.lpstrInitialDir));
-    if (settings.lpstrFile && settings.lpstrFile[0]) dialog.selectFile(QFile::decodeName(settings.lpstrFile));
+    if (settings.lpstrInitialDir)
+        dialog.setDirectory(QFile::decodeName(settings.lpstrInitialDir));
+    if (settings.lpstrFile && settings.lpstrFile[0])
+        dialog.selectFile(QFile::decodeName(settings.lpstrFile));
 
     WaitForDialog(dialog);
 
     const QStringList chosen = dialog.selectedFiles();
-    if (dialog.result() != QDialog::Accepted || chosen.isEmpty()) return false;
+    if (dialog.result() != QDialog::Accepted || chosen.isEmpty())
+        return false;
     const QByteArray path = QFile::encodeName(chosen.front());
-    if (!CopyInto(settings.lpstrFile, settings.nMaxFile, path)) return false;
+    if (!CopyInto(settings.lpstrFile, settings.nMaxFile, path))
+        return false;
     CopyInto(settings.lpstrFileTitle, settings.nMaxFileTitle, QFile::encodeName(QFileInfo(chosen.front()).fileName()));
     return true;
 }

@@ -39,7 +39,8 @@ void CQtGroupBox::paintEvent(QPaintEvent*)
     painter.drawLine(0, bottom, right, bottom);
     painter.drawLine(right, top, right, bottom);
 
-    if (m_title.isEmpty()) return;
+    if (m_title.isEmpty())
+        return;
     // The caption sits on the top line, with a little of the dialog's background around it.
     const int captionLeft = metrics.averageCharWidth();
     const int textWidth = metrics.horizontalAdvance(m_title);

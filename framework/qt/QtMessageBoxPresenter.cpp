@@ -49,6 +49,7 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
         box.move(ownerWindow->Widget()->frameGeometry().center() - box.rect().center());
     }
     WaitForDialog(box);
-    if (!yesNo) return IDOK;
+    if (!yesNo)
+        return IDOK;
     return box.clickedButton() == box.button(QMessageBox::Yes) ? IDYES : IDNO;
 }

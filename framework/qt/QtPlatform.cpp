@@ -43,7 +43,8 @@ char* g_arguments[] = {g_programArgument, nullptr};
 bool HasDisplay()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true;
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
 }
 
@@ -57,7 +58,8 @@ std::unique_ptr<CPlatform> AfxCreatePlatform(const std::string& programName)
         return nullptr;
     }
     if (!HasDisplay()) {
-        std::fprintf(stderr, "%s: there is no display to open the window on; zandrel-cli does the same work from a terminal.\n",
+        std::fprintf(stderr,
+                     "%s: there is no display to open the window on; zandrel-cli does the same work from a terminal.\n",
                      programName.c_str());
         return nullptr;
     }
@@ -74,7 +76,8 @@ std::string AfxExecutablePath(const char* fallback)
             std::fprintf(stderr, "Cannot read %s: %s\n", kLink, std::strerror(errno));
             return fallback ? fallback : "";
         }
-        if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -149,7 +152,8 @@ void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::func
     timer.start();
     loop.exec();
     worker.join();
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CQtPlatform::CallOnWindowThread(const std::function<void()>& call)
@@ -158,7 +162,8 @@ void CQtPlatform::CallOnWindowThread(const std::function<void()>& call)
         call();
         return;
     }
-    QMetaObject::invokeMethod(m_application.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_application.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
 }
 
 int CQtPlatform::GetSystemMetrics(int index) const
@@ -190,11 +195,14 @@ CQtDialogWindow* CQtPlatform::FindWindow(const QWindow* handle) const
 
 CWindowReceiver* CQtPlatform::WindowInUse() const
 {
-    if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::focusWidget())) return &window->Receiver();
-    if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::activeWindow())) return &window->Receiver();
+    if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::focusWidget()))
+        return &window->Receiver();
+    if (CQtDialogWindow* window = CQtDialogWindow::Holding(QApplication::activeWindow()))
+        return &window->Receiver();
     // A message box is no window of ours: the help it asks for is its owner's.
     if (QWidget* active = QApplication::activeWindow(); active && active->windowHandle()) {
-        if (CQtDialogWindow* owner = FindWindow(active->windowHandle()->transientParent())) return &owner->Receiver();
+        if (CQtDialogWindow* owner = FindWindow(active->windowHandle()->transientParent()))
+            return &owner->Receiver();
     }
     const auto topmost = std::find_if(m_windows.rbegin(), m_windows.rend(), [](const CQtDialogWindow* window) {
         return window->IsInputEnabled() && window->Widget()->isVisible();
@@ -205,7 +213,8 @@ CWindowReceiver* CQtPlatform::WindowInUse() const
 void CQtPlatform::EnterFolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return;
+    if (slash == std::string::npos)
+        return;
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
     if (::chdir(folder.c_str()) != 0)
         std::fprintf(stderr, "Cannot make %s the current folder: %s\n", folder.c_str(), std::strerror(errno));

@@ -3,14 +3,16 @@
 QString CQtText::ToQString(std::string_view bytes, bool lineEnds)
 {
     QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (lineEnds) text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (lineEnds)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
 
 std::string CQtText::FromQString(const QString& text, bool lineEnds)
 {
     QString converted = text;
-    if (lineEnds) converted.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    if (lineEnds)
+        converted.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const QByteArray bytes = converted.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -9,12 +9,17 @@ bool CResourceScriptLexer::Next(CScriptToken& token, std::string& error)
     SkipBlanksAndComments();
     token = CScriptToken{};
     token.line = m_line;
-    if (m_position >= m_text.size()) return true;
+    if (m_position >= m_text.size())
+        return true;
     const char c = m_text[m_position];
-    if (c == '#') return ReadDirective(token);
-    if (c == '"') return ReadString(token, error);
-    if (std::isdigit(static_cast<unsigned char>(c))) return ReadNumber(token, error);
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') return ReadIdentifier(token);
+    if (c == '#')
+        return ReadDirective(token);
+    if (c == '"')
+        return ReadString(token, error);
+    if (std::isdigit(static_cast<unsigned char>(c)))
+        return ReadNumber(token, error);
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
+        return ReadIdentifier(token);
     ++m_position;
     switch (c) {
     case ',': token.kind = CScriptTokenKind::Comma; return true;
@@ -40,13 +45,15 @@ void CResourceScriptLexer::SkipBlanksAndComments()
             continue;
         }
         if (m_text.substr(m_position, 2) == "//") {
-            while (m_position < m_text.size() && m_text[m_position] != '\n') ++m_position;
+            while (m_position < m_text.size() && m_text[m_position] != '\n')
+                ++m_position;
             continue;
         }
         if (m_text.substr(m_position, 2) == "/*") {
             const std::size_t end = m_text.find("*/", m_position + 2);
             const std::size_t stop = end == std::string_view::npos ? m_text.size() : end + 2;
-            for (std::size_t i = m_position; i < stop; ++i) m_line += m_text[i] == '\n';
+            for (std::size_t i = m_position; i < stop; ++i)
+                m_line += m_text[i] == '\n';
             m_position = stop;
             continue;
         }
@@ -61,7 +68,8 @@ bool CResourceScriptLexer::ReadDirective(CScriptToken& token)
     token.kind = CScriptTokenKind::Directive;
     token.text = std::string(m_text.substr(m_position + 1, stop - m_position - 1));
     const std::size_t comment = token.text.find("//");
-    if (comment != std::string::npos) token.text.erase(comment);
+    if (comment != std::string::npos)
+        token.text.erase(comment);
     m_position = stop;
     return true;
 }
@@ -80,7 +88,8 @@ bool CResourceScriptLexer::ReadString(CScriptToken& token, std::string& error)
             }
             return true;
         }
-        if (c == '\n') break;
+        if (c == '\n')
+            break;
         if (c != '\\' || m_position >= m_text.size()) {
             token.text += c;
             continue;
@@ -111,7 +120,8 @@ bool CResourceScriptLexer::ReadNumber(CScriptToken& token, std::string& error)
     std::uint64_t number = 0;
     while (m_position < m_text.size() && std::isxdigit(static_cast<unsigned char>(m_text[m_position]))) {
         const char c = m_text[m_position];
-        if (base == 10 && !std::isdigit(static_cast<unsigned char>(c))) break;
+        if (base == 10 && !std::isdigit(static_cast<unsigned char>(c)))
+            break;
         const int digit = std::isdigit(static_cast<unsigned char>(c))
                               ? c - '0'
                               : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;

@@ -73,7 +73,8 @@ bool CResourceScriptParser::ParseFile(const CResourceFile& file)
     CResourceScriptLexer lexer(file.content);
     for (;;) {
         CScriptToken token;
-        if (!lexer.Next(token, m_error)) return Fail(file.name, token.line);
+        if (!lexer.Next(token, m_error))
+            return Fail(file.name, token.line);
         if (token.kind == CScriptTokenKind::End) {
             tokens.push_back(token);
             break;
@@ -82,12 +83,14 @@ bool CResourceScriptParser::ParseFile(const CResourceFile& file)
             tokens.push_back(token);
             continue;
         }
-        if (!Directive(token.text)) return Fail(file.name, token.line);
+        if (!Directive(token.text))
+            return Fail(file.name, token.line);
     }
     m_tokens = std::move(tokens);
     m_next = 0;
     while (Peek().kind != CScriptTokenKind::End) {
-        if (!Statement()) return Fail(file.name, Peek().line);
+        if (!Statement())
+            return Fail(file.name, Peek().line);
     }
     return true;
 }
@@ -104,18 +107,23 @@ bool CResourceScriptParser::Directive(const std::string& line)
     std::vector<CScriptToken> tokens;
     for (;;) {
         CScriptToken token;
-        if (!lexer.Next(token, m_error)) return false;
+        if (!lexer.Next(token, m_error))
+            return false;
         tokens.push_back(token);
-        if (token.kind == CScriptTokenKind::End) break;
+        if (token.kind == CScriptTokenKind::End)
+            break;
     }
     if (tokens.empty() || tokens[0].kind != CScriptTokenKind::Identifier) {
         m_error = "malformed directive";
         return false;
     }
     const std::string& name = tokens[0].text;
-    if (name == "pragma") return true;
-    if (name == "include") return Include(tokens);
-    if (name == "define") return Define(std::move(tokens));
+    if (name == "pragma")
+        return true;
+    if (name == "include")
+        return Include(tokens);
+    if (name == "define")
+        return Define(std::move(tokens));
     m_error = "unsupported directive #" + name;
     return false;
 }
@@ -141,8 +149,8 @@ bool CResourceScriptParser::Include(const std::vector<CScriptToken>& tokens)
         script = includer;
     }
     if (depth > kDeepestInclude) {
-        m_error = "#include of " + tokens[1].text + " nests files more than " + std::to_string(kDeepestInclude) +
-                  " deep";
+        m_error =
+            "#include of " + tokens[1].text + " nests files more than " + std::to_string(kDeepestInclude) + " deep";
         return false;
     }
     if (++script->m_includes > kMostIncludes) {
@@ -155,7 +163,8 @@ bool CResourceScriptParser::Include(const std::vector<CScriptToken>& tokens)
     header.m_symbols = std::move(m_symbols);
     const bool parsed = header.ParseFile(*file);
     m_symbols = std::move(header.m_symbols);
-    if (!parsed) m_error = header.m_error;
+    if (!parsed)
+        m_error = header.m_error;
     return parsed;
 }
 
@@ -174,14 +183,16 @@ bool CResourceScriptParser::Define(std::vector<CScriptToken> tokens)
     const bool evaluated = Expression(value) && Expect(CScriptTokenKind::End, "end of line");
     m_tokens = std::move(saved);
     m_next = savedNext;
-    if (evaluated) m_symbols[name] = value;
+    if (evaluated)
+        m_symbols[name] = value;
     return evaluated;
 }
 
 const CResourceFile* CResourceScriptParser::FindFile(std::string_view name) const
 {
     for (const CResourceFile& file : m_files) {
-        if (file.name == name) return &file;
+        if (file.name == name)
+            return &file;
     }
     return nullptr;
 }
@@ -189,7 +200,8 @@ const CResourceFile* CResourceScriptParser::FindFile(std::string_view name) cons
 const CScriptToken& CResourceScriptParser::Take()
 {
     const CScriptToken& token = m_tokens[m_next];
-    if (token.kind != CScriptTokenKind::End) ++m_next;
+    if (token.kind != CScriptTokenKind::End)
+        ++m_next;
     return token;
 }
 
@@ -220,7 +232,8 @@ bool CResourceScriptParser::ExpectWord(std::string_view word)
 
 bool CResourceScriptParser::SkipComma()
 {
-    if (Peek().kind == CScriptTokenKind::Comma) Take();
+    if (Peek().kind == CScriptTokenKind::Comma)
+        Take();
     return true;
 }
 
@@ -234,8 +247,7 @@ bool CResourceScriptParser::String(std::string& text)
     return true;
 }
 
-template <class Parse>
-bool CResourceScriptParser::Nested(Parse parse)
+template <class Parse> bool CResourceScriptParser::Nested(Parse parse)
 {
     if (m_nesting == kDeepestNesting) {
         m_error = "nested more than " + std::to_string(kDeepestNesting) + " levels deep";
@@ -254,7 +266,8 @@ bool CResourceScriptParser::Primary(std::uint32_t& value)
     case CScriptTokenKind::Number: value = token.number; return true;
     case CScriptTokenKind::Minus:
         return Nested([&] {
-            if (!Primary(value)) return false;
+            if (!Primary(value))
+                return false;
             value = -value;
             return true;
         });
@@ -280,14 +293,17 @@ bool CResourceScriptParser::Flags(std::uint32_t& value)
 {
     for (;;) {
         const bool clear = IsWord("NOT");
-        if (clear) Take();
+        if (clear)
+            Take();
         std::uint32_t term = 0;
-        if (!Primary(term)) return false;
+        if (!Primary(term))
+            return false;
         if (clear)
             value &= ~term;
         else
             value |= term;
-        if (Peek().kind != CScriptTokenKind::Bar) return true;
+        if (Peek().kind != CScriptTokenKind::Bar)
+            return true;
         Take();
     }
 }
@@ -298,24 +314,30 @@ bool CResourceScriptParser::Expression(std::uint32_t& value)
     return Flags(value);
 }
 
-template <class T>
-bool CResourceScriptParser::Number(T& target)
+template <class T> bool CResourceScriptParser::Number(T& target)
 {
     std::uint32_t value = 0;
-    if (!Expression(value)) return false;
+    if (!Expression(value))
+        return false;
     target = static_cast<T>(value);
     return true;
 }
 
 bool CResourceScriptParser::Statement()
 {
-    if (IsWord("LANGUAGE")) return Language();
-    if (IsWord("STRINGTABLE")) return StringTable();
+    if (IsWord("LANGUAGE"))
+        return Language();
+    if (IsWord("STRINGTABLE"))
+        return StringTable();
     std::uint32_t id = 0;
-    if (!Number(id)) return false;
-    if (IsWord("DIALOGEX")) return Dialog(id);
-    if (IsWord("ICON")) return Icon(id);
-    if (IsWord("VERSIONINFO")) return Version();
+    if (!Number(id))
+        return false;
+    if (IsWord("DIALOGEX"))
+        return Dialog(id);
+    if (IsWord("ICON"))
+        return Icon(id);
+    if (IsWord("VERSIONINFO"))
+        return Version();
     m_error = "expected DIALOGEX, ICON or VERSIONINFO";
     return false;
 }
@@ -331,11 +353,13 @@ bool CResourceScriptParser::Language()
 bool CResourceScriptParser::StringTable()
 {
     Take();
-    if (!ExpectWord("BEGIN")) return false;
+    if (!ExpectWord("BEGIN"))
+        return false;
     while (!IsWord("END")) {
         std::uint32_t id = 0;
         std::string text;
-        if (!Number(id) || !SkipComma() || !String(text)) return false;
+        if (!Number(id) || !SkipComma() || !String(text))
+            return false;
         m_script.m_strings[id] = text;
     }
     Take();
@@ -348,13 +372,15 @@ bool CResourceScriptParser::Icon(std::uint32_t id)
     std::vector<std::string> images;
     for (;;) {
         std::string name;
-        if (!String(name)) return false;
+        if (!String(name))
+            return false;
         if (!FindFile(name)) {
             m_error = "icon image " + name + " is not among the resource files";
             return false;
         }
         images.push_back(name);
-        if (Peek().kind != CScriptTokenKind::Comma) break;
+        if (Peek().kind != CScriptTokenKind::Comma)
+            break;
         Take();
     }
     m_script.m_icons[id] = std::move(images);
@@ -371,12 +397,14 @@ bool CResourceScriptParser::Dialog(std::uint32_t id)
         !Number(dialog.height))
         return false;
     while (!IsWord("BEGIN")) {
-        if (!DialogOption(dialog)) return false;
+        if (!DialogOption(dialog))
+            return false;
     }
     Take();
     while (!IsWord("END")) {
         CDialogItemTemplate item;
-        if (!Control(item)) return false;
+        if (!Control(item))
+            return false;
         dialog.items.push_back(std::move(item));
     }
     Take();
@@ -386,15 +414,20 @@ bool CResourceScriptParser::Dialog(std::uint32_t id)
 
 bool CResourceScriptParser::DialogOption(CDialogTemplate& dialog)
 {
-    if (IsWord("LANGUAGE")) return Language();
+    if (IsWord("LANGUAGE"))
+        return Language();
     const std::string option = Peek().kind == CScriptTokenKind::Identifier ? Take().text : std::string();
-    if (option == "STYLE") return Number(dialog.style);
-    if (option == "EXSTYLE") return Number(dialog.exStyle);
-    if (option == "CAPTION") return String(dialog.caption);
+    if (option == "STYLE")
+        return Number(dialog.style);
+    if (option == "EXSTYLE")
+        return Number(dialog.exStyle);
+    if (option == "CAPTION")
+        return String(dialog.caption);
     if (option == "FONT") {
         if (!Number(dialog.fontPointSize) || !Expect(CScriptTokenKind::Comma, "','") || !String(dialog.fontFace))
             return false;
-        if (Peek().kind != CScriptTokenKind::Comma) return true;
+        if (Peek().kind != CScriptTokenKind::Comma)
+            return true;
         Take();
         int italic = 0;
         if (!Number(dialog.fontWeight) || !Expect(CScriptTokenKind::Comma, "','") || !Number(italic) ||
@@ -409,7 +442,8 @@ bool CResourceScriptParser::DialogOption(CDialogTemplate& dialog)
 
 bool CResourceScriptParser::Control(CDialogItemTemplate& item)
 {
-    if (!ExpectWord("CONTROL")) return false;
+    if (!ExpectWord("CONTROL"))
+        return false;
     if (Peek().kind == CScriptTokenKind::String)
         item.text = Take().text;
     else if (!Number(item.textOrdinal))
@@ -422,7 +456,8 @@ bool CResourceScriptParser::Control(CDialogItemTemplate& item)
         !Expect(CScriptTokenKind::Comma, "','") || !Number(item.height))
         return false;
     item.style = static_cast<std::uint32_t>(style);
-    if (Peek().kind != CScriptTokenKind::Comma) return true;
+    if (Peek().kind != CScriptTokenKind::Comma)
+        return true;
     Take();
     return Number(item.exStyle);
 }
@@ -430,8 +465,10 @@ bool CResourceScriptParser::Control(CDialogItemTemplate& item)
 bool CResourceScriptParser::FourNumbers(std::array<std::uint16_t, 4>& numbers)
 {
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0 && !Expect(CScriptTokenKind::Comma, "','")) return false;
-        if (!Number(numbers[i])) return false;
+        if (i > 0 && !Expect(CScriptTokenKind::Comma, "','"))
+            return false;
+        if (!Number(numbers[i]))
+            return false;
     }
     return true;
 }
@@ -443,18 +480,28 @@ bool CResourceScriptParser::Version()
     while (!IsWord("BEGIN")) {
         const std::string field = Peek().kind == CScriptTokenKind::Identifier ? Take().text : std::string();
         bool read = false;
-        if (field == "FILEVERSION") read = FourNumbers(version.fileVersion);
-        else if (field == "PRODUCTVERSION") read = FourNumbers(version.productVersion);
-        else if (field == "FILEFLAGSMASK") read = Number(version.fileFlagsMask);
-        else if (field == "FILEFLAGS") read = Number(version.fileFlags);
-        else if (field == "FILEOS") read = Number(version.fileOs);
-        else if (field == "FILETYPE") read = Number(version.fileType);
-        else if (field == "FILESUBTYPE") read = Number(version.fileSubtype);
-        else m_error = "unknown version field " + field;
-        if (!read) return false;
+        if (field == "FILEVERSION")
+            read = FourNumbers(version.fileVersion);
+        else if (field == "PRODUCTVERSION")
+            read = FourNumbers(version.productVersion);
+        else if (field == "FILEFLAGSMASK")
+            read = Number(version.fileFlagsMask);
+        else if (field == "FILEFLAGS")
+            read = Number(version.fileFlags);
+        else if (field == "FILEOS")
+            read = Number(version.fileOs);
+        else if (field == "FILETYPE")
+            read = Number(version.fileType);
+        else if (field == "FILESUBTYPE")
+            read = Number(version.fileSubtype);
+        else
+            m_error = "unknown version field " + field;
+        if (!read)
+            return false;
     }
     Take();
-    if (!VersionBlocks(version, "")) return false;
+    if (!VersionBlocks(version, ""))
+        return false;
     m_script.m_version = std::move(version);
     return true;
 }
@@ -466,28 +513,35 @@ bool CResourceScriptParser::VersionBlocks(CVersionInfo& version, const std::stri
             const bool read = Nested([&] {
                 Take();
                 std::string name;
-                if (!String(name) || !ExpectWord("BEGIN")) return false;
-                if (parent == "StringFileInfo") version.stringTableKey = name;
+                if (!String(name) || !ExpectWord("BEGIN"))
+                    return false;
+                if (parent == "StringFileInfo")
+                    version.stringTableKey = name;
                 return VersionBlocks(version, name);
             });
-            if (!read) return false;
+            if (!read)
+                return false;
             continue;
         }
-        if (!ExpectWord("VALUE")) return false;
+        if (!ExpectWord("VALUE"))
+            return false;
         std::string key;
-        if (!String(key)) return false;
+        if (!String(key))
+            return false;
         if (key == "Translation") {
             while (Peek().kind == CScriptTokenKind::Comma) {
                 Take();
                 std::uint16_t language = 0;
                 std::uint16_t codePage = 0;
-                if (!Number(language) || !Expect(CScriptTokenKind::Comma, "','") || !Number(codePage)) return false;
+                if (!Number(language) || !Expect(CScriptTokenKind::Comma, "','") || !Number(codePage))
+                    return false;
                 version.translations.emplace_back(language, codePage);
             }
             continue;
         }
         std::string text;
-        if (!Expect(CScriptTokenKind::Comma, "','") || !String(text)) return false;
+        if (!Expect(CScriptTokenKind::Comma, "','") || !String(text))
+            return false;
         version.strings.emplace_back(key, text);
     }
     Take();

@@ -43,8 +43,7 @@ private:
     bool String(std::string& text);
 
     // Parses one level of a nested part (a sign, parentheses, a BLOCK) within the bound on nesting.
-    template <class Parse>
-    bool Nested(Parse parse);
+    template <class Parse> bool Nested(Parse parse);
 
     // Expressions are 32 bits, computed as the resource compiler computes them, so that signs and NOT
     // wrap around instead of overflowing.
@@ -53,8 +52,7 @@ private:
     // A chain of terms joined by "|"; NOT before a term clears its bits from what stands so far.
     bool Flags(std::uint32_t& value);
     bool Expression(std::uint32_t& value);
-    template <class T>
-    bool Number(T& target);
+    template <class T> bool Number(T& target);
 
     bool Statement();
     bool Language();

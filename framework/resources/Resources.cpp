@@ -22,12 +22,14 @@ CResources::CResources()
     }
     m_dialogs = script->Dialogs();
     m_strings = script->Strings();
-    if (script->Version()) m_version = std::make_unique<CVersionInfo>(*script->Version());
+    if (script->Version())
+        m_version = std::make_unique<CVersionInfo>(*script->Version());
     for (const auto& [id, imageNames] : script->Icons()) {
         std::vector<std::string> images;
         for (const std::string& name : imageNames) {
             for (const CResourceFile& file : files) {
-                if (file.name == name) images.emplace_back(file.content);
+                if (file.name == name)
+                    images.emplace_back(file.content);
             }
         }
         m_icons[id] = std::make_unique<CIconResource>(id, std::move(images));

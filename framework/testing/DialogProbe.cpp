@@ -27,7 +27,8 @@ CPixels ToPixels(const QImage& picture)
     pixels.width = image.width();
     pixels.height = image.height();
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) pixels.argb.push_back(image.pixel(x, y));
+        for (int x = 0; x < image.width(); ++x)
+            pixels.argb.push_back(image.pixel(x, y));
     }
     return pixels;
 }
@@ -35,9 +36,12 @@ CPixels ToPixels(const QImage& picture)
 Qt::KeyboardModifiers QtModifiers(unsigned modifiers)
 {
     Qt::KeyboardModifiers result;
-    if (modifiers & kShift) result |= Qt::ShiftModifier;
-    if (modifiers & kControl) result |= Qt::ControlModifier;
-    if (modifiers & kAlt) result |= Qt::AltModifier;
+    if (modifiers & kShift)
+        result |= Qt::ShiftModifier;
+    if (modifiers & kControl)
+        result |= Qt::ControlModifier;
+    if (modifiers & kAlt)
+        result |= Qt::AltModifier;
     return result;
 }
 
@@ -53,14 +57,16 @@ CDialogProbe::CDialogProbe(CDialog& dialog) : m_dialog(dialog) {}
 CQtDialogWindow& CDialogProbe::Window() const
 {
     auto* window = dynamic_cast<CQtDialogWindow*>(m_dialog.PlatformWindow());
-    if (!window) throw std::logic_error("the dialog has no window to probe");
+    if (!window)
+        throw std::logic_error("the dialog has no window to probe");
     return *window;
 }
 
 void CDialogProbe::Focus(int controlId)
 {
     QWidget* control = Window().Control(controlId);
-    if (!control) throw std::invalid_argument("no control " + std::to_string(controlId));
+    if (!control)
+        throw std::invalid_argument("no control " + std::to_string(controlId));
     control->setFocus(Qt::TabFocusReason);
 }
 
@@ -77,7 +83,8 @@ void CDialogProbe::Type(std::string_view text)
     for (qsizetype index = 0; index < characters.size(); ++index) {
         const bool pair = characters[index].isHighSurrogate() && index + 1 < characters.size();
         const QString character = characters.mid(index, pair ? 2 : 1);
-        if (pair) ++index;
+        if (pair)
+            ++index;
         const char32_t code = character.toUcs4().value(0);
         const bool plain = code >= 0x20 && code < 0x7F;
         const Qt::Key key = plain ? static_cast<Qt::Key>(QChar(code).toUpper().unicode()) : Qt::Key_unknown;
@@ -107,7 +114,8 @@ void CDialogProbe::Press(CTestKey key, unsigned modifiers)
 void CDialogProbe::Click(int controlId)
 {
     QWidget* control = Window().Control(controlId);
-    if (!control) throw std::invalid_argument("no control " + std::to_string(controlId));
+    if (!control)
+        throw std::invalid_argument("no control " + std::to_string(controlId));
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
@@ -119,8 +127,10 @@ void CDialogProbe::CloseWindow()
 std::string CDialogProbe::ShownText(int controlId) const
 {
     QWidget* control = Window().Control(controlId);
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) return CQtText::FromQString(edit->text());
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) return CQtText::FromQString(edit->toPlainText());
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return CQtText::FromQString(edit->text());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+        return CQtText::FromQString(edit->toPlainText());
     return Window().ControlText(controlId);
 }
 
@@ -141,7 +151,8 @@ std::shared_ptr<const std::vector<std::string>> CDialogProbe::WatchText(int cont
 int CDialogProbe::DefaultButton() const
 {
     for (QPushButton* button : Window().Widget()->findChildren<QPushButton*>()) {
-        if (button->isDefault()) return Window().ControlId(button);
+        if (button->isDefault())
+            return Window().ControlId(button);
     }
     return 0;
 }
@@ -168,7 +179,8 @@ CCaret CDialogProbe::Caret(int controlId) const
     QWidget* control = Window().Control(controlId);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         const int position = edit->cursorPosition();
-        if (!edit->hasSelectedText()) return CCaret{position, position};
+        if (!edit->hasSelectedText())
+            return CCaret{position, position};
         const int start = edit->selectionStart();
         const int end = start + static_cast<int>(edit->selectedText().size());
         return CCaret{position, position == start ? end : start};
@@ -185,7 +197,8 @@ void CDialogProbe::SetCaret(int controlId, CCaret caret)
     QWidget* control = Window().Control(controlId);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setSelection(caret.anchor, caret.position - caret.anchor);
-        if (caret.anchor == caret.position) edit->setCursorPosition(caret.position);
+        if (caret.anchor == caret.position)
+            edit->setCursorPosition(caret.position);
         return;
     }
     throw std::invalid_argument("control " + std::to_string(controlId) + " is not a single-line edit control");
@@ -195,7 +208,8 @@ std::vector<std::string> CDialogProbe::SystemMenuItems() const
 {
     std::vector<std::string> items;
     const CMenu* menu = m_dialog.GetSystemMenu(FALSE);
-    if (!menu) return items;
+    if (!menu)
+        return items;
     const std::unique_ptr<QMenu> popup = CQtSystemMenu::Build(menu->Items(), nullptr);
     for (const QAction* action : popup->actions())
         items.push_back(action->isSeparator() ? std::string() : CQtText::FromQString(action->text()));

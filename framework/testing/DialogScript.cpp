@@ -26,7 +26,8 @@ CDialogScript& CDialogScript::DuringJob(CStep step)
 
 void CDialogScript::OnJobStarted(CDialog& dialog)
 {
-    if (m_jobSteps.empty()) return;
+    if (m_jobSteps.empty())
+        return;
     CStep step = std::move(m_jobSteps.front());
     m_jobSteps.pop_front();
     CDialogProbe probe(dialog);
@@ -64,7 +65,8 @@ void CDialogScript::RunStep(CDialog& dialog)
     m_steps.pop_front();
     CDialogProbe probe(dialog);
     step(probe);
-    if (dialog.IsEnding()) return;
+    if (dialog.IsEnding())
+        return;
     ADD_FAILURE() << "the script's step left dialog " << dialog.GetTemplateId() << " open";
     dialog.EndDialog(IDCANCEL);
 }

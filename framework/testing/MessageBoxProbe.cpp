@@ -19,7 +19,8 @@ QMessageBox* OpenBox()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible()) return box;
+        if (box && box->isVisible())
+            return box;
     }
     return nullptr;
 }
@@ -59,9 +60,12 @@ void CMessageBoxProbe::Press(CTestKey key, unsigned modifiers)
 {
     QWidget* target = m_box.focusWidget() ? m_box.focusWidget() : &m_box;
     Qt::KeyboardModifiers qtModifiers;
-    if (modifiers & kShift) qtModifiers |= Qt::ShiftModifier;
-    if (modifiers & kControl) qtModifiers |= Qt::ControlModifier;
-    if (modifiers & kAlt) qtModifiers |= Qt::AltModifier;
+    if (modifiers & kShift)
+        qtModifiers |= Qt::ShiftModifier;
+    if (modifiers & kControl)
+        qtModifiers |= Qt::ControlModifier;
+    if (modifiers & kAlt)
+        qtModifiers |= Qt::AltModifier;
     switch (key) {
     case CTestKey::Enter: QTest::keyClick(target, Qt::Key_Return, qtModifiers); break;
     case CTestKey::Escape: QTest::keyClick(target, Qt::Key_Escape, qtModifiers); break;

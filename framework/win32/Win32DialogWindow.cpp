@@ -158,9 +158,9 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
     for (const CDialogItemTemplate& item : dialogTemplate.items)
         m_controlIds.push_back(item.id);
     const HWND ownerWindow = owner ? WindowOf(static_cast<CWin32DialogWindow*>(owner)->Handle()) : nullptr;
-    m_window = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
-                                            reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), ownerWindow,
-                                            DialogProcedure, reinterpret_cast<LPARAM>(this));
+    m_window =
+        ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(words.data()),
+                                     ownerWindow, DialogProcedure, reinterpret_cast<LPARAM>(this));
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
                      ::GetLastError());
@@ -208,12 +208,8 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
             return 0;
         handled = true;
         return m_receiver.ReceiveMessage(message, wParam, lParam);
-    case WM_HELP:
-        handled = true;
-        return m_receiver.ReceiveMessage(message, 0, 0);
-    case WM_CLOSE:
-        handled = true;
-        return m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_HELP: handled = true; return m_receiver.ReceiveMessage(message, 0, 0);
+    case WM_CLOSE: handled = true; return m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     case WM_SETCURSOR:
         if (!m_busyCursor)
             return 0;
@@ -232,8 +228,7 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
         handled = true;
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

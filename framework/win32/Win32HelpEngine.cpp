@@ -38,9 +38,7 @@ bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, std::uint3
         return win32::OpenDocument(ownerWindow ? ownerWindow->Handle() : nullptr,
                                    FileUrl(helpFile) + "#context-" + std::to_string(data));
     }
-    case HELP_QUIT:
-        return true;  // the browser's pages belong to the user; there is nothing to close
-    default:
-        return false;
+    case HELP_QUIT: return true;  // the browser's pages belong to the user; there is nothing to close
+    default: return false;
     }
 }

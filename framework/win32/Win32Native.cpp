@@ -23,8 +23,8 @@ std::string ToUtf8(std::wstring_view text)
 {
     if (text.empty())
         return {};
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                             nullptr, nullptr);
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(std::max(length, 0)), '\0');
     if (length > 0)
         ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
@@ -72,8 +72,8 @@ bool ShowOpenFileDialog(COpenFileRequest& request)
 
 bool OpenDocument(WindowHandle owner, const std::string& target)
 {
-    const HINSTANCE result = ::ShellExecuteW(static_cast<HWND>(owner), L"open", ToWide(target).c_str(), nullptr,
-                                             nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ::ShellExecuteW(static_cast<HWND>(owner), L"open", ToWide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     // Values above 32 mean success.
     return reinterpret_cast<INT_PTR>(result) > 32;
 }

@@ -25,19 +25,19 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
 // The settings and result of the system's Open dialog, in UTF-8.
 struct COpenFileRequest {
     WindowHandle owner = nullptr;
-    bool oldSize = false;               // the caller asked with the size of the first version of the settings
-    std::string filter;                 // NUL-separated pairs of names and patterns, ended by a NUL
+    bool oldSize = false;  // the caller asked with the size of the first version of the settings
+    std::string filter;    // NUL-separated pairs of names and patterns, ended by a NUL
     unsigned filterIndex = 0;
     std::string initialFile;
-    std::string initialFolder;          // empty: the system chooses
+    std::string initialFolder;  // empty: the system chooses
     bool hasInitialFolder = false;
     std::string title;
     bool hasTitle = false;
     std::uint32_t flags = 0;
     std::string defaultExtension;
     bool hasDefaultExtension = false;
-    std::string chosenPath;             // out
-    std::string chosenTitle;            // out
+    std::string chosenPath;   // out
+    std::string chosenTitle;  // out
 };
 
 // Shows the system's Open dialog; true when the user chose a file.

@@ -68,14 +68,11 @@ bool IsBlockedInput(const MSG& message)
     switch (message.message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
-        return message.wParam != VK_ESCAPE;
+    case WM_CHAR: return message.wParam != VK_ESCAPE;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        return message.wParam != VK_F4;
-    default:
-        return message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
+    case WM_SYSCHAR: return message.wParam != VK_F4;
+    default: return message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
     }
 }
 
@@ -157,8 +154,7 @@ std::string CWin32Platform::HelpFileExtension() const
 }
 
 std::unique_ptr<CPlatformWindow> CWin32Platform::CreateDialogWindow(const CDialogTemplate& dialogTemplate,
-                                                                    CWindowReceiver& receiver,
-                                                                    CPlatformWindow* owner)
+                                                                    CWindowReceiver& receiver, CPlatformWindow* owner)
 {
     return std::make_unique<CWin32DialogWindow>(dialogTemplate, receiver, owner);
 }

@@ -52,8 +52,7 @@ CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::f
         throw std::runtime_error(std::string("cannot start ") + ZANDREL_CLI_PATH + ": " + std::strerror(errno));
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
-        if (dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0
-            || chdir(workingFolder.c_str()) != 0)
+        if (dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 || chdir(workingFolder.c_str()) != 0)
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);

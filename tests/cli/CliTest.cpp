@@ -90,28 +90,62 @@ struct RunCase {
 };
 
 const RunCase kRunCases[] = {
-    {"SplitSucceeds", {"split", "--size", "1", "report.doc"}, 0,
+    {"SplitSucceeds",
+     {"split", "--size", "1", "report.doc"},
+     0,
      PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001", "{W}/report.002"}),
-     "", {"report.000", "report.001", "report.002"}},
-    {"SplitMissingSource", {"split", "missing.doc"}, 1,
-     SplitOpening("{W}/missing.doc") + "Error opening input file..\n", "", {}},
-    {"SplitPieceIsSource", {"split", "part.000"}, 1,
-     SplitOpening("{W}/part.000") + "Error output file is an input file..\n", "", {}},
-    {"MergeSucceeds", {"merge", "--target", "joined.bin", "part.000"}, 0,
-     PrintedMergeLog("joined.bin", {"{W}/part.000", "{W}/part.001"}), "", {"joined.bin"}},
-    {"MergeMissingPiece", {"merge", "--target", "joined.bin", "other.000"}, 1,
-     MergeOpening("joined.bin") + "Error opening input file..\n", "", {}},
-    {"MergeTargetInMissingFolder", {"merge", "--target", "no/joined.bin", "part.000"}, 1,
-     MergeOpening("no/joined.bin") + "Error opening output file..\n", "", {}},
-    {"SplitWithoutWaitingForTheDisk", {"--no-sync", "split", "--size", "2", "report.doc"}, 0,
-     PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001"}), "", {"report.000", "report.001"}},
-    {"SplitWithChecksums", {"split", "--checksum", "--size", "2", "report.doc"}, 0,
+     "",
+     {"report.000", "report.001", "report.002"}},
+    {"SplitMissingSource",
+     {"split", "missing.doc"},
+     1,
+     SplitOpening("{W}/missing.doc") + "Error opening input file..\n",
+     "",
+     {}},
+    {"SplitPieceIsSource",
+     {"split", "part.000"},
+     1,
+     SplitOpening("{W}/part.000") + "Error output file is an input file..\n",
+     "",
+     {}},
+    {"MergeSucceeds",
+     {"merge", "--target", "joined.bin", "part.000"},
+     0,
+     PrintedMergeLog("joined.bin", {"{W}/part.000", "{W}/part.001"}),
+     "",
+     {"joined.bin"}},
+    {"MergeMissingPiece",
+     {"merge", "--target", "joined.bin", "other.000"},
+     1,
+     MergeOpening("joined.bin") + "Error opening input file..\n",
+     "",
+     {}},
+    {"MergeTargetInMissingFolder",
+     {"merge", "--target", "no/joined.bin", "part.000"},
+     1,
+     MergeOpening("no/joined.bin") + "Error opening output file..\n",
+     "",
+     {}},
+    {"SplitWithoutWaitingForTheDisk",
+     {"--no-sync", "split", "--size", "2", "report.doc"},
+     0,
+     PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001"}),
+     "",
+     {"report.000", "report.001"}},
+    {"SplitWithChecksums",
+     {"split", "--checksum", "--size", "2", "report.doc"},
+     0,
      PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001", "{W}/report.sha256"}),
-     "", {"report.000", "report.001", "report.sha256"}},
+     "",
+     {"report.000", "report.001", "report.sha256"}},
     {"QuietSuccessPrintsNothing", {"--quiet", "split", "report.doc"}, 0, "", "", {"report.000"}},
     {"QuietAfterCommand", {"split", "-q", "report.doc"}, 0, "", "", {"report.000"}},
-    {"QuietFailureLogsToStandardError", {"-q", "merge", "--target", "joined.bin", "other.000"}, 1, "",
-     MergeOpening("joined.bin") + "Error opening input file..\n", {}},
+    {"QuietFailureLogsToStandardError",
+     {"-q", "merge", "--target", "joined.bin", "other.000"},
+     1,
+     "",
+     MergeOpening("joined.bin") + "Error opening input file..\n",
+     {}},
     {"Version", {"--version"}, 0, "zandrel-cli 1.0.0.1\n", "", {}},
     {"NoCommand", {"--quiet"}, 2, "", "subcommand is required", {}},
     {"SplitWithoutFile", {"split", "--size", "2"}, 2, "", "FILE is required", {}},
@@ -123,7 +157,10 @@ const RunCase kRunCases[] = {
     {"MergeTakesNoSize", {"merge", "--size", "2", "--target", "joined.bin", "part.000"}, 2, "", "--size", {}},
 };
 
-void PrintTo(const RunCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const RunCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 class CliRunTest : public CliTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -159,7 +196,10 @@ struct StopCase {
     int status;
 };
 
-void PrintTo(const StopCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const StopCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const StopCase kStopCases[] = {
     {"Interrupt", SIGINT, 130},
@@ -186,8 +226,9 @@ TEST_P(CliStopTest, AStopSignalRemovesThePiecesWrittenAndEndsWithTheShellsStatus
     const CliResult result = cli.Wait();
     ::close(writer);
     EXPECT_EQ(result.status, stop.status);
-    EXPECT_EQ(result.out, Expand(SplitLogStart("{W}/stream.fifo", {"{W}/stream.000", "{W}/stream.001"}, kTerminalLineEnd)
-                                 + "Split cancelled..\n"));
+    EXPECT_EQ(result.out,
+              Expand(SplitLogStart("{W}/stream.fifo", {"{W}/stream.000", "{W}/stream.001"}, kTerminalLineEnd) +
+                     "Split cancelled..\n"));
     EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
 }
 
@@ -236,7 +277,10 @@ const SizeCase kSizeCases[] = {
     {"Missing", {"--size"}, 0, 0},
 };
 
-void PrintTo(const SizeCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const SizeCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 class CliSizeTest : public CliTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -290,7 +334,10 @@ const PathCase kPathCases[] = {
     {"FileLinkKeptAsTyped", "shortcut", "shortcut", "shortcut.000"},
 };
 
-void PrintTo(const PathCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const PathCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 class CliPathTest : public CliTest, public ::testing::WithParamInterface<PathCase> {};
 
@@ -328,7 +375,10 @@ const RoundTripCase kRoundTripCases[] = {
     {"InvalidBytesBoth", "\xFF\xFE\x80.bin", "copy-\xC3\x28"},
 };
 
-void PrintTo(const RoundTripCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const RoundTripCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 class CliRoundTripTest : public CliTest, public ::testing::WithParamInterface<RoundTripCase> {};
 

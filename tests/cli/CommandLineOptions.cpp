@@ -32,8 +32,10 @@ std::set<std::string> HelpSection(const std::string& help, const std::string& he
             inSection = true;
             continue;
         }
-        if (line.empty()) inSection = false;
-        if (!inSection) continue;
+        if (line.empty())
+            inSection = false;
+        if (!inSection)
+            continue;
         std::istringstream entry(line);
         std::string word;
         entry >> word;
@@ -56,12 +58,14 @@ CommandLineOptions OptionsFromHelp(const std::filesystem::path& folder)
     CommandLineOptions listed;
     const std::string help = Help({"--help"}, folder);
     listed.commands = HelpSection(help, "Subcommands:");
-    for (const std::string& entry : HelpSection(help, "Options:")) listed.options[""].merge(OptionNames(entry));
+    for (const std::string& entry : HelpSection(help, "Options:"))
+        listed.options[""].merge(OptionNames(entry));
     for (const std::string& command : listed.commands) {
         listed.options[command];
         for (const std::string& entry : HelpSection(Help({command, "--help"}, folder), "Options:"))
             for (const std::string& name : OptionNames(entry))
-                if (!listed.options[""].contains(name)) listed.options[command].insert(name);
+                if (!listed.options[""].contains(name))
+                    listed.options[command].insert(name);
     }
     return listed;
 }
@@ -75,7 +79,8 @@ CommandLineOptions OptionsFromManualPage(const std::string& roff)
     bool inCommands = false;
     bool tagFollows = false;
     for (std::string line; std::getline(lines, line);) {
-        for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) line.erase(at, 1);
+        for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at))
+            line.erase(at, 1);
         if (line.starts_with(".SH ")) {
             inCommands = line == ".SH COMMANDS";
             scope = line == ".SH OPTIONS" ? "" : kNoScope;

@@ -40,9 +40,10 @@ protected:
     // What the completion offers for the last word of the command line, run in the folder "work".
     std::set<std::string> Complete(const std::vector<std::string>& words) const
     {
-        std::string command = "cd '" + Work().string() + "' && bash '" + (m_folder.Path() / "complete.sh").string()
-                               + "' '" ZANDREL_COMPLETION_PATH "'";
-        for (const std::string& word : words) command += " '" + word + "'";
+        std::string command = "cd '" + Work().string() + "' && bash '" + (m_folder.Path() / "complete.sh").string() +
+                              "' '" ZANDREL_COMPLETION_PATH "'";
+        for (const std::string& word : words)
+            command += " '" + word + "'";
         std::FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) {
             ADD_FAILURE() << "cannot run bash: " << std::strerror(errno);
@@ -50,13 +51,15 @@ protected:
         }
         std::string output;
         char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
         const int status = pclose(pipe);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " ended with " << status;
         std::set<std::string> offered;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) offered.insert(line);
+            if (!line.empty())
+                offered.insert(line);
         return offered;
     }
 
@@ -74,7 +77,8 @@ TEST_F(CompletionTest, OffersTheCommandsAndOptionsThatHelpLists)
     for (const std::string& command : help.commands) {
         SCOPED_TRACE(command);
         const Offers offered = Complete({"zandrel-cli", "--quiet", command, "-"});
-        for (const std::string& option : help.options.at(command)) EXPECT_TRUE(offered.contains(option)) << option;
+        for (const std::string& option : help.options.at(command))
+            EXPECT_TRUE(offered.contains(option)) << option;
     }
 }
 

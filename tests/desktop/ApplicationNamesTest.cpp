@@ -47,11 +47,13 @@ TEST(ApplicationNamesTest, HelpFileBesideTheExecutableElseWhereTheInstalledCopyK
         std::filesystem::create_directories(prefix / "bin");
         std::filesystem::create_directories(prefix / "share" / "zandrel");
         zandrel::testing::WriteFile((prefix / "bin" / "zandrel").string(), "program");
-        if (helpCase.beside) zandrel::testing::WriteFile((prefix / "bin" / "zandrel.html").string(), "beside");
+        if (helpCase.beside)
+            zandrel::testing::WriteFile((prefix / "bin" / "zandrel.html").string(), "beside");
         if (helpCase.installed)
             zandrel::testing::WriteFile((prefix / "share" / "zandrel" / "zandrel.html").string(), "installed");
 
-        const CApplicationNames names = CApplicationNames::FromExecutable((prefix / "bin" / "zandrel").string(), ".html");
+        const CApplicationNames names =
+            CApplicationNames::FromExecutable((prefix / "bin" / "zandrel").string(), ".html");
         EXPECT_EQ(names.helpFilePath, (prefix / helpCase.expected).string());
     }
 }
@@ -66,6 +68,7 @@ TEST(ApplicationNamesTest, InstalledHelpFileFollowsARenamedExecutable)
     zandrel::testing::WriteFile((prefix / "share" / "zandrel" / "zandrel.html").string(), "other program's page");
     zandrel::testing::WriteFile((prefix / "share" / "Pieces" / "Pieces.html").string(), "own page");
 
-    const CApplicationNames names = CApplicationNames::FromExecutable((prefix / "bin" / "Pieces.exe").string(), ".html");
+    const CApplicationNames names =
+        CApplicationNames::FromExecutable((prefix / "bin" / "Pieces.exe").string(), ".html");
     EXPECT_EQ(names.helpFilePath, (prefix / "share" / "Pieces" / "Pieces.html").string());
 }

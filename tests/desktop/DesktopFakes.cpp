@@ -9,7 +9,8 @@ bool CFakeFilePicker::Pick(OPENFILENAME& settings)
     std::string filter;
     if (settings.lpstrFilter) {
         const char* end = settings.lpstrFilter;
-        while (end[0] || end[1]) ++end;
+        while (end[0] || end[1])
+            ++end;
         filter.assign(settings.lpstrFilter, static_cast<std::size_t>(end - settings.lpstrFilter) + 2);
     }
     calls.push_back({settings.lStructSize, settings.hwndOwner, filter, settings.nFilterIndex,
@@ -17,7 +18,8 @@ bool CFakeFilePicker::Pick(OPENFILENAME& settings)
                      settings.lpstrInitialDir != nullptr, settings.lpstrTitle ? settings.lpstrTitle : "",
                      settings.Flags});
     if (answers.empty() || answers.front().empty()) {
-        if (!answers.empty()) answers.pop_front();
+        if (!answers.empty())
+            answers.pop_front();
         return false;
     }
     const std::string path = answers.front();
@@ -29,8 +31,10 @@ bool CFakeFilePicker::Pick(OPENFILENAME& settings)
 int CFakeMessageBox::Show(CWnd* owner, const char* text, const char* caption, UINT type)
 {
     calls.push_back({owner, text ? text : "", caption ? caption : "", type, owner && owner->IsWindowEnabled()});
-    if (whileOpen) whileOpen(owner);
-    if (answers.empty()) return IDOK;
+    if (whileOpen)
+        whileOpen(owner);
+    if (answers.empty())
+        return IDOK;
     const int answer = answers.front();
     answers.pop_front();
     return answer;

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 std::set<std::string> FileNames(const fs::path& folder)
 {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -155,7 +156,8 @@ TEST_F(LongRunTest, InputOtherThanStoppingIsBlockedWhileTheRunLasts)
 
     EXPECT_EQ(m_picker.calls.size(), 1u) << "a second run started while the first lasted";
     EXPECT_TRUE(m_messageBox.calls.empty());
-    for (const CHelpCall& call : m_helpEngine.calls) EXPECT_EQ(call.command, HELP_QUIT) << "F1 asked for help";
+    for (const CHelpCall& call : m_helpEngine.calls)
+        EXPECT_EQ(call.command, HELP_QUIT) << "F1 asked for help";
 }
 
 TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)

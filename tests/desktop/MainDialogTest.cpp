@@ -80,7 +80,8 @@ TEST_F(MainDialogTest, EveryKeystrokeReachesItsField)
             EXPECT_EQ(dialog.*field.member, "");
             for (std::size_t typed = 0; typed < field.typed.size();) {
                 std::size_t length = 1;
-                while (typed + length < field.typed.size() && (field.typed[typed + length] & 0xC0) == 0x80) ++length;
+                while (typed + length < field.typed.size() && (field.typed[typed + length] & 0xC0) == 0x80)
+                    ++length;
                 main.Type(field.typed.substr(typed, length));
                 typed += length;
                 EXPECT_EQ(dialog.*field.member, field.typed.substr(0, typed));
@@ -146,11 +147,8 @@ TEST_F(MainDialogTest, EnterPressesSplitUnlessAnotherButtonHasTheFocus)
         int focus;
         const char* pickerTitle;
     } cases[] = {
-        {IDC_TARGET, "Select a file"},
-        {IDC_SIZE, "Select a file"},
-        {IDC_RESULTS, "Select a file"},
-        {IDC_SPLIT, "Select a file"},
-        {IDC_MERGE, "Select a splitted file"},
+        {IDC_TARGET, "Select a file"}, {IDC_SIZE, "Select a file"},           {IDC_RESULTS, "Select a file"},
+        {IDC_SPLIT, "Select a file"},  {IDC_MERGE, "Select a splitted file"},
     };
     m_script.Then([&](CDialogProbe& main) {
         main.Focus(IDC_TARGET);
@@ -234,8 +232,8 @@ TEST_F(MainDialogTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox)
             });
         }
         RunApplication();
-        EXPECT_EQ(script.DialogsOpened(), commandCase.opensAbout ? (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX})
-                                                 : (std::vector<UINT>{IDD_MAIN}));
+        EXPECT_EQ(script.DialogsOpened(),
+                  commandCase.opensAbout ? (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}) : (std::vector<UINT>{IDD_MAIN}));
     }
 }
 
@@ -327,7 +325,8 @@ TEST_F(MainDialogTest, MinimisedDialogDrawsItsIconCentred)
                     const int iconX = x - paintCase.x;
                     const int iconY = y - paintCase.y;
                     const bool onIcon = iconX >= 0 && iconX < 32 && iconY >= 0 && iconY < 32;
-                    if (!onIcon) continue;
+                    if (!onIcon)
+                        continue;
                     ++iconPixels;
                     ASSERT_EQ(painted.At(x, y), image.At(iconX, iconY)) << "at " << x << "," << y;
                 }
@@ -456,8 +455,8 @@ TEST_F(MainDialogTest, F1InAMessageBoxAsksForTheHelpOfThatBox)
             owner->SendMessage(WM_HELP);
         };
         main.Press(CTestKey::F1);
-        EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066},
-                                                              {helpFile, HELP_CONTEXT, 0x3F107}}));
+        EXPECT_EQ(m_helpEngine.calls,
+                  (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066}, {helpFile, HELP_CONTEXT, 0x3F107}}));
         m_helpEngine.calls.clear();
         main.Press(CTestKey::F1);
         EXPECT_EQ(m_helpEngine.calls, (std::vector<CHelpCall>{{helpFile, HELP_CONTEXT, 0x20066}}))

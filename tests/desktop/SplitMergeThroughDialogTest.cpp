@@ -59,9 +59,11 @@ TEST_F(SplitMergeThroughDialogTest, SplitCutsThePickedFileIntoPiecesOfTheTypedSi
 
 TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItIntoTheTypedTarget)
 {
-    const std::string pieces[] = {zandrel::testing::MakeBytes(1024, 1), zandrel::testing::MakeBytes(1024, 2), zandrel::testing::MakeBytes(300, 3)};
+    const std::string pieces[] = {zandrel::testing::MakeBytes(1024, 1), zandrel::testing::MakeBytes(1024, 2),
+                                  zandrel::testing::MakeBytes(300, 3)};
     const std::string stem = (m_folder / "archive.").string();
-    for (int index = 0; index < 3; ++index) WriteFile("archive.00" + std::to_string(index), pieces[index]);
+    for (int index = 0; index < 3; ++index)
+        WriteFile("archive.00" + std::to_string(index), pieces[index]);
     const std::string targetPath = (m_folder / "joined \u00E9t\u00E9.bin").string();
     m_picker.answers = {stem + "001"};
     std::string log;

@@ -48,27 +48,32 @@ CChild Start(const std::vector<std::string>& arguments, const std::vector<std::s
              int stdoutDescriptor = -1, const fs::path& folder = {})
 {
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (stdoutDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutDescriptor, STDOUT_FILENO);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (stdoutDescriptor >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutDescriptor, STDOUT_FILENO);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     CChild child;
     const int error = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(error, 0) << "cannot start " << arguments[0] << ": " << std::strerror(error);
-    if (error != 0) child.pid = -1;
+    if (error != 0)
+        child.pid = -1;
     return child;
 }
 
 // Runs a program to its end and gives its standard output; the exit status goes to status.
 std::string RunToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                int& status)
+                     int& status)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -80,10 +85,12 @@ std::string RunToEnd(const std::vector<std::string>& arguments, const std::vecto
     close(pipeEnds[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
     close(pipeEnds[0]);
     status = -1;
-    if (child.pid > 0 && waitpid(child.pid, &status, 0) < 0) ADD_FAILURE() << "cannot wait for " << arguments[0];
+    if (child.pid > 0 && waitpid(child.pid, &status, 0) < 0)
+        ADD_FAILURE() << "cannot wait for " << arguments[0];
     return output;
 }
 
@@ -92,8 +99,10 @@ bool WaitForEnd(const CChild& child, int& status)
 {
     for (int poll = 0; poll < kPolls; ++poll) {
         const pid_t ended = waitpid(child.pid, &status, WNOHANG);
-        if (ended == child.pid) return true;
-        if (ended < 0) return false;
+        if (ended == child.pid)
+            return true;
+        if (ended < 0)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -114,16 +123,19 @@ public:
     explicit CXServer(const fs::path& windowManagerHome)
     {
         int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return;
-        m_server = Start({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-nolisten", "tcp", "-screen", "0",
-                          "1024x768x24"},
-                         {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")});
+        if (pipe(pipeEnds) != 0)
+            return;
+        m_server = Start(
+            {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+            {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")});
         close(pipeEnds[1]);
         std::string number;
         char digit;
-        while (read(pipeEnds[0], &digit, 1) == 1 && digit != '\n') number += digit;
+        while (read(pipeEnds[0], &digit, 1) == 1 && digit != '\n')
+            number += digit;
         close(pipeEnds[0]);
-        if (number.empty()) return;
+        if (number.empty())
+            return;
         m_display = ":" + number;
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         m_windowManager = Start({"openbox", "--sm-disable"},
@@ -131,9 +143,10 @@ public:
         // The window manager is ready once it names itself on the root window.
         for (int poll = 0; poll < kPolls; ++poll) {
             int status = 0;
-            const std::string check =
-                RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {"PATH=" + path, "DISPLAY=" + m_display}, status);
-            if (check.find("window id") != std::string::npos) return;
+            const std::string check = RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                                               {"PATH=" + path, "DISPLAY=" + m_display}, status);
+            if (check.find("window id") != std::string::npos)
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ADD_FAILURE() << "openbox did not start";
@@ -142,7 +155,8 @@ public:
     ~CXServer()
     {
         for (const CChild& child : {m_windowManager, m_server}) {
-            if (child.pid <= 0) continue;
+            if (child.pid <= 0)
+                continue;
             kill(child.pid, SIGTERM);
             int status = 0;
             waitpid(child.pid, &status, 0);
@@ -175,7 +189,8 @@ class CPinger {
 public:
     explicit CPinger(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
     {
-        if (!m_display) return;
+        if (!m_display)
+            return;
         // The program answers on the root window, to those that watch its structure.
         XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask);
         m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
@@ -184,7 +199,8 @@ public:
 
     ~CPinger()
     {
-        if (m_display) XCloseDisplay(m_display);
+        if (m_display)
+            XCloseDisplay(m_display);
     }
 
     CPinger(const CPinger&) = delete;
@@ -193,7 +209,8 @@ public:
     // Pings the window; gives the time until it answered, or nothing when it did not within the wait.
     std::optional<std::chrono::milliseconds> Ping(unsigned long window, std::chrono::milliseconds wait)
     {
-        if (!m_display) return std::nullopt;
+        if (!m_display)
+            return std::nullopt;
         const long serial = ++m_serial;
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -212,12 +229,15 @@ public:
                 XNextEvent(m_display, &answer);
                 if (answer.type == ClientMessage && answer.xclient.message_type == m_protocols &&
                     answer.xclient.data.l[0] == static_cast<long>(m_ping) && answer.xclient.data.l[1] == serial)
-                    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                 start);
             }
             const auto left = wait - (std::chrono::steady_clock::now() - start);
-            if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+            if (left <= std::chrono::milliseconds(0))
+                return std::nullopt;
             pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&connection, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+            ::poll(&connection, 1,
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
         }
     }
 
@@ -258,7 +278,8 @@ protected:
         arguments.insert(arguments.begin(), {"timeout", "60"});
         int status = 0;
         std::string output = RunToEnd(arguments, m_toolEnvironment, status);
-        if (exitStatus) *exitStatus = status;
+        if (exitStatus)
+            *exitStatus = status;
         return output;
     }
 
@@ -278,7 +299,8 @@ protected:
         std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--name", titlePattern}));
         std::string found;
         for (std::string id; windows >> id;) {
-            if (id != except) found = id;
+            if (id != except)
+                found = id;
         }
         return found;
     }
@@ -296,7 +318,8 @@ protected:
     {
         std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--classname", "zandrel"}));
         int count = 0;
-        for (std::string id; windows >> id;) ++count;
+        for (std::string id; windows >> id;)
+            ++count;
         return count;
     }
 
@@ -329,16 +352,17 @@ protected:
     std::string Title(const std::string& window)
     {
         std::string title = Tool({"xdotool", "getwindowname", window});
-        while (!title.empty() && title.back() == '\n') title.pop_back();
+        while (!title.empty() && title.back() == '\n')
+            title.pop_back();
         return title;
     }
 
     // Waits until the condition holds; false when it still does not after the wait.
-    template <class Condition>
-    static bool WaitUntil(Condition condition, int polls = kPolls)
+    template <class Condition> static bool WaitUntil(Condition condition, int polls = kPolls)
     {
         for (int poll = 0; poll < polls; ++poll) {
-            if (condition()) return true;
+            if (condition())
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return condition();
@@ -356,7 +380,8 @@ protected:
     std::string ActiveWindow()
     {
         std::string window = Tool({"xdotool", "getactivewindow"});
-        while (!window.empty() && window.back() == '\n') window.pop_back();
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
         return window;
     }
 
@@ -365,7 +390,8 @@ protected:
     {
         const std::string tree = Tool({"xwininfo", "-tree", "-id", window});
         const std::size_t parentAt = tree.find("Parent window id: ");
-        if (parentAt == std::string::npos) return {};
+        if (parentAt == std::string::npos)
+            return {};
         std::istringstream parentText(tree.substr(parentAt + 18));
         std::string parent;
         parentText >> parent;
@@ -388,7 +414,8 @@ protected:
         Tool({"xdotool", "key", "Escape"});
         int status = 0;
         const bool ended = WaitForEnd(program, status);
-        if (!ended) kill(program.pid, SIGKILL);
+        if (!ended)
+            kill(program.pid, SIGKILL);
         ASSERT_TRUE(ended) << "Escape did not end the program";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         EXPECT_EQ(Contents(m_home), std::vector<std::string>{}) << "the program wrote under its home folder";
@@ -423,10 +450,13 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
 
     // The whole window, frame included, sits in the middle of the screen (openbox keeps no panel).
     CScreenRect mainFrame;
-    WaitUntil([&] {
-        mainFrame = Frame(main);
-        return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 && std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
-    }, 40);
+    WaitUntil(
+        [&] {
+            mainFrame = Frame(main);
+            return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 &&
+                   std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
+        },
+        40);
     EXPECT_NEAR(mainFrame.DoubleCentre().first, 1024, 2);
     EXPECT_NEAR(mainFrame.DoubleCentre().second, 768, 2);
 
@@ -442,14 +472,17 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
         EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == about; })) << "the About box did not take the focus";
         // The box is placed again once the window manager has framed it.
         CScreenRect aboutFrame;
-        WaitUntil([&] {
-            aboutFrame = Frame(about);
-            return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
-                   std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
-        }, 40);
+        WaitUntil(
+            [&] {
+                aboutFrame = Frame(about);
+                return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
+                       std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
+            },
+            40);
         EXPECT_NEAR(aboutFrame.DoubleCentre().first, mainFrame.DoubleCentre().first, 2);
         EXPECT_NEAR(aboutFrame.DoubleCentre().second, mainFrame.DoubleCentre().second, 2);
-        if (std::string(key) == "Menu") Screenshot(about, "screenshot-about.png");
+        if (std::string(key) == "Menu")
+            Screenshot(about, "screenshot-about.png");
 
         // A click on Merge in the main dialog leaves the box in front with the focus, and Merge unfocused.
         Tool({"xdotool", "mousemove", "--window", main, "60", "50", "click", "1"});
@@ -498,10 +531,12 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     std::atomic<bool> writing{true};
     std::thread writer([&] {
         const int pipe = ::open(source.c_str(), O_WRONLY);
-        if (pipe < 0) return;
+        if (pipe < 0)
+            return;
         const std::string block(64 * 1024, 'z');
         while (writing.load()) {
-            if (::write(pipe, block.data(), block.size()) < 0) break;
+            if (::write(pipe, block.data(), block.size()) < 0)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::close(pipe);
@@ -511,13 +546,15 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
         // A writer still waiting for the program to open the pipe is let go by opening it here.
         const int reader = ::open(source.c_str(), O_RDONLY | O_NONBLOCK);
         writer.join();
-        if (reader >= 0) ::close(reader);
+        if (reader >= 0)
+            ::close(reader);
     };
 
     const CChild program = StartProgram();
     ASSERT_GT(program.pid, 0);
     const std::string main = FindWindow("^Zandrel$");
-    if (main.empty()) stopWriter();
+    if (main.empty())
+        stopWriter();
     ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
     WaitUntil([&] { return ActiveWindow() == main; });
     Tool({"xdotool", "key", "Return"});
@@ -534,9 +571,12 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     std::chrono::milliseconds slowest{0};
     for (int probe = 0; probe < 60; ++probe) {
         const auto answer = pinger.Ping(mainId, std::chrono::milliseconds(1000));
-        if (!answer) ++unanswered;
-        else slowest = std::max(slowest, *answer);
-        if (Title(main).find("iB/s") != std::string::npos) progressShown = true;
+        if (!answer)
+            ++unanswered;
+        else
+            slowest = std::max(slowest, *answer);
+        if (Title(main).find("iB/s") != std::string::npos)
+            progressShown = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(progressShown) << "the title showed no progress";

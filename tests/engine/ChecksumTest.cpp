@@ -31,9 +31,9 @@ protected:
         settings.writeChecksums = true;
         CTextResultsLog log;
         ASSERT_TRUE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log, settings));
-        ASSERT_EQ(log.Text(), SplitLog(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001"),
-                                                             PathOf("movie.002"), PathOf("movie.003"),
-                                                             PathOf("movie.sha256")}));
+        ASSERT_EQ(log.Text(),
+                  SplitLog(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
+                                                 PathOf("movie.003"), PathOf("movie.sha256")}));
     }
 
     std::string m_bytes;
@@ -56,21 +56,28 @@ struct DamageCase {
     bool targetCreated;
 };
 
-void PrintTo(const DamageCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const DamageCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const DamageCase kDamageCases[] = {
-    {"FlippedByte", [](ChecksumTest& test) {
+    {"FlippedByte",
+     [](ChecksumTest& test) {
          std::string piece = ReadFile(test.PathOf("movie.001"));
          piece[1000] ^= 0x01;
          WriteFile(test.PathOf("movie.001"), piece);
-     }, "reading  \u00AB{D}/movie.001\u00BB\r\nError checksum does not match \u00AB{D}/movie.001\u00BB..\r\n", true},
+     },
+     "reading  \u00AB{D}/movie.001\u00BB\r\nError checksum does not match \u00AB{D}/movie.001\u00BB..\r\n", true},
     {"ListedPieceMissing", [](ChecksumTest& test) { ::unlink(test.PathOf("movie.002").c_str()); },
      "Error listed piece is missing \u00AB{D}/movie.002\u00BB..\r\n", false},
-    {"PiecesSwapped", [](ChecksumTest& test) {
+    {"PiecesSwapped",
+     [](ChecksumTest& test) {
          const std::string first = ReadFile(test.PathOf("movie.000"));
          WriteFile(test.PathOf("movie.000"), ReadFile(test.PathOf("movie.001")));
          WriteFile(test.PathOf("movie.001"), first);
-     }, "reading  \u00AB{D}/movie.000\u00BB\r\nError checksum does not match \u00AB{D}/movie.000\u00BB..\r\n", true},
+     },
+     "reading  \u00AB{D}/movie.000\u00BB\r\nError checksum does not match \u00AB{D}/movie.000\u00BB..\r\n", true},
 };
 
 class ChecksumDamageTest : public ChecksumTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -125,7 +132,8 @@ std::string CheckedMergeEnd(const std::string& checksumPath)
 }
 
 // Rewrites the lines of a checksum file.
-void RewriteLines(const std::string& path, const std::function<std::string(const std::string& line, bool last)>& rewrite,
+void RewriteLines(const std::string& path,
+                  const std::function<std::string(const std::string& line, bool last)>& rewrite,
                   const std::string& start = "", const std::string& end = "")
 {
     const std::string text = ReadFile(path);
@@ -150,18 +158,31 @@ struct FormCase {
     std::function<void(const std::string& path)> edit;
 };
 
-void PrintTo(const FormCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const FormCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const FormCase kFormCases[] = {
-    {"CrlfLineEnds", [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return line + "\r\n"; }); }},
+    {"CrlfLineEnds",
+     [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return line + "\r\n"; }); }},
     {"NoLineEndAfterTheLastLine",
-     [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool last) { return line + (last ? "" : "\n"); }); }},
-    {"BlankLinesAndComments", [](const std::string& path) {
-         RewriteLines(path, [](const std::string& line, bool) { return line + "\n"; }, "# made by a split\n\n", "\n\n");
+     [](const std::string& path) {
+         RewriteLines(path, [](const std::string& line, bool last) { return line + (last ? "" : "\n"); });
      }},
-    {"TagLines", [](const std::string& path) { RewriteLines(path, [](const std::string& line, bool) { return TagLine(line) + "\n"; }); }},
-    {"ByteOrderMark", [](const std::string& path) {
-         RewriteLines(path, [](const std::string& line, bool) { return line + "\n"; }, "\xEF\xBB\xBF");
+    {"BlankLinesAndComments",
+     [](const std::string& path) {
+         RewriteLines(
+             path, [](const std::string& line, bool) { return line + "\n"; }, "# made by a split\n\n", "\n\n");
+     }},
+    {"TagLines",
+     [](const std::string& path) {
+         RewriteLines(path, [](const std::string& line, bool) { return TagLine(line) + "\n"; });
+     }},
+    {"ByteOrderMark",
+     [](const std::string& path) {
+         RewriteLines(
+             path, [](const std::string& line, bool) { return line + "\n"; }, "\xEF\xBB\xBF");
      }},
 };
 
@@ -181,7 +202,8 @@ TEST_P(ChecksumFormTest, AChecksumFileInEveryFormSha256sumReadsIsUsed)
     WriteFile(PathOf("movie.002"), piece);
     CTextResultsLog tamperedLog;
     EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), tamperedLog));
-    EXPECT_TRUE(tamperedLog.Text().ends_with("Error checksum does not match \u00AB" + PathOf("movie.002") + "\u00BB..\r\n"))
+    EXPECT_TRUE(
+        tamperedLog.Text().ends_with("Error checksum does not match \u00AB" + PathOf("movie.002") + "\u00BB..\r\n"))
         << tamperedLog.Text();
 }
 
@@ -193,17 +215,24 @@ struct UnusableCase {
     std::function<void(ChecksumTest& test)> arrange;
 };
 
-void PrintTo(const UnusableCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const UnusableCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const UnusableCase kUnusableCases[] = {
-    {"LineOfAnotherFormat", [](ChecksumTest& test) {
+    {"LineOfAnotherFormat",
+     [](ChecksumTest& test) {
          WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + "not a digest  movie.004\n");
      }},
-    {"DigestOfAnotherKind", [](ChecksumTest& test) {
+    {"DigestOfAnotherKind",
+     [](ChecksumTest& test) {
          WriteFile(test.PathOf("movie.sha256"), "d41d8cd98f00b204e9800998ecf8427e  movie.000\n");
      }},
-    {"LongerThanAnySeriesNeeds", [](ChecksumTest& test) {
-         WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + std::string(17 * 1024 * 1024, '#'));
+    {"LongerThanAnySeriesNeeds",
+     [](ChecksumTest& test) {
+         WriteFile(test.PathOf("movie.sha256"),
+                   ReadFile(test.PathOf("movie.sha256")) + std::string(17 * 1024 * 1024, '#'));
      }},
 };
 
@@ -264,7 +293,10 @@ struct UnusualSourceCase {
     std::string checksumFile;
 };
 
-void PrintTo(const UnusualSourceCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const UnusualSourceCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const UnusualSourceCase kUnusualSourceCases[] = {
     {"SourceNamedLikeThePieceAfterTheLast", "movie.003", "movie.000", "movie.sha256"},

@@ -28,11 +28,19 @@ protected:
         m_disk = PathOf("disk");
         m_mountPoint = PathOf("volume");
         // 8 MiB of real room under a 128 MiB ext2 file system on a loop device.
-        const std::string script = "set -e; mkdir '" + m_disk + "' '" + m_mountPoint + "'; "
-            "mount -t tmpfs -o size=8m tmpfs '" + m_disk + "'; "
-            "truncate -s 128M '" + m_disk + "/backing'; "
-            "device=$(losetup -f --show '" + m_disk + "/backing'); echo \"$device\" > '" + PathOf("device") + "'; "
-            "mkfs.ext2 -q -F -N 64 -b 4096 \"$device\"; mount \"$device\" '" + m_mountPoint + "'";
+        const std::string script = "set -e; mkdir '" + m_disk + "' '" + m_mountPoint +
+                                   "'; "
+                                   "mount -t tmpfs -o size=8m tmpfs '" +
+                                   m_disk +
+                                   "'; "
+                                   "truncate -s 128M '" +
+                                   m_disk +
+                                   "/backing'; "
+                                   "device=$(losetup -f --show '" +
+                                   m_disk + "/backing'); echo \"$device\" > '" + PathOf("device") +
+                                   "'; "
+                                   "mkfs.ext2 -q -F -N 64 -b 4096 \"$device\"; mount \"$device\" '" +
+                                   m_mountPoint + "'";
         if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0) {
             Unmount();
             GTEST_SKIP() << "this machine cannot mount a loop device";
@@ -51,9 +59,13 @@ protected:
 private:
     void Unmount()
     {
-        const std::string script = "umount '" + m_mountPoint + "'; "
-            "[ -s '" + PathOf("device") + "' ] && losetup -d \"$(cat '" + PathOf("device") + "')\"; "
-            "umount '" + m_disk + "'";
+        const std::string script = "umount '" + m_mountPoint +
+                                   "'; "
+                                   "[ -s '" +
+                                   PathOf("device") + "' ] && losetup -d \"$(cat '" + PathOf("device") +
+                                   "')\"; "
+                                   "umount '" +
+                                   m_disk + "'";
         std::system(("(" + script + ") >/dev/null 2>&1").c_str());
         m_mounted = false;
     }

@@ -62,7 +62,10 @@ struct SourceAsPieceCase {
     std::string firstPiece;  // must not have been written
 };
 
-void PrintTo(const SourceAsPieceCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const SourceAsPieceCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const SourceAsPieceCase kSourceAsPieceCases[] = {
     {"SplittingAFirstPiece", "report.000", "", false, ""},
@@ -101,7 +104,10 @@ struct TargetAsPieceCase {
     const char* target;
 };
 
-void PrintTo(const TargetAsPieceCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const TargetAsPieceCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const TargetAsPieceCase kTargetAsPieceCases[] = {
     {"ThePickedPiece", "report.001"},
@@ -134,8 +140,8 @@ TEST_F(FaultTest, AMergeTargetNamedLikeTheNextPieceIsNotReadBackIntoItself)
         WriteFile(PathOf(std::string("report.") + counter), counter);
     CTextResultsLog log;
     EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf("report.003"), log));
-    EXPECT_EQ(log.Text(), MergeLog(PathOf("report.003"), {PathOf("report.000"), PathOf("report.001"),
-                                                          PathOf("report.002")}));
+    EXPECT_EQ(log.Text(),
+              MergeLog(PathOf("report.003"), {PathOf("report.000"), PathOf("report.001"), PathOf("report.002")}));
     EXPECT_EQ(ReadFile(PathOf("report.003")), "000001002");
 }
 
@@ -173,7 +179,8 @@ bool HaveSameBytes(const std::string& first, const std::string& second)
         for (; same && offset < stretchEnd; offset += static_cast<off_t>(chunks[0].size())) {
             const auto length = static_cast<std::size_t>(std::min<off_t>(stretchEnd - offset, chunks[0].size()));
             for (int index = 0; index < 2; ++index)
-                same = same && ::pread(files[index], chunks[index].data(), length, offset) == static_cast<ssize_t>(length);
+                same =
+                    same && ::pread(files[index], chunks[index].data(), length, offset) == static_cast<ssize_t>(length);
             same = same && std::equal(chunks[0].begin(), chunks[0].begin() + length, chunks[1].begin());
         }
         offset = std::min(offset, stretchEnd);
@@ -193,8 +200,8 @@ TEST_F(FaultTest, SourcesOfFourGibibytesAndMoreRoundTripByteForByte)
         ASSERT_GE(file, 0);
         ASSERT_EQ(::ftruncate(file, length), 0);
         const std::string marks = MakeBytes(8192);
-        for (const std::int64_t offset : {std::int64_t{0}, (std::int64_t{1} << 30) - 100, fourGibibytes - 4096,
-                                          length - 8192})
+        for (const std::int64_t offset :
+             {std::int64_t{0}, (std::int64_t{1} << 30) - 100, fourGibibytes - 4096, length - 8192})
             ASSERT_EQ(::pwrite(file, marks.data(), marks.size(), offset), static_cast<ssize_t>(marks.size()));
         ::close(file);
     }

@@ -38,7 +38,7 @@ public:
     {
         const int socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
         ASSERT_GE(socketHandle, 0);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::string path = PathOf(name);
         ASSERT_LT(path.size(), sizeof address.sun_path);
@@ -73,12 +73,16 @@ struct SeriesGapCase {
     bool succeeds;
 };
 
-void PrintTo(const SeriesGapCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const SeriesGapCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const SeriesGapCase kSeriesGapCases[] = {
     {"PieceThatExistsButNeverOpens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false},
     {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest&) {}, true, false},
-    {"FolderBearingTheName", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false, true},
+    {"FolderBearingTheName", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false,
+     true},
 };
 
 class HostileSeriesGapTest : public HostileRunTest, public ::testing::WithParamInterface<SeriesGapCase> {};
@@ -122,12 +126,16 @@ struct OddOutputCase {
     std::function<void(HostileRunTest&, const std::string& name)> arrange;
 };
 
-void PrintTo(const OddOutputCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const OddOutputCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const OddOutputCase kOddOutputCases[] = {
     {"NamedPipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); }},
     {"Socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }},
-    {"Device", [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); }},
+    {"Device",
+     [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); }},
     {"Folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); }},
 };
 
@@ -181,7 +189,10 @@ struct StreamCase {
     std::string pastLastPiece;  // empty where the counter has no name after the last piece
 };
 
-void PrintTo(const StreamCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const StreamCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const StreamCase kStreamCases[] = {
     {"TwoPieces", 2, "stream.001", "stream.002"},
@@ -351,8 +362,8 @@ TEST_F(HostileRunTest, PathsLongerThanOneSystemCallTakesSplitAndMerge)
     const std::string source = deep.Path() + "/data.bin";
     CTextResultsLog splitLog;
     EXPECT_TRUE(SplitFile(source, 2 * 1024, splitLog));
-    EXPECT_EQ(splitLog.Text(), SplitLog(source, {deep.Path() + "/data.000", deep.Path() + "/data.001",
-                                                 deep.Path() + "/data.002"}));
+    EXPECT_EQ(splitLog.Text(),
+              SplitLog(source, {deep.Path() + "/data.000", deep.Path() + "/data.001", deep.Path() + "/data.002"}));
     CTextResultsLog mergeLog;
     EXPECT_TRUE(MergeFiles(deep.Path() + "/data.000", deep.Path() + "/joined", mergeLog));
     EXPECT_TRUE(ReadAt(deep.Handle(), "joined") == bytes);

@@ -183,7 +183,10 @@ struct PermissionCase {
     mode_t made;
 };
 
-void PrintTo(const PermissionCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const PermissionCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const PermissionCase kPermissionCases[] = {
     {"Mode0600Umask022", 0600, 022, 0600},
@@ -288,8 +291,9 @@ class CCaseBlindFolder {
 public:
     explicit CCaseBlindFolder(const std::string& parent) : m_image(parent + "/fat.img"), m_path(parent + "/fat")
     {
-        const std::string make = "truncate -s 32M '" + m_image + "' && mkfs.vfat '" + m_image + "' >/dev/null 2>&1 && mkdir '" +
-                                 m_path + "' && fusefat -o rw+ '" + m_image + "' '" + m_path + "' >/dev/null 2>&1";
+        const std::string make = "truncate -s 32M '" + m_image + "' && mkfs.vfat '" + m_image +
+                                 "' >/dev/null 2>&1 && mkdir '" + m_path + "' && fusefat -o rw+ '" + m_image + "' '" +
+                                 m_path + "' >/dev/null 2>&1";
         m_mounted = std::system(make.c_str()) == 0;
     }
     ~CCaseBlindFolder()
@@ -318,7 +322,8 @@ TEST_F(HostileSurfaceTest, ASeriesIsFoundByNameWhereTheFileSystemIgnoresCase)
 
     CTextResultsLog log;
     EXPECT_TRUE(MergeFiles(folder + "/REPORT.000", folder + "/joined", log));
-    EXPECT_EQ(log.Text(), MergeLog(folder + "/joined", {folder + "/REPORT.000", folder + "/REPORT.001", folder + "/REPORT.002"}));
+    EXPECT_EQ(log.Text(),
+              MergeLog(folder + "/joined", {folder + "/REPORT.000", folder + "/REPORT.001", folder + "/REPORT.002"}));
     EXPECT_EQ(ReadFile(folder + "/joined"), "<000><001><002>");
 
     // A target that is a later piece of the series is one of the files read.
@@ -338,8 +343,9 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     ASSERT_EQ(::symlink("big.002", PathOf("big.004").c_str()), 0);
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
-                              kErrorOutputIsInput);
+    EXPECT_EQ(log.Text(),
+              SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
+                  kErrorOutputIsInput);
     EXPECT_TRUE(ReadFile(PathOf("big.002")) == bytes.substr(2 * 1024, 1024));
 
     ASSERT_EQ(::unlink(PathOf("big.004").c_str()), 0);
@@ -376,7 +382,8 @@ TEST_F(HostileSurfaceTest, NoNameInTheLogCanDriveATerminalOrForgeALine)
     CTextResultsLog splitLog;
     ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings));
     const std::string shownStem = MakeVisibleName(PathOf(stem));
-    EXPECT_EQ(splitLog.Text(), SplitLog(shownStem + ".bin", {shownStem + ".000", shownStem + ".001", shownStem + ".sha256"}));
+    EXPECT_EQ(splitLog.Text(),
+              SplitLog(shownStem + ".bin", {shownStem + ".000", shownStem + ".001", shownStem + ".sha256"}));
 
     const std::string target = PathOf("out\x1B[8m\x9B");
     CTextResultsLog mergeLog;

@@ -39,7 +39,10 @@ struct SeriesCase {
     std::vector<std::string> joined;
 };
 
-void PrintTo(const SeriesCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const SeriesCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const SeriesCase kSeriesCases[] = {
     {"PickedInTheMiddle", {"000", "001", "002", "003", "004"}, "002", {"002", "003", "004"}},
@@ -63,9 +66,9 @@ TEST_P(MergeSeriesTest, JoinsFromThePickedPieceUntilANameDoesNotOpen)
         joinedPaths.push_back(Piece(counter));
     EXPECT_EQ(log.Text(), MergeLog(target, joinedPaths));
     // The pane shows the opening line, then the piece lines through the end of the series, then all.
-    EXPECT_EQ(log.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
-                                                     MergeLogStart(target, joinedPaths) + NoMoreInput(),
-                                                     MergeLog(target, joinedPaths)}));
+    EXPECT_EQ(log.Shown(),
+              (std::vector<std::string>{MergeLogStart(target, {}), MergeLogStart(target, joinedPaths) + NoMoreInput(),
+                                        MergeLog(target, joinedPaths)}));
     EXPECT_TRUE(ReadFile(target) == Pieces(testCase.joined));
 }
 

@@ -36,14 +36,10 @@ struct StepCase {
 TEST(AdvancePieceCounter, StepsTheLastThreeCharactersWithCarry)
 {
     const StepCase cases[] = {
-        {"/d/a.000", "/d/a.001"},
-        {"/d/a.009", "/d/a.010"},
-        {"/d/a.099", "/d/a.100"},
-        {"/d/a.998", "/d/a.999"},
-        {"/d/a.999", "/d/a.:00"},
-        {"/d/a.:99", "/d/a.;00"},
-        {"/d/a.}99", "/d/a.~00"},
-        {"/d/notes.txt", "/d/notes.u00"},
+        {"/d/a.000", "/d/a.001"},     {"/d/a.009", "/d/a.010"},
+        {"/d/a.099", "/d/a.100"},     {"/d/a.998", "/d/a.999"},
+        {"/d/a.999", "/d/a.:00"},     {"/d/a.:99", "/d/a.;00"},
+        {"/d/a.}99", "/d/a.~00"},     {"/d/notes.txt", "/d/notes.u00"},
         {"/d/a.0\x80", "/d/a.0\x81"},  // bytes from 0x80 up count as below "9"
     };
     for (const auto& [name, next] : cases) {
@@ -55,7 +51,10 @@ TEST(AdvancePieceCounter, StepsTheLastThreeCharactersWithCarry)
 
 TEST(AdvancePieceCounter, RefusesNamesBeyondTheLastAndLeavesThemUnchanged)
 {
-    const std::string lastNames[] = {"/d/a.~99", "/d/a.\x7f" "99", "/d/a.0\xff", "ab", ""};
+    const std::string lastNames[] = {"/d/a.~99",
+                                     "/d/a.\x7f"
+                                     "99",
+                                     "/d/a.0\xff", "ab", ""};
     for (const std::string& name : lastNames) {
         std::string stepped = name;
         EXPECT_FALSE(AdvancePieceCounter(stepped)) << name;

@@ -18,7 +18,8 @@ TEST(CProgressText, ShowsNothingInTheQuietStartThenAtMostEveryRefreshInterval)
         std::chrono::milliseconds at;
         bool shown;
     } moments[] = {
-        {0ms, false}, {499ms, false}, {500ms, true}, {600ms, false}, {749ms, false}, {750ms, true}, {2000ms, true}, {2001ms, false},
+        {0ms, false},   {499ms, false}, {500ms, true},  {600ms, false},
+        {749ms, false}, {750ms, true},  {2000ms, true}, {2001ms, false},
     };
     for (const auto& moment : moments)
         EXPECT_EQ(progress.IsTimeToShow(start + moment.at), moment.shown) << moment.at.count() << " ms";

@@ -35,17 +35,24 @@ struct BoundaryCase {
     std::vector<std::pair<std::string, std::uint64_t>> pieces;  // name and length of each piece
 };
 
-void PrintTo(const BoundaryCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const BoundaryCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const BoundaryCase kBoundaryCases[] = {
     {"EmptySource", 0, 1400 * 1024, {{"source.000", 0}}},
     {"ShorterThanAPiece", 1000, 1024, {{"source.000", 1000}}},
     {"ExactlyThreePieces", 3 * 1024, 1024, {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}}},
-    {"OneByteMore", 3 * 1024 + 1, 1024,
+    {"OneByteMore",
+     3 * 1024 + 1,
+     1024,
      {{"source.000", 1024}, {"source.001", 1024}, {"source.002", 1024}, {"source.003", 1}}},
     {"NoPieceSizeOnePiece", 5000, 0, {{"source.000", 5000}}},
     {"PiecesOfAnyByteLength", 7 * 1000, 3000, {{"source.000", 3000}, {"source.001", 3000}, {"source.002", 1000}}},
-    {"SeveralMegabytes", 40 * 1024 * 1024 + 17, 16 << 20,
+    {"SeveralMegabytes",
+     40 * 1024 * 1024 + 17,
+     16 << 20,
      {{"source.000", 16 << 20}, {"source.001", 16 << 20}, {"source.002", (8 << 20) + 17}}},
 };
 
@@ -76,9 +83,9 @@ TEST_P(SplitBoundaryTest, CutsAtTheBoundariesAndMergesBackByteForByte)
     CRefreshRecordingLog mergeLog;
     EXPECT_TRUE(MergeFiles(pieces.front(), target, mergeLog));
     EXPECT_EQ(mergeLog.Text(), MergeLog(target, pieces));
-    EXPECT_EQ(mergeLog.Shown(), (std::vector<std::string>{MergeLogStart(target, {}),
-                                                          MergeLogStart(target, pieces) + NoMoreInput(),
-                                                          MergeLog(target, pieces)}));
+    EXPECT_EQ(mergeLog.Shown(),
+              (std::vector<std::string>{MergeLogStart(target, {}), MergeLogStart(target, pieces) + NoMoreInput(),
+                                        MergeLog(target, pieces)}));
     EXPECT_TRUE(ReadFile(target) == bytes) << "the joined file differs from the source";
 }
 
@@ -202,7 +209,8 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
     EXPECT_FALSE(SplitFile(source, 3072 * 1024, splitLog, splitSettings));
-    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000"), PathOf("data.001")}) + "Split cancelled..\r\n");
+    EXPECT_EQ(splitLog.Text(),
+              SplitLogStart(source, {PathOf("data.000"), PathOf("data.001")}) + "Split cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("data.000")));
     EXPECT_FALSE(Exists(PathOf("data.001")));
     EXPECT_TRUE(ReadFile(source) == bytes);
@@ -212,8 +220,8 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
     mergeSettings.monitor = &mergeMonitor;
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(PathOf("kept.000"), PathOf("joined"), mergeLog, mergeSettings));
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("kept.000"), PathOf("kept.001")}) +
-                                   "Merge cancelled..\r\n");
+    EXPECT_EQ(mergeLog.Text(),
+              MergeLogStart(PathOf("joined"), {PathOf("kept.000"), PathOf("kept.001")}) + "Merge cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("joined")));
     EXPECT_TRUE(ReadFile(PathOf("kept.000")) == firstPiece);
 }

@@ -92,14 +92,11 @@ TEST(ResourceScript, RefusesHostileScriptsWithTheFileAndLine)
           {"a.h", "#define A 1\n\n#include \"b.h\"\n"},
           {"b.h", "#include \"a.h\"\n"}},
          "main.rc:2: a.h:3: b.h:1: #include of a.h makes a cycle"},
-        {"17 files deep",
-         IncludeChain(17),
+        {"17 files deep", IncludeChain(17),
          "main.rc:1: h1.h:2: h2.h:2: h3.h:2: h4.h:2: h5.h:2: h6.h:2: h7.h:2: h8.h:2: h9.h:2: h10.h:2: h11.h:2: "
          "h12.h:2: h13.h:2: h14.h:2: h15.h:2: #include of h16.h nests files more than 16 deep"},
         {"16 includes of a header that includes another 16 times",
-         {{"main.rc", Repeated("#include \"a.h\"\n", 16)},
-          {"a.h", Repeated("#include \"b.h\"\n", 16)},
-          {"b.h", ""}},
+         {{"main.rc", Repeated("#include \"a.h\"\n", 16)}, {"a.h", Repeated("#include \"b.h\"\n", 16)}, {"b.h", ""}},
          "main.rc:16: a.h:1: #include of b.h reads files more than 256 times in all"},
     };
     for (const BadScriptCase& badScript : cases) {
@@ -117,7 +114,9 @@ TEST(ResourceScript, ReadsEverythingUpToTheBounds)
     files[0].second += "#include \"twice.h\"\n"
                        "#include \"twice.h\"\n"
                        "#define SMALLEST (-0x80000000)\n"
-                       "#define DEEP " + Repeated("(-", 32) + "7" + Repeated(")", 32) + "\n"
+                       "#define DEEP " +
+                       Repeated("(-", 32) + "7" + Repeated(")", 32) +
+                       "\n"
                        "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
                        "1 DIALOGEX -1, -SMALLEST, 4294967295, DEEP\n"
                        "STYLE 0xFFFFFFFF | NOT WS_POPUP\n"

@@ -181,8 +181,8 @@ std::string ModelText(const std::vector<CModelLine>& lines)
 }
 
 // The text read twice and in each altered form reads the same: nothing for nothing, else the same lines.
-void CheckSameReading(const std::string& original, const std::optional<CChecksumFile>& file,
-                      const std::string& altered, const char* what)
+void CheckSameReading(const std::string& original, const std::optional<CChecksumFile>& file, const std::string& altered,
+                      const char* what)
 {
     const std::optional<CChecksumFile> again = CChecksumFile::Parse(altered);
     if (again.has_value() != file.has_value())

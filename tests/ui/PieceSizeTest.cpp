@@ -15,8 +15,8 @@ struct SizeCase {
 TEST(ReadPieceSize, ReadsLikeAtol)
 {
     const SizeCase cases[] = {
-        {"1400", 1400}, {"12abc", 12}, {"+3", 3},   {"abc", 0},     {"", 0},     {"-5", -5},
-        {"  7", 7},     {"\t\n9", 9},  {"0", 0},    {"+-3", 0},     {"1 2", 1},  {"007", 7},
+        {"1400", 1400}, {"12abc", 12}, {"+3", 3}, {"abc", 0}, {"", 0},    {"-5", -5},
+        {"  7", 7},     {"\t\n9", 9},  {"0", 0},  {"+-3", 0}, {"1 2", 1}, {"007", 7},
     };
     for (const auto& [text, blocks] : cases)
         EXPECT_EQ(ReadPieceSize(text), blocks) << '"' << text << '"';
@@ -35,8 +35,14 @@ TEST(ReadPieceBytes, GivesTheBytesOfTheBlocksAndNoLimitForNoneOrFewer)
         std::string text;
         std::uint64_t bytes;
     } cases[] = {
-        {"1400", 1400 * 1024}, {"1", 1024}, {"12abc", 12 * 1024}, {"  +3", 3 * 1024},
-        {"0", 0}, {"-5", 0}, {"abc", 0}, {"", 0},
+        {"1400", 1400 * 1024},
+        {"1", 1024},
+        {"12abc", 12 * 1024},
+        {"  +3", 3 * 1024},
+        {"0", 0},
+        {"-5", 0},
+        {"abc", 0},
+        {"", 0},
     };
     for (const auto& [text, bytes] : cases)
         EXPECT_EQ(ReadPieceBytes(text), bytes) << '"' << text << '"';

@@ -98,13 +98,13 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
         PROCESS_INFORMATION process{};
         if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                               workingFolder.c_str(), &startup, &process))
-            throw std::runtime_error(std::string("cannot start ") + ZANDREL_CLI_PATH + ": error "
-                                     + std::to_string(::GetLastError()));
+            throw std::runtime_error(std::string("cannot start ") + ZANDREL_CLI_PATH + ": error " +
+                                     std::to_string(::GetLastError()));
         const CHandle processHandle(process.hProcess);
         const CHandle threadHandle(process.hThread);
         DWORD exitCode = 0;
-        if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0
-            || !::GetExitCodeProcess(process.hProcess, &exitCode))
+        if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(process.hProcess, &exitCode))
             throw std::runtime_error(std::string("cannot wait for ") + ZANDREL_CLI_PATH);
         result.status = static_cast<int>(exitCode);
     }

@@ -72,11 +72,18 @@ struct RoundTripCase {
 const RoundTripCase kRoundTripCases[] = {
     {"Text", "report.doc", "joined.doc"},
     {"Latin", "r\xC3\xA9sum\xC3\xA9.doc", "joined \xC3\xA9t\xC3\xA9.doc"},
-    {"QuotesAndSpaces", "\xC2\xAB" "draft\xC2\xBB with spaces.txt", "copy \xC2\xAB" "1\xC2\xBB"},
+    {"QuotesAndSpaces",
+     "\xC2\xAB"
+     "draft\xC2\xBB with spaces.txt",
+     "copy \xC2\xAB"
+     "1\xC2\xBB"},
     {"BeyondLatin", "\xE6\x97\xA5\xE8\xA8\x98.log", "\xCE\xB1\xCE\xB2\xCE\xB3"},
 };
 
-void PrintTo(const RoundTripCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const RoundTripCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 class WindowsCliRoundTripTest : public WindowsCliTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -91,9 +98,10 @@ TEST_P(WindowsCliRoundTripTest, MergeGivesTheSourceBackAndLogsFullPaths)
 
     const CliResult split = Cli({"split", "--size", "2", names.source});
     ASSERT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.out, PrintedSplitLog(InWork(names.source),
-                                         {InWork(firstStem + "000"), InWork(firstStem + "001"), InWork(firstStem + "002")},
-                                         kLogLineEnd));
+    EXPECT_EQ(split.out,
+              PrintedSplitLog(InWork(names.source),
+                              {InWork(firstStem + "000"), InWork(firstStem + "001"), InWork(firstStem + "002")},
+                              kLogLineEnd));
 
     const CliResult merge = Cli({"merge", "--target", names.target, first});
     ASSERT_EQ(merge.status, 0) << merge.err;
@@ -117,14 +125,20 @@ struct FailureCase {
 const FailureCase kFailureCases[] = {
     {"MissingSource", {"split", "missing.doc"}, 1, "Error opening input file..\r\n", ""},
     {"MissingPiece", {"merge", "--target", "joined.bin", "other.000"}, 1, "Error opening input file..\r\n", ""},
-    {"TargetInMissingFolder", {"merge", "--target", "no\\joined.bin", "part.000"}, 1,
-     "Error opening output file..\r\n", ""},
+    {"TargetInMissingFolder",
+     {"merge", "--target", "no\\joined.bin", "part.000"},
+     1,
+     "Error opening output file..\r\n",
+     ""},
     {"PieceIsSource", {"split", "part.000"}, 1, "Error output file is an input file..\r\n", ""},
     {"SizeNotANumber", {"split", "--size", "abc", "part.000"}, 2, "", "--size"},
     {"NoCommand", {}, 2, "", "subcommand is required"},
 };
 
-void PrintTo(const FailureCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const FailureCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 class WindowsCliFailureTest : public WindowsCliTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -28,7 +28,6 @@
 // The program's dialogs on the Win32 backend, in the system's own windows under Wine's null driver:
 // the real application object and dialogs, with the picker, the message box and help replaced by fakes.
 
-
 namespace {
 
 using zandrel::testing::CControlKind;

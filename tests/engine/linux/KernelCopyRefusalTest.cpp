@@ -79,7 +79,10 @@ struct RefusalCase {
     int callsBeforeRefusal;
 };
 
-void PrintTo(const RefusalCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const RefusalCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const RefusalCase kRefusalCases[] = {
     {"CrossDeviceFromTheFirstCall", EXDEV, 0},
@@ -154,7 +157,10 @@ struct FullDiskCase {
     rlim_t fileSizeLimit;
 };
 
-void PrintTo(const FullDiskCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+void PrintTo(const FullDiskCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
 
 const FullDiskCase kFullDiskCases[] = {
     {"KernelReportsTheDiskFull", ENOSPC, RLIM_INFINITY},

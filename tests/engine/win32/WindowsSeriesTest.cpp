@@ -65,7 +65,9 @@ TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
     const std::filesystem::path folder(m_directory);
     std::ofstream(folder / u8"clear\u009B2J.bin", std::ios::binary) << "abc";
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(PathOf("clear\xC2\x9B" "2J.bin"), 1 * 1024, log));
+    EXPECT_TRUE(SplitFile(PathOf("clear\xC2\x9B"
+                                 "2J.bin"),
+                          1 * 1024, log));
     EXPECT_EQ(log.Text().find("\xC2\x9B"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
     EXPECT_TRUE(std::filesystem::exists(folder / u8"clear\u009B2J.000"));
