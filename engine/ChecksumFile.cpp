@@ -248,10 +248,16 @@ const std::string* CChecksumFile::ListedName(const std::string& fileName) const
     const auto exact = m_digests.find(fileName);
     if (exact != m_digests.end())
         return &exact->first;
+    const std::vector<std::string>* alike = NamesAlikeButForCase(fileName);
+    return alike ? &alike->front() : nullptr;
+}
+
+// The listed names that differ from the name only in the case of ASCII letters, in the order first
+// listed; null when there are none.
+const std::vector<std::string>* CChecksumFile::NamesAlikeButForCase(const std::string& fileName) const
+{
     const auto withoutCase = m_namesWithoutCase.find(LowerCase(fileName));
-    if (withoutCase == m_namesWithoutCase.end())
-        return nullptr;
-    return &withoutCase->second.front();
+    return withoutCase == m_namesWithoutCase.end() ? nullptr : &withoutCase->second;
 }
 
 // As ListedName, but the counter must match exactly: its hundreds place runs through both "A" to "Z"
@@ -261,14 +267,14 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
     const auto exact = m_digests.find(pieceFileName);
     if (exact != m_digests.end())
         return &exact->first;
-    const auto withoutCase = m_namesWithoutCase.find(LowerCase(pieceFileName));
-    if (withoutCase == m_namesWithoutCase.end())
+    const std::vector<std::string>* alike = NamesAlikeButForCase(pieceFileName);
+    if (!alike)
         return nullptr;
-    const auto sameCounter =
-        std::find_if(withoutCase->second.begin(), withoutCase->second.end(), [&](const std::string& name) {
-            return CPieceSeries::ForPiece(name).Counter() == CPieceSeries::ForPiece(pieceFileName).Counter();
-        });
-    return sameCounter == withoutCase->second.end() ? nullptr : &*sameCounter;
+    const std::string counter = CPieceSeries::ForPiece(pieceFileName).Counter();
+    const auto sameCounter = std::find_if(alike->begin(), alike->end(), [&counter](const std::string& name) {
+        return CPieceSeries::ForPiece(name).Counter() == counter;
+    });
+    return sameCounter == alike->end() ? nullptr : &*sameCounter;
 }
 
 // The series' pieces are the names the counter steps through from the stem's 000 on for as long as

@@ -43,6 +43,7 @@ public:
 private:
     const std::string* ListedName(const std::string& fileName) const;
     const std::string* ListedPieceName(const std::string& pieceFileName) const;
+    const std::vector<std::string>* NamesAlikeButForCase(const std::string& fileName) const;
     std::optional<std::string> FindSourceName(const CPieceSeries& firstPiece) const;
 
     std::string m_text;

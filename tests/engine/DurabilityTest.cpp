@@ -14,8 +14,6 @@
 namespace zandrel::testing {
 namespace {
 
-constexpr char kErrorWritingOutput[] = "Error writing output file..\r\n";
-
 // A file system that promises more room than the disk under it has, as a thin-provisioned volume or a
 // failing stick does: writes land in the page cache, and only their write-back to the disk fails.
 class DurabilityTest : public CTemporaryDirectory {

@@ -25,10 +25,6 @@
 namespace zandrel::testing {
 namespace {
 
-constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
-constexpr char kErrorOpeningOutput[] = "Error opening output file..\r\n";
-constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
-
 class HostileRunTest : public CTemporaryDirectory {
 public:
     using CTemporaryDirectory::PathOf;
@@ -53,12 +49,6 @@ protected:
         for (const int socketHandle : m_sockets)
             ::close(socketHandle);
         CTemporaryDirectory::TearDown();
-    }
-
-    void WriteSeries(const std::vector<std::string>& counters)
-    {
-        for (const std::string& counter : counters)
-            WriteFile(PathOf("report." + counter), "<" + counter + ">");
     }
 
 private:

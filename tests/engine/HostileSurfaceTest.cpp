@@ -24,20 +24,9 @@
 namespace zandrel::testing {
 namespace {
 
-constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
-constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
-constexpr char kErrorOutputIsInput[] = "Error output file is an input file..\r\n";
-
 class HostileSurfaceTest : public CTemporaryDirectory {
 public:
     using CTemporaryDirectory::PathOf;
-
-protected:
-    void WriteSeries(const std::vector<std::string>& counters)
-    {
-        for (const std::string& counter : counters)
-            WriteFile(PathOf("report." + counter), "<" + counter + ">");
-    }
 };
 
 // Ends any wait on the named pipes once a test has had its time: a run that waits on one for ever

@@ -21,6 +21,12 @@ std::string CTemporaryDirectory::PathOf(const std::string& name) const
     return m_directory + "/" + name;
 }
 
+void CTemporaryDirectory::WriteSeries(const std::vector<std::string>& counters) const
+{
+    for (const std::string& counter : counters)
+        WriteFile(PathOf("report." + counter), "<" + counter + ">");
+}
+
 bool Exists(const std::string& path)
 {
     std::error_code error;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ protected:
 
     // The full path of a name inside the directory.
     std::string PathOf(const std::string& name) const;
+
+    // Writes the pieces report.COUNTER of a series, each holding "<COUNTER>".
+    void WriteSeries(const std::vector<std::string>& counters) const;
 
     std::string m_directory;
 

@@ -13,6 +13,13 @@ inline constexpr std::string_view kLogLineEnd = "\r\n";
 // The line end of the log as zandrel-cli prints it on a POSIX terminal.
 inline constexpr std::string_view kTerminalLineEnd = "\n";
 
+// The error lines that end a failed run's log.
+inline constexpr char kErrorOpeningInput[] = "Error opening input file..\r\n";
+inline constexpr char kErrorOpeningOutput[] = "Error opening output file..\r\n";
+inline constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
+inline constexpr char kErrorWritingOutput[] = "Error writing output file..\r\n";
+inline constexpr char kErrorOutputIsInput[] = "Error output file is an input file..\r\n";
+
 // The log a split writes up to its piece lines.
 inline std::string SplitLogStart(const std::string& source, const std::vector<std::string>& pieces,
                                  std::string_view lineEnd = kLogLineEnd)

@@ -68,8 +68,6 @@ public:
     int TakeCalls() { return g_calls.exchange(0); }
 };
 
-constexpr char kErrorWritingOutput[] = "Error writing output file..\r\n";
-
 using KernelCopyRefusalTest = CTemporaryDirectory;
 
 // A refusal of the kernel's copy, and the calls that went through to the system before it in each run.
