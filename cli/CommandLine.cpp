@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/FailureReport.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/SizeText.h"
 #include "cli/StopSignals.h"
@@ -9,6 +10,7 @@
 #include "engine/SplitRun.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,10 +79,21 @@ int CCommandLine::Run(int argc, char** argv)
         ->transform(kBlockCount);
     split->add_flag("--checksum", m_writeChecksums,
                     "Also write STEM.sha256 beside the pieces, which a merge then checks and sha256sum -c can read");
-    split->add_option("FILE", m_sourcePath, "The file to cut")->type_name("")->required()->check(kNotEmpty);
+    split
+        ->add_option("--name", m_namingPath,
+                     "Name the pieces as if FILE were NAME (NAME.000, ... beside NAME); required when FILE is -")
+        ->type_name("NAME")
+        ->check(kNotEmpty);
+    split->add_option("FILE", m_sourcePath, "The file to cut; - reads standard input")
+        ->type_name("")
+        ->required()
+        ->check(kNotEmpty);
 
     CLI::App* merge = app.add_subcommand("merge", "Join PIECE and every following piece of its series into TARGET");
-    merge->add_option("--target", m_targetPath, "The file to create, relative to the current folder")
+    merge
+        ->add_option("--target", m_targetPath,
+                     "The file to create, relative to the current folder; - writes the joined bytes to standard "
+                     "output, and the log to standard error")
         ->type_name("TARGET")
         ->required()
         ->check(kNotEmpty);
@@ -98,7 +111,11 @@ int CCommandLine::Run(int argc, char** argv)
         return kExitUsage;
     }
 
-    const std::string path = MakeFullPath(split->parsed() ? m_sourcePath : m_piecePath);
+    const std::string mistake = FindUsageMistake(split->parsed());
+    if (!mistake.empty()) {
+        std::fprintf(stderr, "zandrel-cli: %s\n\n%s", mistake.c_str(), app.help().c_str());
+        return kExitUsage;
+    }
 
     const CStopSignals stopSignals;
     CProgressDisplay display(!m_quiet, stopSignals);
@@ -106,31 +123,64 @@ int CCommandLine::Run(int argc, char** argv)
     settings.monitor = &display;
     settings.syncToDisk = !m_noSync;
     settings.writeChecksums = m_writeChecksums;
+    // The reason of a failure goes to standard error on a line of its own.
+    settings.explainFailures = false;
     CTextResultsLog log;
-    const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
-    const bool succeeded =
-        split->parsed() ? SplitFile(path, pieceBytes, log, settings) : MergeFiles(path, m_targetPath, log, settings);
+    const bool succeeded = RunEngine(split->parsed(), log, settings);
     display.Finish();
-    const int status = ReportRun(log.Text(), succeeded);
+    const int status = ReportRun(log, succeeded);
     // A stopped run ends as the shell expects of a process its signal ended: 128 and the signal's number.
     if (!succeeded && stopSignals.CaughtSignal() != 0)
         return 128 + stopSignals.CaughtSignal();
     return status;
 }
 
-int CCommandLine::ReportRun(const std::string& logText, bool succeeded) const
+std::string CCommandLine::FindUsageMistake(bool splits) const
+{
+    if (splits && m_sourcePath == "-" && m_namingPath.empty())
+        return "--name NAME is needed to name the pieces of standard input";
+    // Joined bytes would garble a terminal, and be lost.
+    if (!splits && WritesStandardOutput() && isatty(STDOUT_FILENO) == 1)
+        return "will not write the joined bytes to a terminal: redirect standard output, or give a TARGET file";
+    return {};
+}
+
+bool CCommandLine::RunEngine(bool splits, CResultsLog& log, const CRunSettings& settings) const
+{
+    const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
+    if (splits && m_sourcePath == "-")
+        return SplitStandardInput(MakeFullPath(m_namingPath), pieceBytes, log, settings);
+    if (splits && !m_namingPath.empty())
+        return SplitFileNamedAs(MakeFullPath(m_sourcePath), MakeFullPath(m_namingPath), pieceBytes, log, settings);
+    if (splits)
+        return SplitFile(MakeFullPath(m_sourcePath), pieceBytes, log, settings);
+    if (WritesStandardOutput())
+        return MergeFilesToStandardOutput(MakeFullPath(m_piecePath), log, settings);
+    return MergeFiles(MakeFullPath(m_piecePath), m_targetPath, log, settings);
+}
+
+int CCommandLine::ReportRun(const CTextResultsLog& log, bool succeeded) const
 {
     const int status = succeeded ? kExitSuccess : kExitRunFailed;
+    // A failure says why on standard error, as the tools of the system do, whatever else is printed.
+    std::string report;
+    if (!succeeded && log.Failure())
+        report = MakeFailureReport(*log.Failure()) + "\n";
     if (m_quiet && succeeded)
         return status;
 
-    std::FILE* stream = m_quiet ? stderr : stdout;
-    const std::string text = ToTerminalText(logText);
+    // With --quiet only a failure's log is printed, and standard output may carry the joined bytes:
+    // the log then goes to standard error.
+    const bool toStandardError = m_quiet || WritesStandardOutput();
+    std::FILE* stream = toStandardError ? stderr : stdout;
+    const std::string text = ToTerminalText(log.Text());
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
         std::fprintf(stderr, "zandrel-cli: cannot write the results log to %s: %s\n",
-                     m_quiet ? "standard error" : "standard output", std::strerror(errno));
+                     toStandardError ? "standard error" : "standard output", std::strerror(errno));
         return kExitRunFailed;
     }
+    if (!report.empty())
+        std::fputs(report.c_str(), stderr);
     return status;
 }
 

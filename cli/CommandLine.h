@@ -5,6 +5,10 @@
 
 namespace zandrel {
 
+class CResultsLog;
+class CTextResultsLog;
+struct CRunSettings;
+
 // The zandrel-cli program: reads its arguments, runs a split or a merge and prints the run's log.
 class CCommandLine {
 public:
@@ -14,8 +18,18 @@ public:
     int Run(int argc, char** argv);
 
 private:
-    // Prints the run's log where it belongs and gives the exit status for the run's outcome.
-    int ReportRun(const std::string& logText, bool succeeded) const;
+    // Checks what the parsed options ask for together; gives the reason they do not fit, or nothing.
+    std::string FindUsageMistake(bool splits) const;
+
+    // Runs the split or merge that the options ask for.
+    bool RunEngine(bool splits, CResultsLog& log, const CRunSettings& settings) const;
+
+    // Prints the run's log where it belongs, and the reason of a failure on standard error, and gives
+    // the exit status for the run's outcome.
+    int ReportRun(const CTextResultsLog& log, bool succeeded) const;
+
+    // Whether the joined bytes go to standard output, and so the log to standard error.
+    bool WritesStandardOutput() const { return m_targetPath == "-"; }
 
     bool m_quiet = false;
     bool m_noSync = false;
@@ -23,6 +37,8 @@ private:
     // The piece size in 1024-byte blocks.
     std::int64_t m_blockCount = 1400;
     std::string m_sourcePath;
+    // The name the pieces are named after, where it is not the source's own.
+    std::string m_namingPath;
     std::string m_targetPath;
     std::string m_piecePath;
 };

@@ -37,7 +37,8 @@ void CByteCopier::StartInput(const CInputFile& input)
 {
     m_input = input.handle.Get();
     m_inputIsRegular = input.isRegular;
-    m_skipHoles = input.isSparse;
+    // A stream output has no holes: every byte is written.
+    m_skipHoles = input.isSparse && !m_outputIsStream;
     m_inputLength = input.length;
     m_inputOffset = 0;
     m_dataEnd = 0;
@@ -47,6 +48,9 @@ void CByteCopier::StartInput(const CInputFile& input)
 void CByteCopier::StartOutput(const COutputFile& output)
 {
     m_output = output.handle.Get();
+    m_outputIsStream = output.isStream;
+    if (m_outputIsStream)
+        m_skipHoles = false;
     m_outputOffset = 0;
     m_writebackFrom = 0;
     m_outputEndsInHole = false;

@@ -97,6 +97,7 @@ private:
     std::int64_t m_dataEnd = 0;
 
     CFileHandle::Native m_output = CFileHandle::kNone;
+    bool m_outputIsStream = false;
     std::int64_t m_outputOffset = 0;
     std::int64_t m_writebackFrom = 0;
     std::uint64_t m_bytesSinceWriteback = 0;

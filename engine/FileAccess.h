@@ -10,7 +10,8 @@
 #include <vector>
 
 // The engine's one way to the file system: every system call the runs make goes through here, with one
-// implementation per platform.
+// implementation per platform. A call that fails leaves the system's reason where
+// DescribeLastSystemError finds it.
 namespace zandrel {
 
 // Names one file whatever path, link or hard link reaches it.
@@ -62,14 +63,19 @@ enum class InputKinds { Any, RegularOnly };
 // How a wait for a stream's next bytes ended.
 enum class InputWait { Ready, Cancelled, Failed };
 
-// A regular output file the engine has created or emptied.
+// An output the engine writes: a regular file it has created or emptied, or the process's standard
+// output.
 struct COutputFile {
     CFileHandle handle;
     CFileIdentity identity;
+    // Written in order from where it stands, as a pipe is: no holes skipped, no offsets of its own.
+    bool isStream = false;
+    // Whether the output is a file on a disk, which can be synced.
+    bool isRegular = true;
 };
 
 // How the creation of an output file went.
-enum class OutputCreation { Created, Failed, IsAnInput };
+enum class OutputCreation { Created, Failed, IsAnInput, IsAFolder, IsNoRegularFile };
 
 // Splits a path into its folder part (empty for a bare name) and its file's own name.
 void SplitPath(const std::string& path, std::string& folderPath, std::string& name);
@@ -84,6 +90,13 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder);
 // Opens a file of a folder for reading; the opening never waits, not even for a pipe's writer.
 InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
                            InputKinds kinds = InputKinds::Any);
+
+// Opens the process's standard input, read as a stream from where it stands, whatever it is.
+bool OpenStandardInput(CInputFile& input);
+
+// Opens the process's standard output, written as a stream from where it stands; refuses an output
+// that is one of the inputs.
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output);
 
 // Waits until a stream input has bytes to read or has ended, asking now and then whether the run is to
 // stop; a regular file is always ready.

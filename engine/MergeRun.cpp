@@ -24,12 +24,14 @@ enum class NextPiece { Opened, EndOfSeries, Failed };
 // One merge: joins a series of pieces, from the picked one on, into the target.
 class CMergeRun {
 public:
-    CMergeRun(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
-              const CRunSettings& settings)
+    // A run into the target, or into standard output where writesStandardOutput is set.
+    CMergeRun(const std::string& piecePath, const std::string& targetPath, bool writesStandardOutput,
+              CResultsLog& log, const CRunSettings& settings)
         : m_pickedPiece(CPieceSeries::ForPiece(piecePath)),
           m_piece(m_pickedPiece),
           m_targetPath(targetPath),
-          m_log(log),
+          m_writesStandardOutput(writesStandardOutput),
+          m_log(log, settings.explainFailures),
           m_settings(settings)
     {
     }
@@ -40,9 +42,9 @@ private:
     bool Cancel();
     bool OpenPickedPiece();
     bool ReadChecksumFile();
-    bool FailUnusableChecksumFile();
+    bool FailUnusableChecksumFile(const std::string& reason);
     bool FindSeries();
-    OutputCreation CreateTarget();
+    bool CreateTarget();
     bool AppendPieces(CByteCopier& copier);
     NextPiece OpenNextPiece();
     bool FinishTarget(CByteCopier& copier);
@@ -51,7 +53,8 @@ private:
 
     const CPieceSeries m_pickedPiece;
     CPieceSeries m_piece;
-    const std::string& m_targetPath;
+    const std::string m_targetPath;
+    const bool m_writesStandardOutput;
     CRunLog m_log;
     const CRunSettings& m_settings;
 
@@ -74,13 +77,8 @@ bool CMergeRun::Run()
 {
     m_log.Open(messages::kMergingFile, m_targetPath);
 
-    if (!OpenPickedPiece())
-        return m_log.Fail(messages::kErrorOpeningInput);
-    if (!ReadChecksumFile() || !FindSeries())
+    if (!OpenPickedPiece() || !ReadChecksumFile() || !FindSeries() || !CreateTarget())
         return false;
-    const OutputCreation creation = CreateTarget();
-    if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation);
 
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
     const auto expected = static_cast<std::uint64_t>(m_pieceFile.length) * m_seriesIdentities.size();
@@ -96,7 +94,7 @@ bool CMergeRun::Run()
     if (m_checksums && !CheckTarget())
         return false;
     if (!FinishTarget(copier))
-        return m_log.Fail(messages::kErrorWritingOutput);
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_targetPath);
     copier.ReportCompletion();
     return m_log.Succeed(messages::kMergeSuccessful);
 }
@@ -105,15 +103,23 @@ bool CMergeRun::Run()
 bool CMergeRun::Cancel()
 {
     m_target.handle.Close();
-    TakeBackOutputFile(m_targetFolder, m_targetFileName, m_target.identity);
+    // Bytes gone down a stream cannot be taken back.
+    if (!m_target.isStream)
+        TakeBackOutputFile(m_targetFolder, m_targetFileName, m_target.identity);
     return m_log.Fail(messages::kMergeCancelled);
 }
 
 // Opens the piece the user picked, and its folder, which holds the whole series; a folder is no piece.
+// Logs the error when it does not open.
 bool CMergeRun::OpenPickedPiece()
 {
-    return OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder) &&
-           OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile) == InputOpening::Opened;
+    if (!OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder))
+        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
+                                          m_pickedPiece.Path());
+    const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile);
+    if (opening != InputOpening::Opened)
+        return m_log.FailOpening(opening, m_pickedPiece.Path());
+    return true;
 }
 
 // Finds the series' checksum file, STEM.sha256 beside the pieces: a file of that name that lists the
@@ -130,12 +136,19 @@ bool CMergeRun::ReadChecksumFile()
         return true;
     if (opening == InputOpening::Opened && file.identity == m_pieceFile.identity)
         return true;
+    if (opening == InputOpening::IsNoRegularFile)
+        return FailUnusableChecksumFile(messages::kReasonNotARegularFile);
+    if (opening != InputOpening::Opened)
+        return FailUnusableChecksumFile(DescribeLastSystemError());
+    if (file.length > static_cast<std::int64_t>(kLongestChecksumFile))
+        return FailUnusableChecksumFile(messages::kReasonChecksumFileTooLong);
     std::string text;
-    if (opening != InputOpening::Opened || !ReadWholeFile(file, kLongestChecksumFile, text))
-        return FailUnusableChecksumFile();
+    if (!ReadWholeFile(file, kLongestChecksumFile, text))
+        return FailUnusableChecksumFile(text.size() > kLongestChecksumFile ? messages::kReasonChecksumFileTooLong
+                                                                         : DescribeLastSystemError());
     m_checksums = CChecksumFile::Parse(text);
     if (!m_checksums)
-        return FailUnusableChecksumFile();
+        return FailUnusableChecksumFile(messages::kReasonChecksumFileNotUnderstood);
     // A file of that name that lists other files only belongs to no series of the picked piece's.
     if (!m_checksums->DigestOf(m_pickedPiece.FileName())) {
         m_checksums.reset();
@@ -143,15 +156,18 @@ bool CMergeRun::ReadChecksumFile()
     }
     // A series that has a checksum file is never joined unchecked.
     if (!CSha256::IsAvailable())
-        return m_log.Fail(messages::kErrorOpeningInput);
+        return m_log.Fail(messages::kErrorOpeningInput,
+                          {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+                           messages::kReasonNoDigests});
     m_checksumIdentity = file.identity;
     return true;
 }
 
-// Ends the run at a checksum file it cannot use, saying how to merge without it.
-bool CMergeRun::FailUnusableChecksumFile()
+// Ends the run at a checksum file it cannot use, saying why and how to merge without it.
+bool CMergeRun::FailUnusableChecksumFile(const std::string& reason)
 {
     const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
+    m_log.Explain({FailedAction::UsingChecksums, path, reason});
     m_log.AddNaming(messages::kChecksumFileAdviceStart, path, messages::kChecksumFileAdviceEnd);
     return m_log.FailNaming(messages::kErrorChecksumFileUnusable, path);
 }
@@ -170,8 +186,10 @@ bool CMergeRun::FindSeries()
             return true;
         CFileIdentity identity;
         const FileKind kind = m_listing.Find(piece.FileName(), identity);
-        if (listed && (kind == FileKind::Missing || kind == FileKind::Folder))
+        if (listed && (kind == FileKind::Missing || kind == FileKind::Folder)) {
+            m_log.NoteFailure({FailedAction::Checking, piece.Path(), messages::kReasonListedPieceMissing});
             return m_log.FailNaming(messages::kErrorListedPieceMissing, piece.Path());
+        }
         if (kind == FileKind::Missing || kind == FileKind::Folder)
             return true;
         m_seriesIdentities.push_back(identity);
@@ -179,18 +197,33 @@ bool CMergeRun::FindSeries()
     return true;
 }
 
-// Creates the target, its name taken as typed: a relative name is relative to the current folder.
-OutputCreation CMergeRun::CreateTarget()
+// Creates the target, its name taken as typed: a relative name is relative to the current folder. Logs
+// the error when it cannot be created.
+bool CMergeRun::CreateTarget()
 {
-    std::string folderPath;
-    SplitPath(m_targetPath, folderPath, m_targetFileName);
-    if (!IsUsableFileName(m_targetFileName) || !OpenFolder(folderPath, m_targetFolder))
-        return OutputCreation::Failed;
     // The checksum file is read too, so the target must not be it either.
     std::vector<CFileIdentity> inputs = m_seriesIdentities;
     if (m_checksums)
         inputs.push_back(m_checksumIdentity);
-    return CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target);
+    if (m_writesStandardOutput) {
+        const OutputCreation creation = OpenStandardOutput(inputs, m_target);
+        if (creation != OutputCreation::Created)
+            return m_log.FailCreation(creation, m_targetPath);
+        return true;
+    }
+    std::string folderPath;
+    SplitPath(m_targetPath, folderPath, m_targetFileName);
+    if (!IsUsableFileName(m_targetFileName))
+        return m_log.Fail(messages::kErrorOpeningOutput,
+                          {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});
+    if (!OpenFolder(folderPath, m_targetFolder))
+        return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting,
+                                          m_targetPath);
+    const OutputCreation creation =
+        CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target);
+    if (creation != OutputCreation::Created)
+        return m_log.FailCreation(creation, m_targetPath);
+    return true;
 }
 
 bool CMergeRun::AppendPieces(CByteCopier& copier)
@@ -203,18 +236,19 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
         if (end == CopyEnd::Cancelled)
             return Cancel();
         if (end == CopyEnd::ReadFailed)
-            return m_log.Fail(messages::kErrorReadingInput);
+            return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_piece.Path());
         if (end == CopyEnd::WriteFailed)
-            return m_log.Fail(messages::kErrorWritingOutput);
+            return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_targetPath);
         // A piece cut short, grown or rewritten while it was read gives a target of mixed bytes.
         if (HasInputChanged(m_pieceFile))
-            return m_log.Fail(messages::kErrorReadingInput);
+            return m_log.Fail(messages::kErrorReadingInput,
+                              {FailedAction::Reading, m_piece.Path(), messages::kReasonChanged});
         if (m_checksums && !CheckPiece())
             return false;
         m_pieceFile.handle.Close();
         const NextPiece next = OpenNextPiece();
         if (next == NextPiece::Failed)
-            return m_log.Fail(messages::kErrorOpeningInput);
+            return false;
         if (next == NextPiece::EndOfSeries) {
             m_log.Add(messages::kNoMoreInputFiles);
             m_log.Refresh();
@@ -224,7 +258,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
 }
 
 // Steps to the next piece of the series and opens it; a piece the series holds that no longer opens
-// is an error, not the series' end.
+// is an error, not the series' end, which this logs.
 NextPiece CMergeRun::OpenNextPiece()
 {
     if (++m_pieceIndex >= m_seriesIdentities.size() || !m_piece.Advance())
@@ -233,8 +267,14 @@ NextPiece CMergeRun::OpenNextPiece()
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_piece.FileName(), next, InputKinds::RegularOnly);
     if (opening == InputOpening::IsAFolder)
         return NextPiece::EndOfSeries;
-    if (opening != InputOpening::Opened || next.identity == m_target.identity)
+    if (opening != InputOpening::Opened) {
+        m_log.FailOpening(opening, m_piece.Path());
         return NextPiece::Failed;
+    }
+    if (next.identity == m_target.identity) {
+        m_log.Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, m_piece.Path(), messages::kReasonIsTheTarget});
+        return NextPiece::Failed;
+    }
     m_pieceFile = std::move(next);
     return NextPiece::Opened;
 }
@@ -244,7 +284,9 @@ bool CMergeRun::FinishTarget(CByteCopier& copier)
 {
     if (!copier.FinishOutput())
         return false;
-    if (m_settings.syncToDisk && (!SyncFile(m_target.handle) || !SyncFile(m_targetFolder.handle)))
+    if (m_settings.syncToDisk && m_target.isRegular && !SyncFile(m_target.handle))
+        return false;
+    if (m_settings.syncToDisk && !m_target.isStream && !SyncFile(m_targetFolder.handle))
         return false;
     return m_target.handle.Close();
 }
@@ -254,6 +296,7 @@ bool CMergeRun::CheckPiece()
 {
     if (m_pieceDigest->Finish() == m_checksums->DigestOf(m_piece.FileName()))
         return true;
+    m_log.NoteFailure({FailedAction::Checking, m_piece.Path(), messages::kReasonChecksumMismatch});
     return m_log.FailNaming(messages::kErrorChecksumMismatch, m_piece.Path());
 }
 
@@ -262,8 +305,10 @@ bool CMergeRun::CheckPiece()
 bool CMergeRun::CheckTarget()
 {
     const std::string digest = m_targetDigest->Finish();
-    if (m_pickedPiece.IsFirst() && digest != m_checksums->SourceDigest(m_pickedPiece.FileName()))
+    if (m_pickedPiece.IsFirst() && digest != m_checksums->SourceDigest(m_pickedPiece.FileName())) {
+        m_log.NoteFailure({FailedAction::Checking, m_targetPath, messages::kReasonChecksumMismatch});
         return m_log.FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
+    }
     m_log.AddNaming(messages::kCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
                     messages::kNameEnd);
     return true;
@@ -274,7 +319,13 @@ bool CMergeRun::CheckTarget()
 bool MergeFiles(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
                 const CRunSettings& settings)
 {
-    CMergeRun run(piecePath, targetPath, log, settings);
+    CMergeRun run(piecePath, targetPath, false, log, settings);
+    return run.Run();
+}
+
+bool MergeFilesToStandardOutput(const std::string& piecePath, CResultsLog& log, const CRunSettings& settings)
+{
+    CMergeRun run(piecePath, "-", true, log, settings);
     return run.Run();
 }
 

@@ -13,4 +13,8 @@ class CResultsLog;
 bool MergeFiles(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
                 const CRunSettings& settings = {});
 
+// Joins the series as MergeFiles does into the process's standard output, checked against a checksum
+// file all the same; bytes written before a failure stay written. The log names the target "-".
+bool MergeFilesToStandardOutput(const std::string& piecePath, CResultsLog& log, const CRunSettings& settings = {});
+
 }  // namespace zandrel

@@ -28,6 +28,18 @@ inline constexpr char kChecksumFileAdviceStart[] = "move or remove \u00AB";
 inline constexpr char kChecksumFileAdviceEnd[] = "\u00BB to merge without checking..\r\n";
 inline constexpr char kErrorChecksumFileUnusable[] = "Error checksum file cannot be used \u00AB";
 inline constexpr char kNoMoreInputFiles[] = "No more input files..\r\n";
+// The reasons a run gives in its own words, where no system call failed.
+inline constexpr char kReasonIsAFolder[] = "Is a folder";
+inline constexpr char kReasonNotARegularFile[] = "Not a regular file";
+inline constexpr char kReasonIsAnInput[] = "Is a file this run reads";
+inline constexpr char kReasonIsTheTarget[] = "Is the file being written";
+inline constexpr char kReasonNotAFileName[] = "Not a file name";
+inline constexpr char kReasonChanged[] = "The file changed while it was read";
+inline constexpr char kReasonNoDigests[] = "SHA-256 digests are not available: libcrypto cannot be loaded";
+inline constexpr char kReasonChecksumFileTooLong[] = "Longer than any checksum file a split writes";
+inline constexpr char kReasonChecksumFileNotUnderstood[] = "A line is not in the format of sha256sum";
+inline constexpr char kReasonChecksumMismatch[] = "The checksum does not match";
+inline constexpr char kReasonListedPieceMissing[] = "A piece the checksum file lists is missing";
 inline constexpr char kSplitSuccessful[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
 inline constexpr char kMergeSuccessful[] = "\r\nFile merge successful!\r\nThank you for using Zandrel";
 

@@ -64,6 +64,17 @@ bool CPieceSeries::HasNamesFor(std::uint64_t count) const
     return count == 0 || IsUsableFileName(FileName());
 }
 
+std::uint64_t CPieceSeries::CountNames() const
+{
+    if (!IsUsableFileName(FileName()))
+        return 0;
+    CPieceSeries series = *this;
+    std::uint64_t count = 1;
+    while (series.Advance())
+        ++count;
+    return count;
+}
+
 bool CPieceSeries::IsFirst() const
 {
     return m_counter == "000";

@@ -30,6 +30,9 @@ public:
     // Whether the series has a name the system can hold for each of count pieces from this one on.
     bool HasNamesFor(std::uint64_t count) const;
 
+    // How many pieces the series has names for from this one on, as HasNamesFor counts them.
+    std::uint64_t CountNames() const;
+
     // Whether this is the series' first piece, 000.
     bool IsFirst() const;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/RunFailure.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,9 @@ public:
 
     // Shows the log as it stands now.
     virtual void Refresh() = 0;
+
+    // Told why the run failed, just before its error line: for a front end that reports it elsewhere too.
+    virtual void NoteFailure(const CRunFailure&) {}
 };
 
 // A results log kept in memory, for the command line and for tests.
@@ -26,6 +32,7 @@ public:
     void Replace(std::string_view text) override { m_text.assign(text); }
     void Append(std::string_view text) override { m_text.append(text); }
     void Refresh() override { ++m_refreshCount; }
+    void NoteFailure(const CRunFailure& failure) override { m_failure = failure; }
 
     // The log's text.
     const std::string& Text() const { return m_text; }
@@ -33,7 +40,11 @@ public:
     // How many times the log has been shown.
     int RefreshCount() const { return m_refreshCount; }
 
+    // Why the run failed, when it did.
+    const std::optional<CRunFailure>& Failure() const { return m_failure; }
+
 private:
+    std::optional<CRunFailure> m_failure;
     std::string m_text;
     int m_refreshCount = 0;
 };

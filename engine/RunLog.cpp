@@ -43,9 +43,58 @@ bool CRunLog::FailNaming(const char* lineStart, const std::string& path)
     return false;
 }
 
-bool CRunLog::FailCreation(OutputCreation creation)
+void CRunLog::NoteFailure(const CRunFailure& failure)
 {
-    return Fail(creation == OutputCreation::IsAnInput ? messages::kErrorOutputIsInput : messages::kErrorOpeningOutput);
+    m_log.NoteFailure(failure);
+}
+
+void CRunLog::Explain(const CRunFailure& failure)
+{
+    m_log.NoteFailure(failure);
+    if (!m_explainFailures)
+        return;
+    std::string beforeName;
+    std::string afterName;
+    DescribeFailedAction(failure.action, beforeName, afterName);
+    m_log.Append(beforeName + "\u00AB" + MakeVisibleName(failure.path) + "\u00BB" + afterName + ": " +
+                 MakeVisibleName(failure.reason) + messages::kLineEnd);
+}
+
+bool CRunLog::Fail(const char* line, const CRunFailure& failure)
+{
+    Explain(failure);
+    return Fail(line);
+}
+
+bool CRunLog::FailWithSystemReason(const char* line, FailedAction action, const std::string& path)
+{
+    return Fail(line, {action, path, DescribeLastSystemError()});
+}
+
+bool CRunLog::FailOpening(InputOpening opening, const std::string& path)
+{
+    std::string reason;
+    if (opening == InputOpening::IsAFolder)
+        reason = messages::kReasonIsAFolder;
+    else if (opening == InputOpening::IsNoRegularFile)
+        reason = messages::kReasonNotARegularFile;
+    else
+        reason = DescribeLastSystemError();
+    return Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, path, reason});
+}
+
+bool CRunLog::FailCreation(OutputCreation creation, const std::string& path)
+{
+    if (creation == OutputCreation::IsAnInput)
+        return Fail(messages::kErrorOutputIsInput, {FailedAction::OpeningForWriting, path, messages::kReasonIsAnInput});
+    std::string reason;
+    if (creation == OutputCreation::IsAFolder)
+        reason = messages::kReasonIsAFolder;
+    else if (creation == OutputCreation::IsNoRegularFile)
+        reason = messages::kReasonNotARegularFile;
+    else
+        reason = DescribeLastSystemError();
+    return Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting, path, reason});
 }
 
 void CRunLog::Refresh()

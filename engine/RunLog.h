@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileAccess.h"
+#include "engine/RunFailure.h"
 
 #include <string>
 
@@ -12,7 +13,8 @@ class CResultsLog;
 // shows it, every error line the last line.
 class CRunLog {
 public:
-    explicit CRunLog(CResultsLog& log) : m_log(log) {}
+    // A log that gives a failure's reason on a line of its own when explainFailures is set.
+    CRunLog(CResultsLog& log, bool explainFailures) : m_log(log), m_explainFailures(explainFailures) {}
 
     // Starts the log of the run afresh with its opening line, naming the file, and shows it.
     void Open(const char* lineStart, const std::string& path);
@@ -32,14 +34,30 @@ public:
     // Adds an error line that names a file and shows the log; returns false.
     bool FailNaming(const char* lineStart, const std::string& path);
 
-    // Adds the error line for an output that could not be created and shows the log; returns false.
-    bool FailCreation(OutputCreation creation);
+    // Tells the results log why the run fails, where the error line itself says why.
+    void NoteFailure(const CRunFailure& failure);
+
+    // Tells the results log why the run fails, and adds the line that says so where failures are explained.
+    void Explain(const CRunFailure& failure);
+
+    // Explains the failure, then adds the error line and shows the log; returns false.
+    bool Fail(const char* line, const CRunFailure& failure);
+
+    // Explains a failure in the system's own words, taken now, then adds the error line; returns false.
+    bool FailWithSystemReason(const char* line, FailedAction action, const std::string& path);
+
+    // Explains why the input did not open, then adds the error line for it; returns false.
+    bool FailOpening(InputOpening opening, const std::string& path);
+
+    // Explains why the output was not created, then adds the error line for it; returns false.
+    bool FailCreation(OutputCreation creation, const std::string& path);
 
     // Shows the log as it stands.
     void Refresh();
 
 private:
     CResultsLog& m_log;
+    const bool m_explainFailures;
 };
 
 }  // namespace zandrel

@@ -14,6 +14,10 @@ struct CRunSettings {
 
     // Whether a split also writes the series' checksum file, STEM.sha256, beside the pieces.
     bool writeChecksums = false;
+
+    // Whether the log of a failed run gives its reason, naming the file, on a line before the error line;
+    // the command line gives it on standard error instead.
+    bool explainFailures = true;
 };
 
 }  // namespace zandrel

@@ -22,12 +22,17 @@ namespace {
 // One split: cuts one source into pieces and writes the run's log as it goes.
 class CSplitRun {
 public:
-    CSplitRun(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
+    // A run that reads the source, or standard input where readsStandardInput is set, and names its
+    // pieces after namingPath.
+    CSplitRun(const std::string& sourcePath, const std::string& namingPath, bool readsStandardInput,
+              std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
         : m_sourcePath(sourcePath),
+          m_namingPath(namingPath),
+          m_readsStandardInput(readsStandardInput),
           m_pieceBytes(pieceBytes == 0 ? kNoLimit : pieceBytes),
-          m_log(log),
+          m_log(log, settings.explainFailures),
           m_settings(settings),
-          m_firstPiece(CPieceSeries::ForSource(sourcePath)),
+          m_firstPiece(CPieceSeries::ForSource(namingPath)),
           m_piece(m_firstPiece)
     {
     }
@@ -39,8 +44,9 @@ private:
     bool IsCancelRequested() const;
     bool OpenSource();
     bool OpenPiecesFolder();
+    std::string PiecesFolderPath() const;
     std::uint64_t CountPieces() const;
-    bool IsSourceAmongPieceNames(std::uint64_t pieceCount);
+    bool FindSourceAmongPieceNames(std::uint64_t pieceCount, std::string& pieceName);
     bool IsSourceTheChecksumFile() const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
@@ -48,7 +54,9 @@ private:
     void NoteLeftovers();
     void NoteLeftover(const std::string& fileName, const char* lineEnd);
 
-    const std::string& m_sourcePath;
+    const std::string m_sourcePath;
+    const std::string m_namingPath;
+    const bool m_readsStandardInput;
     const std::uint64_t m_pieceBytes;
     CRunLog m_log;
     const CRunSettings& m_settings;
@@ -73,27 +81,37 @@ bool CSplitRun::Run()
     m_log.Open(messages::kSplittingFile, m_sourcePath);
 
     if (!OpenSource())
-        return m_log.Fail(messages::kErrorOpeningInput);
+        return false;
     m_filesOfTheRun.push_back(m_source.identity);
+    if (!OpenPiecesFolder())
+        return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting,
+                                          PiecesFolderPath());
     // Without the digest library no checksum file can be written.
-    if (!OpenPiecesFolder() || (m_settings.writeChecksums && !CSha256::IsAvailable()))
-        return m_log.Fail(messages::kErrorOpeningOutput);
+    if (m_settings.writeChecksums && !CSha256::IsAvailable())
+        return m_log.Fail(messages::kErrorOpeningOutput,
+                          {FailedAction::OpeningForWriting, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()),
+                           messages::kReasonNoDigests});
 
     const std::uint64_t pieceCount = CountPieces();
     if (!m_firstPiece.HasNamesFor(pieceCount))
-        return m_log.Fail(messages::kErrorTooManyPieces);
-    if (IsSourceAmongPieceNames(pieceCount) || IsSourceTheChecksumFile())
-        return m_log.Fail(messages::kErrorOutputIsInput);
+        return m_log.Fail(messages::kErrorTooManyPieces,
+                          {FailedAction::Splitting, m_sourcePath,
+                           MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), m_firstPiece.CountNames())});
+    std::string sourcePieceName;
+    if (FindSourceAmongPieceNames(pieceCount, sourcePieceName))
+        return m_log.FailCreation(OutputCreation::IsAnInput, m_firstPiece.PathOf(sourcePieceName));
+    if (IsSourceTheChecksumFile())
+        return m_log.FailCreation(OutputCreation::IsAnInput, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()));
 
     if (!WritePieces())
         return false;
     // Pieces cut from a source that changed meanwhile match neither its old nor its new bytes.
     if (HasInputChanged(m_source))
-        return m_log.Fail(messages::kErrorReadingInput);
+        return m_log.Fail(messages::kErrorReadingInput, {FailedAction::Reading, m_sourcePath, messages::kReasonChanged});
     if (m_settings.writeChecksums && !WriteChecksumFile())
         return false;
     if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
-        return m_log.Fail(messages::kErrorWritingOutput);
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, PiecesFolderPath());
     NoteLeftovers();
     return m_log.Succeed(messages::kSplitSuccessful);
 }
@@ -114,14 +132,28 @@ bool CSplitRun::IsCancelRequested() const
     return m_settings.monitor && m_settings.monitor->IsCancelRequested();
 }
 
-// Opens the source; a folder is not a source.
+// Opens the source; a folder is not a source. Logs the error when it does not open.
 bool CSplitRun::OpenSource()
 {
+    if (m_readsStandardInput && !OpenStandardInput(m_source))
+        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath);
+    if (m_readsStandardInput)
+        return true;
     std::string folderPath;
     std::string sourceFileName;
     SplitPath(m_sourcePath, folderPath, sourceFileName);
-    return OpenFolder(folderPath, m_sourceFolder) &&
-           OpenInputFile(m_sourceFolder, sourceFileName, m_source) == InputOpening::Opened;
+    if (!OpenFolder(folderPath, m_sourceFolder))
+        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath);
+    const InputOpening opening = OpenInputFile(m_sourceFolder, sourceFileName, m_source);
+    if (opening != InputOpening::Opened)
+        return m_log.FailOpening(opening, m_sourcePath);
+    return true;
+}
+
+// The folder the pieces go to, as a failure names it.
+std::string CSplitRun::PiecesFolderPath() const
+{
+    return m_firstPiece.FolderPath().empty() ? std::string(".") : m_firstPiece.FolderPath();
 }
 
 // Opens the folder that the pieces go to, which the first "." of a folder's name can make another
@@ -143,14 +175,16 @@ std::uint64_t CSplitRun::CountPieces() const
     return (length + m_pieceBytes - 1) / m_pieceBytes;
 }
 
-// Whether one of the names the pieces will take reaches the source itself, by any name or link.
-bool CSplitRun::IsSourceAmongPieceNames(std::uint64_t pieceCount)
+// Finds the name among those the pieces will take that reaches the source itself, by any name or link.
+bool CSplitRun::FindSourceAmongPieceNames(std::uint64_t pieceCount, std::string& pieceName)
 {
     CPieceSeries piece = m_firstPiece;
     for (std::uint64_t index = 0; index < pieceCount; ++index, piece.Advance()) {
         CFileIdentity identity;
-        if (m_existingPieces.Find(piece.FileName(), identity) != FileKind::Missing && identity == m_source.identity)
+        if (m_existingPieces.Find(piece.FileName(), identity) != FileKind::Missing && identity == m_source.identity) {
+            pieceName = piece.FileName();
             return true;
+        }
     }
     return false;
 }
@@ -186,13 +220,15 @@ bool CSplitRun::WritePieces()
         // A piece that fills up right at the source's end is the last one: no empty piece follows.
         const InputAhead ahead = copier.LookAhead();
         if (ahead == InputAhead::ReadFailed)
-            return m_log.Fail(messages::kErrorReadingInput);
+            return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_sourcePath);
         if (ahead == InputAhead::Ended)
             return true;
         if (ahead == InputAhead::Cancelled || IsCancelRequested())
             return Cancel();
+        // Only a stream, whose length is not known beforehand, can run out of names on the way.
         if (!m_piece.Advance())
-            return m_log.Fail(messages::kErrorTooManyPieces);
+            return m_log.Fail(messages::kErrorTooManyPieces,
+                              {FailedAction::Splitting, m_sourcePath, MakeTooManyPiecesReason(0, m_firstPiece.CountNames())});
     }
 }
 
@@ -203,7 +239,7 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_piece.FileName(), m_filesOfTheRun, m_source.permissions, piece);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation);
+        return m_log.FailCreation(creation, m_piece.Path());
     m_filesOfTheRun.push_back(piece.identity);
 
     copier.StartOutput(piece);
@@ -212,9 +248,9 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     if (end == CopyEnd::Cancelled)
         return Cancel();
     if (end == CopyEnd::ReadFailed)
-        return m_log.Fail(messages::kErrorReadingInput);
+        return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_sourcePath);
     if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.handle.Close())
-        return m_log.Fail(messages::kErrorWritingOutput);
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_piece.Path());
     return true;
 }
 
@@ -223,15 +259,16 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 bool CSplitRun::WriteChecksumFile()
 {
     const std::string pathStart = m_firstPiece.PathOf("");
-    m_checksums.Add(m_sourcePath.substr(pathStart.size()), m_sourceDigest->Finish());
+    m_checksums.Add(m_namingPath.substr(pathStart.size()), m_sourceDigest->Finish());
+    const std::string path = m_firstPiece.PathOf(m_firstPiece.ChecksumFileName());
     COutputFile file;
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), m_filesOfTheRun, m_source.permissions, file);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation);
+        return m_log.FailCreation(creation, path);
     if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
-        return m_log.Fail(messages::kErrorWritingOutput);
-    m_log.AddNaming(messages::kWritingPiece, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()), messages::kNameEnd);
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path);
+    m_log.AddNaming(messages::kWritingPiece, path, messages::kNameEnd);
     return true;
 }
 
@@ -260,7 +297,21 @@ void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)
 
 bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, pieceBytes, log, settings);
+    CSplitRun run(sourcePath, sourcePath, false, pieceBytes, log, settings);
+    return run.Run();
+}
+
+bool SplitFileNamedAs(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceBytes,
+                      CResultsLog& log, const CRunSettings& settings)
+{
+    CSplitRun run(sourcePath, namingPath, false, pieceBytes, log, settings);
+    return run.Run();
+}
+
+bool SplitStandardInput(const std::string& namingPath, std::uint64_t pieceBytes, CResultsLog& log,
+                        const CRunSettings& settings)
+{
+    CSplitRun run("-", namingPath, true, pieceBytes, log, settings);
     return run.Run();
 }
 

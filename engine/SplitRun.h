@@ -14,4 +14,13 @@ class CResultsLog;
 bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log,
                const CRunSettings& settings = {});
 
+// Cuts the source as SplitFile does, naming the pieces as those of a source at namingPath.
+bool SplitFileNamedAs(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceBytes,
+                      CResultsLog& log, const CRunSettings& settings = {});
+
+// Cuts the process's standard input, from where it stands to its end, into pieces named as those of a
+// source at namingPath; the log names the source "-".
+bool SplitStandardInput(const std::string& namingPath, std::uint64_t pieceBytes, CResultsLog& log,
+                        const CRunSettings& settings = {});
+
 }  // namespace zandrel

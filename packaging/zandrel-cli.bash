@@ -39,7 +39,7 @@ _zandrel_cli()
             fi
             return 0
             ;;
-        --target)
+        --target | --name)
             _zandrel_cli_files "$current"
             return 0
             ;;
@@ -47,7 +47,7 @@ _zandrel_cli()
 
     local options="-h --help -q --quiet --no-sync"
     case $command in
-        split) options+=" --size --checksum" ;;
+        split) options+=" --size --checksum --name" ;;
         merge) options+=" --target" ;;
         "") options+=" --version" ;;
     esac

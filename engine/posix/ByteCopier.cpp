@@ -58,7 +58,7 @@ bool CByteCopier::FinishOutput()
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
     const bool digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
-    if (m_kernelCopy && HasKnownLength() && !digesting)
+    if (m_kernelCopy && HasKnownLength() && !digesting && !m_outputIsStream)
         return CopyInKernel(length, copied);
     return CopyThroughBuffer(length, copied);
 }
@@ -127,10 +127,13 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
     while (length > 0) {
-        const ssize_t result = ::pwrite(Descriptor(m_output), bytes, length, offset);
+        const ssize_t result = m_outputIsStream ? ::write(Descriptor(m_output), bytes, length)
+                                                : ::pwrite(Descriptor(m_output), bytes, length, offset);
         if (result < 0 && errno == EINTR)
             continue;
         // A write that takes nothing would never finish: the file system can take no more.
+        if (result == 0)
+            errno = ENOSPC;
         if (result <= 0)
             return false;
         bytes += result;
@@ -179,7 +182,7 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    if (!m_startWriteback || m_outputOffset <= m_writebackFrom)
+    if (!m_startWriteback || m_outputIsStream || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.
     ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom, SYNC_FILE_RANGE_WRITE);

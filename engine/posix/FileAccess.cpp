@@ -257,6 +257,43 @@ InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInpu
     return InputOpening::Opened;
 }
 
+bool OpenStandardInput(CInputFile& input)
+{
+    CFileHandle handle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    struct stat status {};
+    if (!handle.IsOpen() || ::fstat(Descriptor(handle), &status) != 0)
+        return false;
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    input.handle = std::move(handle);
+    input.identity = IdentityOf(status);
+    // Even a file is read from where the shell left it, as a stream.
+    input.isRegular = false;
+    input.isSparse = false;
+    input.length = 0;
+    input.changeTime = ChangeTimeOf(status);
+    // Pieces of a stream are new files like any other, as the user's umask makes them.
+    input.permissions = 0666;
+    return true;
+}
+
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+{
+    CFileHandle handle(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    struct stat status {};
+    if (!handle.IsOpen() || ::fstat(Descriptor(handle), &status) != 0)
+        return OutputCreation::Failed;
+    if (IsOneOf(IdentityOf(status), inputs))
+        return OutputCreation::IsAnInput;
+    output.handle = std::move(handle);
+    output.identity = IdentityOf(status);
+    output.isStream = true;
+    output.isRegular = S_ISREG(status.st_mode);
+    return OutputCreation::Created;
+}
+
 InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested)
 {
     // How long one wait lasts before the run asks again whether it is to stop.
@@ -309,15 +346,17 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
     // could block for ever or act on a device.
     struct stat existing {};
     if (::fstatat(at, name.c_str(), &existing, 0) == 0 && !S_ISREG(existing.st_mode))
-        return OutputCreation::Failed;
+        return S_ISDIR(existing.st_mode) ? OutputCreation::IsAFolder : OutputCreation::IsNoRegularFile;
     // Opened without truncation first: an input reached under this name must keep every byte. The
     // opening does not wait, should a pipe take the name in the meantime.
     CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, mode));
     if (!handle.IsOpen())
         return OutputCreation::Failed;
     struct stat status {};
-    if (::fstat(Descriptor(handle), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(Descriptor(handle), &status) != 0)
         return OutputCreation::Failed;
+    if (!S_ISREG(status.st_mode))
+        return OutputCreation::IsNoRegularFile;
     if (IsOneOf(IdentityOf(status), inputs))
         return OutputCreation::IsAnInput;
     if (status.st_size > 0 && ::ftruncate(Descriptor(handle), 0) != 0)
@@ -353,6 +392,8 @@ bool WriteWholeFile(const COutputFile& output, std::string_view bytes)
             ::pwrite(Descriptor(output.handle), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (result < 0 && errno == EINTR)
             continue;
+        if (result == 0)
+            errno = ENOSPC;
         if (result <= 0)
             return false;
         done += static_cast<std::size_t>(result);
@@ -427,7 +468,9 @@ void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CF
     if (!file.IsOpen() || ::fstat(Descriptor(file), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         IdentityOf(opened) != identity)
         return;
-    static_cast<void>(::ftruncate(Descriptor(file), 0));
+    // A file that will not be emptied is left as it is: a stop has nothing more to tell.
+    if (::ftruncate(Descriptor(file), 0) != 0)
+        return;
 }
 
 bool SyncFile(const CFileHandle& file)

@@ -37,8 +37,8 @@ std::uint64_t CByteCopier::BufferSize()
 bool CByteCopier::FinishOutput()
 {
     // Windows has no way for a program to flush a whole volume's files at the end, as the run does
-    // elsewhere.
-    if (m_startWriteback)
+    // elsewhere; a pipe's flush would wait for its reader, and the run syncs a redirected file itself.
+    if (m_startWriteback && !m_outputIsStream)
         return ::FlushFileBuffers(HandleOf(m_output)) != FALSE;
     return true;
 }
@@ -72,8 +72,14 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
         OVERLAPPED at = AtOffset(offset);
         DWORD written = 0;
         // A write that takes nothing would never finish: the file system can take no more.
-        if (!::WriteFile(HandleOf(m_output), bytes, static_cast<DWORD>(length), &written, &at) || written == 0)
+        // A stream is written where it stands, as a pipe or a redirected file takes it.
+        if (!::WriteFile(HandleOf(m_output), bytes, static_cast<DWORD>(length), &written,
+                         m_outputIsStream ? nullptr : &at))
             return false;
+        if (written == 0) {
+            ::SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
         bytes += written;
         offset += written;
         length -= written;

@@ -205,6 +205,61 @@ InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInpu
     return InputOpening::Opened;
 }
 
+namespace {
+
+// A handle of the process's own that the engine may close: a copy of one of its standard handles.
+bool DuplicateStandardHandle(DWORD which, CFileHandle& handle)
+{
+    const HANDLE standard = ::GetStdHandle(which);
+    if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), standard, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        return false;
+    handle = CFileHandle(NativeOf(copy));
+    return true;
+}
+
+}  // namespace
+
+bool OpenStandardInput(CInputFile& input)
+{
+    CFileHandle handle;
+    if (!DuplicateStandardHandle(STD_INPUT_HANDLE, handle))
+        return false;
+    // A pipe or a console has no identity of its own; a file has.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK && ReadInformation(HandleOf(handle), information))
+        input.identity = IdentityOf(information);
+    input.handle = std::move(handle);
+    // Even a file is read from where the shell left it, as a stream.
+    input.isRegular = false;
+    input.isSparse = false;
+    input.length = 0;
+    input.changeTime = 0;
+    return true;
+}
+
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+{
+    CFileHandle handle;
+    if (!DuplicateStandardHandle(STD_OUTPUT_HANDLE, handle))
+        return OutputCreation::Failed;
+    output.isRegular = ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (output.isRegular && ReadInformation(HandleOf(handle), information)) {
+        output.identity = IdentityOf(information);
+        if (IsOneOf(output.identity, inputs))
+            return OutputCreation::IsAnInput;
+    }
+    output.handle = std::move(handle);
+    output.isStream = true;
+    return OutputCreation::Created;
+}
+
 InputWait WaitForInput(CFileHandle::Native, const std::function<bool()>&)
 {
     // The names of a folder on Windows are disk files, never pipes: a read has its bytes at once.
@@ -228,17 +283,20 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
     // A name that stands for a folder or a device is refused before it is opened.
     CFileIdentity existing;
     const FileKind kind = FindFileKind(folder, name, existing);
+    if (kind == FileKind::Folder)
+        return OutputCreation::IsAFolder;
     if (kind != FileKind::Missing && kind != FileKind::Regular)
-        return OutputCreation::Failed;
+        return OutputCreation::IsNoRegularFile;
     // Opened without truncation first: an input reached under this name must keep every byte.
     CFileHandle handle(
         NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)));
     if (!handle.IsOpen())
         return OutputCreation::Failed;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!ReadInformation(HandleOf(handle), information) || IsFolder(information) ||
-        ::GetFileType(HandleOf(handle)) != FILE_TYPE_DISK)
+    if (!ReadInformation(HandleOf(handle), information))
         return OutputCreation::Failed;
+    if (IsFolder(information) || ::GetFileType(HandleOf(handle)) != FILE_TYPE_DISK)
+        return OutputCreation::IsNoRegularFile;
     if (IsOneOf(IdentityOf(information), inputs))
         return OutputCreation::IsAnInput;
     if (LengthOf(information) > 0 && !::SetEndOfFile(HandleOf(handle)))

@@ -1,6 +1,7 @@
 #include "tests/cli/CliRun.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -36,8 +37,45 @@ CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::f
                          const std::filesystem::path& captureFolder)
     : m_captureFolder(captureFolder)
 {
-    const int outFile = CreateCaptureFile(captureFolder / "stdout");
-    const int errFile = CreateCaptureFile(captureFolder / "stderr");
+    Start(arguments, workingFolder, -1);
+}
+
+CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                         const std::filesystem::path& captureFolder, const std::string& inputBytes)
+    : m_captureFolder(captureFolder)
+{
+    // A program that ends before it has read everything must fail the write, not end the tests.
+    std::signal(SIGPIPE, SIG_IGN);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    Start(arguments, workingFolder, pipeEnds[0]);
+    close(pipeEnds[0]);
+    const int writeEnd = pipeEnds[1];
+    m_inputWriter = std::thread([writeEnd, inputBytes] {
+        std::size_t done = 0;
+        while (done < inputBytes.size()) {
+            const ssize_t written = write(writeEnd, inputBytes.data() + done, inputBytes.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            done += static_cast<std::size_t>(written);
+        }
+        close(writeEnd);
+    });
+}
+
+CCliProcess::~CCliProcess()
+{
+    if (m_inputWriter.joinable())
+        m_inputWriter.join();
+}
+
+void CCliProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder, int input)
+{
+    const int outFile = CreateCaptureFile(m_captureFolder / "stdout");
+    const int errFile = CreateCaptureFile(m_captureFolder / "stderr");
 
     std::vector<char*> argv;
     std::string program = ZANDREL_CLI_PATH;
@@ -53,6 +91,8 @@ CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::f
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
         if (dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 || chdir(workingFolder.c_str()) != 0)
+            _exit(126);
+        if (input >= 0 && dup2(input, STDIN_FILENO) < 0)
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -74,6 +114,8 @@ CliResult CCliProcess::Wait()
         if (errno != EINTR)
             throw std::runtime_error(std::string("cannot wait for ") + ZANDREL_CLI_PATH + ": " + std::strerror(errno));
     }
+    if (m_inputWriter.joinable())
+        m_inputWriter.join();
     CliResult result;
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     result.out = ReadWholeFile(m_captureFolder / "stdout");
@@ -85,6 +127,12 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
                  const std::filesystem::path& captureFolder)
 {
     return CCliProcess(arguments, workingFolder, captureFolder).Wait();
+}
+
+CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                          const std::filesystem::path& captureFolder, const std::string& inputBytes)
+{
+    return CCliProcess(arguments, workingFolder, captureFolder, inputBytes).Wait();
 }
 
 }  // namespace zandrel::testing

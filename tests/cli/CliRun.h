@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zandrel::testing {
@@ -21,6 +22,14 @@ public:
     CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                 const std::filesystem::path& captureFolder);
 
+    // Starts the program as above with a pipe for its standard input, which the bytes are written to
+    // and then closed.
+    CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                const std::filesystem::path& captureFolder, const std::string& inputBytes);
+    ~CCliProcess();
+    CCliProcess(const CCliProcess&) = delete;
+    CCliProcess& operator=(const CCliProcess&) = delete;
+
     // Sends the program a signal.
     void Signal(int signalNumber) const;
 
@@ -28,13 +37,20 @@ public:
     CliResult Wait();
 
 private:
+    void Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder, int input);
+
     std::filesystem::path m_captureFolder;
     int m_process = -1;
+    std::thread m_inputWriter;
 };
 
 // Runs the zandrel-cli under test with the arguments in the working folder; its output is kept in
 // files in the capture folder, which must differ from the working folder.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                  const std::filesystem::path& captureFolder);
+
+// Runs the zandrel-cli under test as RunCli does, with the bytes coming down a pipe to its standard input.
+CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                          const std::filesystem::path& captureFolder, const std::string& inputBytes);
 
 }  // namespace zandrel::testing

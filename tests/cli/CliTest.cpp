@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <string>
@@ -39,6 +40,12 @@ protected:
     CliResult Cli(const std::vector<std::string>& arguments) const
     {
         return RunCli(arguments, Work(), m_folder.Path());
+    }
+
+    // Runs the program with the bytes coming down a pipe to its standard input.
+    CliResult CliWithInput(const std::vector<std::string>& arguments, const std::string& inputBytes) const
+    {
+        return RunCliWithInput(arguments, Work(), m_folder.Path(), inputBytes);
     }
 
     // Puts the working folder's full path in place of each "{W}".
@@ -100,13 +107,13 @@ const RunCase kRunCases[] = {
      {"split", "missing.doc"},
      1,
      SplitOpening("{W}/missing.doc") + "Error opening input file..\n",
-     "",
+     "zandrel-cli: cannot open '{W}/missing.doc' for reading: No such file or directory\n",
      {}},
     {"SplitPieceIsSource",
      {"split", "part.000"},
      1,
      SplitOpening("{W}/part.000") + "Error output file is an input file..\n",
-     "",
+     "zandrel-cli: cannot open '{W}/part.000' for writing: Is a file this run reads\n",
      {}},
     {"MergeSucceeds",
      {"merge", "--target", "joined.bin", "part.000"},
@@ -118,13 +125,19 @@ const RunCase kRunCases[] = {
      {"merge", "--target", "joined.bin", "other.000"},
      1,
      MergeOpening("joined.bin") + "Error opening input file..\n",
-     "",
+     "zandrel-cli: cannot open '{W}/other.000' for reading: No such file or directory\n",
      {}},
     {"MergeTargetInMissingFolder",
      {"merge", "--target", "no/joined.bin", "part.000"},
      1,
      MergeOpening("no/joined.bin") + "Error opening output file..\n",
-     "",
+     "zandrel-cli: cannot open 'no/joined.bin' for writing: No such file or directory\n",
+     {}},
+    {"MergeTargetNamedWithAQuote",
+     {"merge", "--target", "it's/joined.bin", "part.000"},
+     1,
+     MergeOpening("it's/joined.bin") + "Error opening output file..\n",
+     "zandrel-cli: cannot open \"it's/joined.bin\" for writing: No such file or directory\n",
      {}},
     {"SplitWithoutWaitingForTheDisk",
      {"--no-sync", "split", "--size", "2", "report.doc"},
@@ -144,7 +157,8 @@ const RunCase kRunCases[] = {
      {"-q", "merge", "--target", "joined.bin", "other.000"},
      1,
      "",
-     MergeOpening("joined.bin") + "Error opening input file..\n",
+     MergeOpening("joined.bin") + "Error opening input file..\n" +
+         "zandrel-cli: cannot open '{W}/other.000' for reading: No such file or directory\n",
      {}},
     {"Version", {"--version"}, 0, "zandrel-cli 1.0.0.1\n", "", {}},
     {"NoCommand", {"--quiet"}, 2, "", "subcommand is required", {}},
@@ -155,6 +169,13 @@ const RunCase kRunCases[] = {
     {"MergeEmptyTarget", {"merge", "--target", "", "part.000"}, 2, "", "--target: must not be empty", {}},
     {"MergeWithoutPiece", {"merge", "--target", "joined.bin"}, 2, "", "PIECE is required", {}},
     {"MergeTakesNoSize", {"merge", "--size", "2", "--target", "joined.bin", "part.000"}, 2, "", "--size", {}},
+    {"StandardInputNeedsAName", {"split", "-"}, 2, "", "--name NAME is needed", {}},
+    {"SplitNamedAfterAnotherName",
+     {"split", "--size", "2", "--name", "other.bin", "report.doc"},
+     0,
+     PrintedSplitLog("{W}/report.doc", {"{W}/other.000", "{W}/other.001"}),
+     "",
+     {"other.000", "other.001"}},
 };
 
 void PrintTo(const RunCase& testCase, std::ostream* stream)
@@ -401,6 +422,53 @@ TEST_P(CliRoundTripTest, MergeGivesTheSourceBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRoundTripTest, ::testing::ValuesIn(kRoundTripCases), kCaseName);
+
+TEST_F(CliTest, StandardInputIsCutIntoPiecesNamedAfterTheGivenNameAndJoinedToStandardOutput)
+{
+    const std::string bytes = MakeBytes(2500, 4);
+    const CliResult split = CliWithInput({"split", "--checksum", "--size", "1", "--name", "report.doc", "-"}, bytes);
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out, Expand(PrintedSplitLog("-", {"{W}/report.000", "{W}/report.001", "{W}/report.002",
+                                                      "{W}/report.sha256"})));
+    EXPECT_EQ(ReadFile(Work() / "report.000") + ReadFile(Work() / "report.001") + ReadFile(Work() / "report.002"), bytes);
+    EXPECT_NE(ReadFile(Work() / "report.sha256").find("  report.doc\n"), std::string::npos);
+
+    // The joined bytes go to standard output; the log, checked against the checksum file, to standard error.
+    const CliResult merge = Cli({"merge", "--target", "-", "report.000"});
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_TRUE(merge.out == bytes);
+    EXPECT_EQ(merge.err, Expand(MergeLogStart("-", {"{W}/report.000", "{W}/report.001", "{W}/report.002"},
+                                              kTerminalLineEnd) +
+                                NoMoreInput(kTerminalLineEnd) + CheckedAgainst("{W}/report.sha256", kTerminalLineEnd) +
+                                MergeSuccess(kTerminalLineEnd) + "\n"));
+    EXPECT_EQ(WorkFiles(), (std::set<std::string>{"report.000", "report.001", "report.002", "report.sha256"}));
+}
+
+TEST_F(CliTest, AJoinToStandardOutputIsStillCheckedAndAMismatchFails)
+{
+    WriteFile(Work() / "report.doc", MakeBytes(2500, 5));
+    ASSERT_EQ(Cli({"split", "--checksum", "--size", "1", "report.doc"}).status, 0);
+    std::string changed = ReadFile(Work() / "report.001");
+    changed[7] ^= 1;
+    WriteFile(Work() / "report.001", changed);
+
+    const CliResult merge = Cli({"merge", "--target", "-", "report.000"});
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_TRUE(merge.err.ends_with(Expand("Error checksum does not match «{W}/report.001»..\n"
+                                           "zandrel-cli: '{W}/report.001': The checksum does not match\n")))
+        << merge.err;
+}
+
+TEST_F(CliTest, AJoinDownAPipeGivesTheSourceBack)
+{
+    const std::string bytes = MakeBytes(300000, 6);
+    WriteFile(Work() / "report.doc", bytes);
+    ASSERT_EQ(Cli({"split", "--size", "100", "report.doc"}).status, 0);
+    const std::string command = "cd '" + Work().string() + "' && '" + ZANDREL_CLI_PATH +
+                                "' merge --target - report.000 2>/dev/null | cat > piped.bin";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(ReadFile(Work() / "piped.bin") == bytes);
+}
 
 TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
 {

@@ -99,6 +99,7 @@ TEST_F(CompletionTest, CompletesWordsByPlace)
         {"folders too", {"zandrel-cli", "split", "pie"}, {"pieces"}},
         {"piece to merge", {"zandrel-cli", "merge", "--target", "copy.doc", "report.0"}, {"report.000"}},
         {"target file", {"zandrel-cli", "merge", "--target", "no"}, {"notes.txt"}},
+        {"name to name the pieces after", {"zandrel-cli", "split", "--name", "no"}, {"notes.txt"}},
     };
     for (const auto& completion : cases) {
         SCOPED_TRACE(completion.name);

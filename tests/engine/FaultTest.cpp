@@ -223,8 +223,15 @@ TEST_F(FaultTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece
     WriteFile(source, MakeBytes(7900 * 1024 + 1));
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Error too many output files..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
+                              FailureLine("cannot split ", source, "",
+                                          "it needs more than 7900 pieces; the smallest size that fits is 2 K") +
+                              "Error too many output files..\r\n");
     EXPECT_FALSE(Exists(PathOf("huge.000")));
+
+    // The size the log names is one that fits.
+    CTextResultsLog fittingLog;
+    EXPECT_TRUE(SplitFile(source, 2 * 1024, fittingLog)) << fittingLog.Text();
 }
 
 TEST_F(FaultTest, EveryNameOfTheCounterIsUsedAndMergedBack)

@@ -20,6 +20,39 @@ inline constexpr char kErrorReadingInput[] = "Error reading input file..\r\n";
 inline constexpr char kErrorWritingOutput[] = "Error writing output file..\r\n";
 inline constexpr char kErrorOutputIsInput[] = "Error output file is an input file..\r\n";
 
+// The line before the error line that says why a run failed: what it was doing with which file, and the
+// reason, the system's own words where a system call failed.
+inline std::string FailureLine(std::string_view beforeName, const std::string& path, std::string_view afterName,
+                               std::string_view reason, std::string_view lineEnd = kLogLineEnd)
+{
+    return std::string(beforeName) + "«" + path + "»" + std::string(afterName) + ": " + std::string(reason) +
+           std::string(lineEnd);
+}
+
+// The line that says why an input did not open.
+inline std::string CannotOpenForReading(const std::string& path, std::string_view reason)
+{
+    return FailureLine("cannot open ", path, " for reading", reason);
+}
+
+// The line that says why an output was not created.
+inline std::string CannotOpenForWriting(const std::string& path, std::string_view reason)
+{
+    return FailureLine("cannot open ", path, " for writing", reason);
+}
+
+// The line that says why bytes were not written.
+inline std::string ErrorWriting(const std::string& path, std::string_view reason)
+{
+    return FailureLine("error writing ", path, "", reason);
+}
+
+// The line that says why bytes were not read.
+inline std::string ErrorReading(const std::string& path, std::string_view reason)
+{
+    return FailureLine("error reading ", path, "", reason);
+}
+
 // The log a split writes up to its piece lines.
 inline std::string SplitLogStart(const std::string& source, const std::vector<std::string>& pieces,
                                  std::string_view lineEnd = kLogLineEnd)
