@@ -2,6 +2,7 @@
 
 #include "framework/api/WinApp.h"
 #include "framework/platform/JobContext.h"
+#include "framework/platform/MessageBoxPresenter.h"
 #include "framework/platform/Platform.h"
 #include "framework/platform/PlatformWindow.h"
 #include "framework/resources/DialogTemplate.h"
@@ -128,13 +129,25 @@ void CDialog::OnCancel()
 void CDialog::AskToStopJob()
 {
     CJobContext* job = m_job;
-    if (job->IsStopRequested())
+    if (job->IsStopRequested() || m_jobEnded || m_stopQuestionOpen)
         return;
-    if (MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    m_stopQuestionOpen = true;
+    const int answer = MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION);
+    m_stopQuestionOpen = false;
     // The job may have ended while the question was open; then there is nothing left to stop.
-    if (m_job == job)
-        job->RequestStop();
+    if (answer != IDYES || m_job != job || m_jobEnded)
+        return;
+    job->RequestStop();
+}
+
+void CDialog::OnJobEnded()
+{
+    m_jobEnded = true;
+    if (!m_stopQuestionOpen)
+        return;
+    // The answer no longer matters: the question closes as No does, and the run's end goes on.
+    if (CMessageBoxPresenter* presenter = CPlatform::Current().Services().messageBox)
+        presenter->Close(this);
 }
 
 void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,
@@ -145,6 +158,7 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
         return;
     CJobContext context;
     m_job = &context;
+    m_jobEnded = false;
     m_stopQuestion = stopQuestion ? stopQuestion : "";
     const std::string title = window->Title();
     bool progressShown = false;
@@ -172,7 +186,7 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
                     context.CallOnWindowThread([&] { observer->OnJobStarted(*this); });
                 job(context);
             },
-            showProgress, kProgressIntervalMilliseconds);
+            showProgress, kProgressIntervalMilliseconds, [this] { OnJobEnded(); });
     } catch (...) {
         failure = std::current_exception();
     }

@@ -40,7 +40,7 @@ public:
     // Runs the job on a thread of its own and returns once it has ended. Meanwhile the window paints and
     // can be moved, its other input is blocked, and once the progress title maker gives a text the title
     // shows it and the busy cursor shows; IDCANCEL asks the stop question (Yes/No), whose Yes asks the job
-    // to stop.
+    // to stop, and which closes as No does when the job ends while it is open.
     void RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,
                 const ProgressTitleMaker& progressTitle = {});
 
@@ -82,9 +82,14 @@ private:
 
     void AskToStopJob();
 
+    // Called on the dialog's thread once the job has ended: closes the stop question if it is open.
+    void OnJobEnded();
+
     UINT m_templateId;
     int m_modalResult = -1;
     bool m_ending = false;
     CJobContext* m_job = nullptr;
+    bool m_jobEnded = false;
+    bool m_stopQuestionOpen = false;
     std::string m_stopQuestion;
 };

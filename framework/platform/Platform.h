@@ -40,9 +40,11 @@ public:
     virtual void EndModalLoop(CPlatformWindow& window) = 0;
 
     // Runs the job on a thread of its own and handles messages until it has ended, calling tick every
-    // tickMilliseconds. An exception of the job comes out here.
-    virtual void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
-                              int tickMilliseconds) = 0;
+    // tickMilliseconds. Once the job has ended, calls ended on this thread from whichever loop handles the
+    // messages then (a message box's too), after the messages posted before the end, and returns as soon
+    // as the loops nested in its own have ended. An exception of the job comes out here.
+    virtual void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
+                              const std::function<void()>& ended) = 0;
 
     // Runs the call on the thread that handles the windows' messages and returns once it has run; from
     // that thread itself it runs the call at once.

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kIconMask = 0xF0;
@@ -48,8 +50,20 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
         box.adjustSize();
         box.move(ownerWindow->Widget()->frameGeometry().center() - box.rect().center());
     }
+    m_openBoxes.emplace_back(owner, &box);
     WaitForDialog(box);
+    std::erase(m_openBoxes, std::make_pair(owner, &box));
     if (!yesNo)
         return IDOK;
     return box.clickedButton() == box.button(QMessageBox::Yes) ? IDYES : IDNO;
+}
+
+void CQtMessageBoxPresenter::Close(CWnd* owner)
+{
+    const auto open = std::find_if(m_openBoxes.rbegin(), m_openBoxes.rend(),
+                                   [owner](const auto& openBox) { return openBox.first == owner; });
+    if (open == m_openBoxes.rend())
+        return;
+    // No button clicked: a Yes/No box answers No, an OK box OK.
+    open->second->done(QMessageBox::No);
 }

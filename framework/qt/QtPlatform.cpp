@@ -134,7 +134,7 @@ void CQtPlatform::EndModalLoop(CPlatformWindow& window)
 }
 
 void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
-                               int tickMilliseconds)
+                               int tickMilliseconds, const std::function<void()>& ended)
 {
     QEventLoop loop;
     QTimer timer;
@@ -147,7 +147,15 @@ void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::func
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // Posted, so it comes after what was posted before the end, in whichever loop runs then; the loop
+        // ends once the loops nested in it (a message box's, which ended may close) have ended.
+        QMetaObject::invokeMethod(
+            &loop,
+            [&loop, &ended] {
+                ended();
+                loop.quit();
+            },
+            Qt::QueuedConnection);
     });
     timer.start();
     loop.exec();

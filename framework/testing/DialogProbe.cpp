@@ -111,6 +111,14 @@ void CDialogProbe::Press(CTestKey key, unsigned modifiers)
     }
 }
 
+void CDialogProbe::PressLater(CTestKey key, unsigned modifiers)
+{
+    // A posted call keeps its place among the events posted to the thread, whichever loop handles them.
+    QMetaObject::invokeMethod(
+        Window().Widget(), [probe = *this, key, modifiers]() mutable { probe.Press(key, modifiers); },
+        Qt::QueuedConnection);
+}
+
 void CDialogProbe::Click(int controlId)
 {
     QWidget* control = Window().Control(controlId);

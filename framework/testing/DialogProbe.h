@@ -51,6 +51,10 @@ public:
     // Presses and releases a key on the control with the focus.
     void Press(CTestKey key, unsigned modifiers = kNoModifier);
 
+    // Presses the key as Press does once the dialog's thread has handled what is posted to it before,
+    // for a step that must return first; it comes before anything posted to that thread after it.
+    void PressLater(CTestKey key, unsigned modifiers = kNoModifier);
+
     // Clicks a control with the left mouse button.
     void Click(int controlId);
 

@@ -10,3 +10,10 @@ int CWin32MessageBoxPresenter::Show(CWnd* owner, const char* text, const char* c
     return win32::ShowMessageBox(ownerWindow ? ownerWindow->Handle() : nullptr, text ? text : "",
                                  caption ? caption : "", type);
 }
+
+void CWin32MessageBoxPresenter::Close(CWnd* owner)
+{
+    auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
+    if (ownerWindow)
+        win32::CloseMessageBox(ownerWindow->Handle());
+}

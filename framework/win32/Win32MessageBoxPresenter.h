@@ -6,4 +6,5 @@
 class CWin32MessageBoxPresenter : public CMessageBoxPresenter {
 public:
     int Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type) override;
+    void Close(CWnd* owner) override;
 };

@@ -1,12 +1,39 @@
 #include "framework/win32/Win32Native.h"
 
+#include "framework/win32/Win32DialogWindow.h"
+
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace win32 {
+
+namespace {
+
+// The search for the system's message box over one window.
+struct CBoxSearch {
+    HWND owner;
+    HWND box;
+};
+
+// Notes the window in the search when it is a message box over the search's owner: a window of the
+// dialog class that is none of the program's dialogs.
+BOOL CALLBACK NoteMessageBox(HWND window, LPARAM search)
+{
+    auto& boxSearch = *reinterpret_cast<CBoxSearch*>(search);
+    wchar_t windowClass[16] = {};
+    if (::GetClassNameW(window, windowClass, 16) == 0 || ::lstrcmpW(windowClass, L"#32770") != 0)
+        return TRUE;
+    if (::GetWindow(window, GW_OWNER) != boxSearch.owner || CWin32DialogWindow::FromHandle(window))
+        return TRUE;
+    boxSearch.box = window;
+    return FALSE;
+}
+
+}  // namespace
 
 std::wstring ToWide(std::string_view text)
 {
@@ -35,6 +62,23 @@ std::string ToUtf8(std::wstring_view text)
 int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type)
 {
     return ::MessageBoxW(static_cast<HWND>(owner), ToWide(text).c_str(), ToWide(caption).c_str(), type);
+}
+
+void CloseMessageBox(WindowHandle owner)
+{
+    CBoxSearch search{static_cast<HWND>(owner), nullptr};
+    // The box is a window of this thread, the thread of its owner; the newest comes first.
+    ::EnumThreadWindows(::GetCurrentThreadId(), NoteMessageBox, reinterpret_cast<LPARAM>(&search));
+    if (!search.box)
+        return;
+    int button = IDOK;
+    if (::GetDlgItem(search.box, IDNO))
+        button = IDNO;
+    else if (::GetDlgItem(search.box, IDCANCEL))
+        button = IDCANCEL;
+    const LPARAM control = reinterpret_cast<LPARAM>(::GetDlgItem(search.box, button));
+    if (!::PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), control))
+        std::fprintf(stderr, "Cannot close the message box: error %lu\n", ::GetLastError());
 }
 
 bool ShowOpenFileDialog(COpenFileRequest& request)

@@ -22,6 +22,10 @@ std::string ToUtf8(std::wstring_view text);
 // Shows a message box and returns the button that closed it.
 int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned type);
 
+// Closes the message box that this thread shows over the owner, if there is one, as its No button (or
+// Cancel, or OK) does.
+void CloseMessageBox(WindowHandle owner);
+
 // The settings and result of the system's Open dialog, in UTF-8.
 struct COpenFileRequest {
     WindowHandle owner = nullptr;

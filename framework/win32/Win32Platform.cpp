@@ -170,41 +170,59 @@ void CWin32Platform::EndModalLoop(CPlatformWindow& window)
 }
 
 void CWin32Platform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
-                                  int tickMilliseconds)
+                                  int tickMilliseconds, const std::function<void()>& ended)
 {
-    const HANDLE ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!g_callWindow) {
+        // No window takes other threads' calls, so the job's calls come back at once: it runs here.
+        job();
+        ended();
+        return;
+    }
+    bool jobEnded = false;
+    const std::function<void()> endJob = [&jobEnded, &ended] {
+        jobEnded = true;
+        ended();
+    };
     std::exception_ptr failure;
-    std::thread worker([&job, &failure, ended] {
+    std::thread worker([&job, &failure, &endJob] {
         try {
             job();
         } catch (...) {
             failure = std::current_exception();
         }
-        ::SetEvent(ended);
+        // Posted, so the end comes after what was posted before it, in whichever loop runs then (a message
+        // box's too); sent only when the queue takes no more.
+        if (::PostMessageW(g_callWindow, kRunCall, 0, reinterpret_cast<LPARAM>(&endJob)))
+            return;
+        std::fprintf(stderr, "Cannot post the end of a job to the window thread: error %lu\n", ::GetLastError());
+        ::SendMessageW(g_callWindow, kRunCall, 0, reinterpret_cast<LPARAM>(&endJob));
     });
     const ULONGLONG period = static_cast<ULONGLONG>(std::max(tickMilliseconds, 1));
     ULONGLONG nextTick = ::GetTickCount64() + period;
-    for (;;) {
+    bool waitFailed = false;
+    while (!jobEnded) {
         const ULONGLONG now = ::GetTickCount64();
         const DWORD wait = nextTick > now ? static_cast<DWORD>(nextTick - now) : 0;
-        const DWORD woken = ::MsgWaitForMultipleObjectsEx(1, &ended, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0)
-            break;
+        if (::MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED &&
+            !waitFailed) {
+            waitFailed = true;
+            std::fprintf(stderr, "Cannot wait for the messages of the window thread: error %lu\n", ::GetLastError());
+        }
         MSG message{};
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // The end may come in a loop nested in this one, a message box's: then this loop stops at once.
+        while (!jobEnded && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 ::PostQuitMessage(static_cast<int>(message.wParam));
                 break;
             }
             HandleMessage(message);
         }
-        if (::GetTickCount64() >= nextTick) {
+        if (!jobEnded && ::GetTickCount64() >= nextTick) {
             tick();
             nextTick = ::GetTickCount64() + period;
         }
     }
     worker.join();
-    ::CloseHandle(ended);
     if (failure)
         std::rethrow_exception(failure);
 }

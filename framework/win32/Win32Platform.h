@@ -22,8 +22,8 @@ public:
                                                         CWindowReceiver& receiver, CPlatformWindow* owner) override;
     void RunModalLoop(CPlatformWindow& window) override;
     void EndModalLoop(CPlatformWindow& window) override;
-    void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,
-                      int tickMilliseconds) override;
+    void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
+                      const std::function<void()>& ended) override;
     void CallOnWindowThread(const std::function<void()>& call) override;
     int GetSystemMetrics(int index) const override;
     bool IsKeyDown(int virtualKey) const override;

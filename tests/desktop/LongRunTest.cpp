@@ -3,6 +3,7 @@
 
 #include "framework/platform/JobContext.h"
 #include "framework/testing/MessageBoxProbe.h"
+#include "framework/testing/MessageBoxWatch.h"
 #include "tests/desktop/DesktopTest.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -31,6 +32,14 @@ struct StopWay {
     const char* name;
     std::function<void(CDialogProbe&)> ask;
 };
+
+// The text with its line ends as the results pane shows them.
+std::string AsShown(std::string text)
+{
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
 
 const StopWay kStopWays[] = {
     {"Escape", [](CDialogProbe& main) { main.Press(CTestKey::Escape); }},
@@ -192,5 +201,75 @@ TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
         EXPECT_EQ(question, "Stop the split?");
         EXPECT_EQ(caption, "zandrel_desktop_tests");
         EXPECT_TRUE(log.ends_with(answerCase.logEnd)) << log;
+    }
+}
+
+// A run that ends while its stop question is open closes the question as No would: the run's end goes
+// on, the title and the input come back, and the log is the finished run's.
+TEST_F(LongRunTest, TheStopQuestionClosesByItselfWhenTheRunEndsWhileItIsOpen)
+{
+    UseThePlatformsMessageBox();
+    const std::string sourceBytes = zandrel::testing::MakeBytes(3000, 5);
+    const std::string source = WriteFile("movie.bin", sourceBytes);
+    const std::string pieceBytes[] = {zandrel::testing::MakeBytes(2048, 1), zandrel::testing::MakeBytes(100, 2)};
+    const std::string firstPiece = WriteFile("song.000", pieceBytes[0]);
+    const std::string secondPiece = WriteFile("song.001", pieceBytes[1]);
+    const std::string piece = (m_folder / "movie.000").string();
+    const std::string target = (m_folder / "joined.bin").string();
+    const struct {
+        const char* question;
+        std::string picked;
+        std::string target;  // typed before the run; empty for none
+        int button;
+        std::string log;
+        std::string written;  // the file that the run writes, and its bytes
+        std::string bytes;
+    } cases[] = {
+        {"Stop the split?", source, "", IDC_SPLIT, zandrel::testing::SplitLog(source, {piece}), piece, sourceBytes},
+        {"Stop the merge?", firstPiece, target, IDC_MERGE,
+         zandrel::testing::MergeLog(target, {firstPiece, secondPiece}), target, pieceBytes[0] + pieceBytes[1]},
+    };
+    for (const auto& runCase : cases) {
+        SCOPED_TRACE(runCase.question);
+        m_picker.answers = {runCase.picked};
+        CMessageBoxWatch watch;
+        bool questionOpenAfterTheRun = true;
+        std::string title;
+        std::string log;
+        std::string shownLog;
+        std::string typed;
+        m_script
+            .Then([&](CDialogProbe& main) {
+                if (!runCase.target.empty()) {
+                    main.Focus(IDC_TARGET);
+                    main.Type(runCase.target);
+                }
+                main.Click(runCase.button);
+                questionOpenAfterTheRun = CMessageBoxWatch::IsAnyOpen();
+                title = main.Title();
+                log = MainDialog(main).m_results.Str();
+                shownLog = main.ShownText(IDC_RESULTS);
+                // Once the run has ended, the dialog takes input again.
+                main.Focus(IDC_SIZE);
+                main.Press(CTestKey::SelectAll);
+                main.Type("7");
+                typed = MainDialog(main).m_size.Str();
+                main.Press(CTestKey::Escape);
+            })
+            .DuringJob([](CDialogProbe& main) {
+                // The run waits for this step, so Escape comes before anything the run posts, its end too:
+                // the question opens while the run goes on, and the run ends with it open.
+                main.PressLater(CTestKey::Escape);
+            });
+        RunApplication();
+
+        EXPECT_EQ(watch.Texts(), std::vector<std::string>{runCase.question});
+        EXPECT_EQ(watch.BoxesLeftOpen(), 0) << "the question stayed open after the run had ended";
+        EXPECT_FALSE(questionOpenAfterTheRun);
+        EXPECT_EQ(title, "Zandrel");
+        EXPECT_EQ(log, runCase.log);
+        EXPECT_EQ(shownLog, AsShown(runCase.log));
+        EXPECT_EQ(typed, "7");
+        EXPECT_EQ(ReadFile(runCase.written), runCase.bytes);
     }
 }

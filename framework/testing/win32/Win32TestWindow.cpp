@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace win32test {
 
 namespace {
@@ -149,6 +151,28 @@ std::vector<std::wstring> SystemMenuTexts(void* dialog)
 void ChooseSystemCommand(void* dialog, unsigned command)
 {
     ::SendMessageW(static_cast<HWND>(dialog), WM_SYSCOMMAND, command, 0);
+}
+
+void PostKey(void* dialog, int id, unsigned virtualKey)
+{
+    const HWND window = Window(dialog, id);
+    if (!::PostMessageW(window, WM_KEYDOWN, virtualKey, 1) || !::PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001))
+        std::fprintf(stderr, "Cannot post key %u: error %lu\n", virtualKey, ::GetLastError());
+}
+
+void PostTyping(void* dialog, int id, const std::wstring& text)
+{
+    const HWND window = Window(dialog, id);
+    for (const wchar_t character : text) {
+        if (!::PostMessageW(window, WM_CHAR, character, 1))
+            std::fprintf(stderr, "Cannot post a character: error %lu\n", ::GetLastError());
+    }
+}
+
+void PostSystemCommand(void* dialog, unsigned command)
+{
+    if (!::PostMessageW(static_cast<HWND>(dialog), WM_SYSCOMMAND, command, 0))
+        std::fprintf(stderr, "Cannot post system command %u: error %lu\n", command, ::GetLastError());
 }
 
 }  // namespace win32test

@@ -59,4 +59,11 @@ std::vector<std::wstring> SystemMenuTexts(void* dialog);
 // Carries out a system-menu command as choosing it in the menu does.
 void ChooseSystemCommand(void* dialog, unsigned command);
 
+// Put in the thread's queue behind what is posted there already, for the loop that runs then: a key
+// pressed and released on a control of the dialog (or on the dialog itself with id 0), the characters
+// of the text typed on a control, and a system-menu command chosen.
+void PostKey(void* dialog, int id, unsigned virtualKey);
+void PostTyping(void* dialog, int id, const std::wstring& text);
+void PostSystemCommand(void* dialog, unsigned command);
+
 }  // namespace win32test

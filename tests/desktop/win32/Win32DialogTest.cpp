@@ -1,14 +1,17 @@
 #include "framework/api/Dialog.h"
 #include "framework/api/OpenFileName.h"
 #include "framework/api/WinApp.h"
+#include "framework/platform/Platform.h"
 #include "framework/platform/ScopedServices.h"
 #include "framework/resources/Resources.h"
+#include "framework/testing/win32/Win32MessageBoxWatch.h"
 #include "framework/testing/win32/Win32TestWindow.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopFakes.h"
 #include "tests/framework/ExpectedDialogs.h"
+#include "tests/support/ExpectedLogs.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +56,7 @@ public:
     ~CSteps() override { CDialog::SetModalLoopObserver(m_previous); }
 
     std::deque<std::function<void(CDialog&)>> steps;
+    std::deque<std::function<void(CDialog&)>> jobSteps;  // one for each job that a dialog starts
     std::vector<UINT> opened;
 
     void OnModalLoopStarting(CDialog& dialog) override
@@ -65,6 +69,15 @@ public:
         }
         const auto step = steps.front();
         steps.pop_front();
+        step(dialog);
+    }
+
+    void OnJobStarted(CDialog& dialog) override
+    {
+        if (jobSteps.empty())
+            return;
+        const auto step = jobSteps.front();
+        jobSteps.pop_front();
         step(dialog);
     }
 
@@ -97,6 +110,14 @@ protected:
         });
         AfxGetApp()->InitInstance();
         EXPECT_TRUE(m_steps.steps.empty()) << "steps left that no dialog took";
+    }
+
+    // Puts the system's own message box in place of the fake, for a test that meets the real one.
+    void UseThePlatformsMessageBox()
+    {
+        m_services.reset();
+        m_services.emplace(
+            CPlatformServices{&m_picker, CPlatform::Current().StandardServices().messageBox, &m_helpEngine});
     }
 
     static std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
@@ -312,6 +333,88 @@ TEST_F(Win32DialogTest, ARelativeTargetLandsBesideThePickedPiece)
     std::ifstream joined(pieces / "joined.jpg", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(joined), {}), bytes);
     EXPECT_FALSE(std::filesystem::exists(m_startFolder / "joined.jpg"));
+}
+
+// A run that ends while its stop question is open closes the question as No would: the run's end goes
+// on, the title and the input come back, and the log is the finished run's.
+TEST_F(Win32DialogTest, TheStopQuestionClosesByItselfWhenTheRunEndsWhileItIsOpen)
+{
+    constexpr unsigned kEscape = 0x1B;
+    UseThePlatformsMessageBox();
+    const std::filesystem::path folder = m_folder.Path();
+    const std::string sourceBytes(3000, 's');
+    const std::string pieceBytes[] = {std::string(2048, 'a'), std::string(100, 'b')};
+    std::ofstream(folder / "movie.bin", std::ios::binary) << sourceBytes;
+    std::ofstream(folder / "song.000", std::ios::binary) << pieceBytes[0];
+    std::ofstream(folder / "song.001", std::ios::binary) << pieceBytes[1];
+    const std::string source = Utf8Path(folder / "movie.bin");
+    const std::string piece = Utf8Path(folder / "movie.000");
+    const std::string firstPiece = Utf8Path(folder / "song.000");
+    const std::string secondPiece = Utf8Path(folder / "song.001");
+    const std::string target = Utf8Path(folder / "joined.bin");
+    const struct {
+        const wchar_t* question;
+        std::string picked;
+        std::string target;  // typed before the run; empty for none
+        int button;
+        std::string log;
+        std::string written;  // the file that the run writes, and its bytes
+        std::string bytes;
+    } cases[] = {
+        {L"Stop the split?", source, "", IDC_SPLIT, zandrel::testing::SplitLog(source, {piece}), piece, sourceBytes},
+        {L"Stop the merge?", firstPiece, target, IDC_MERGE,
+         zandrel::testing::MergeLog(target, {firstPiece, secondPiece}), target, pieceBytes[0] + pieceBytes[1]},
+    };
+    for (const auto& runCase : cases) {
+        SCOPED_TRACE(Utf8(runCase.question));
+        m_picker.answers = {runCase.picked};
+        m_steps.opened.clear();
+        std::vector<std::wstring> questions;
+        int questionsLeftOpen = -1;
+        bool questionOpenAfterTheRun = true;
+        std::string title;
+        std::string results;
+        std::wstring sizeTyped;
+        // The run waits for this step, so Escape comes before anything the run posts, its end too: the
+        // question opens while the run goes on, and the run ends with it open.
+        m_steps.jobSteps.push_back([](CDialog& main) { win32test::PostKey(Native(main), 0, kEscape); });
+        m_steps.steps.push_back([&](CDialog& main) {
+            if (!runCase.target.empty())
+                EXPECT_TRUE(win32test::Type(Native(main), IDC_TARGET, win32::ToWide(runCase.target)));
+            {
+                CWin32MessageBoxWatch watch(Native(main));
+                EXPECT_TRUE(watch.IsWatching());
+                EXPECT_TRUE(win32test::Click(Native(main), runCase.button));
+                questions = watch.Texts();
+                questionsLeftOpen = watch.BoxesLeftOpen();
+                questionOpenAfterTheRun = watch.IsAnyOpen();
+            }
+            title = Utf8(win32test::Text(Native(main), 0));
+            results = Utf8(win32test::Text(Native(main), IDC_RESULTS));
+            // Once the run has ended, the dialog's loop lets typing through again: the About box, opened
+            // after the typing, sees what it typed.
+            win32test::PostTyping(Native(main), IDC_SIZE, L"7");
+            win32test::PostSystemCommand(Native(main), IDM_ABOUTBOX);
+            m_steps.steps.push_back([&sizeTyped, &main](CDialog& about) {
+                sizeTyped = win32test::Text(Native(main), IDC_SIZE);
+                EXPECT_TRUE(win32test::Click(Native(about), IDOK));
+                win32test::PostKey(Native(main), 0, kEscape);
+            });
+        });
+        AfxGetApp()->InitInstance();
+
+        EXPECT_TRUE(m_steps.steps.empty()) << "steps left that no dialog took";
+        EXPECT_TRUE(m_steps.jobSteps.empty()) << "no run started";
+        EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
+        EXPECT_EQ(questions, std::vector<std::wstring>{runCase.question});
+        EXPECT_EQ(questionsLeftOpen, 0) << "the question stayed open after the run had ended";
+        EXPECT_FALSE(questionOpenAfterTheRun);
+        EXPECT_EQ(title, "Zandrel");
+        EXPECT_EQ(results, runCase.log);
+        EXPECT_NE(sizeTyped.find(L'7'), std::wstring::npos) << Utf8(sizeTyped);
+        std::ifstream written(std::filesystem::path(win32::ToWide(runCase.written)), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), runCase.bytes);
+    }
 }
 
 }  // namespace
