@@ -81,8 +81,19 @@ enum class OutputCreation { Created, Failed, IsAnInput, IsAFolder, IsNoRegularFi
 void SplitPath(const std::string& path, std::string& folderPath, std::string& name);
 
 // Whether the system can hold a file of this name in a folder: the piece counter can step into
-// characters that a name may not hold.
+// characters that a name may not hold, and some names stand for devices.
 bool IsUsableFileName(const std::string& name);
+
+// Whether the name is one the system keeps for a device in every folder (Windows' CON, NUL, COM1, ...,
+// with any extension): a file of that name could not be removed by the user's own tools.
+bool IsDeviceName(const std::string& name);
+
+// The name as the system takes a name typed in a path: on Windows without its final dots and spaces.
+std::string TakeFileNameAsTyped(const std::string& name);
+
+// How many characters of a path its root takes, which no file or folder name is part of: a drive, the
+// "\\?\" or "\\.\" prefix and what it names, a network server and share; none on POSIX systems.
+std::size_t PathRootLength(const std::string& path);
 
 // Opens a folder, "" meaning the current one; returns false when it does not open.
 bool OpenFolder(const std::string& folderPath, CFolder& folder);

@@ -213,6 +213,10 @@ bool CMergeRun::CreateTarget()
     }
     std::string folderPath;
     SplitPath(m_targetPath, folderPath, m_targetFileName);
+    m_targetFileName = TakeFileNameAsTyped(m_targetFileName);
+    if (IsDeviceName(m_targetFileName))
+        return m_log.Fail(messages::kErrorOpeningOutput,
+                          {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonDeviceName});
     if (!IsUsableFileName(m_targetFileName))
         return m_log.Fail(messages::kErrorOpeningOutput,
                           {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});

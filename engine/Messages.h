@@ -34,6 +34,7 @@ inline constexpr char kReasonNotARegularFile[] = "Not a regular file";
 inline constexpr char kReasonIsAnInput[] = "Is a file this run reads";
 inline constexpr char kReasonIsTheTarget[] = "Is the file being written";
 inline constexpr char kReasonNotAFileName[] = "Not a file name";
+inline constexpr char kReasonDeviceName[] = "A name the system keeps for a device";
 inline constexpr char kReasonChanged[] = "The file changed while it was read";
 inline constexpr char kReasonNoDigests[] = "SHA-256 digests are not available: libcrypto cannot be loaded";
 inline constexpr char kReasonChecksumFileTooLong[] = "Longer than any checksum file a split writes";

@@ -1,5 +1,7 @@
 #include "engine/PieceName.h"
 
+#include "engine/FileAccess.h"
+
 namespace zandrel {
 
 namespace {
@@ -26,7 +28,8 @@ bool CanRaiseHundreds(char place)
 
 std::string MakeFirstPieceName(const std::string& sourcePath)
 {
-    const auto dot = sourcePath.find('.');
+    // A "." of the path's root, as in "\\.\C:\" or "\\server.lan\share\", is no part of a name.
+    const auto dot = sourcePath.find('.', PathRootLength(sourcePath));
     std::string pieceName = dot == std::string::npos ? sourcePath + "." : sourcePath.substr(0, dot + 1);
     pieceName += "000";
     return pieceName;

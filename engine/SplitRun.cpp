@@ -92,6 +92,10 @@ bool CSplitRun::Run()
                           {FailedAction::OpeningForWriting, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()),
                            messages::kReasonNoDigests});
 
+    // Every piece shares the first one's stem, which alone makes a name a device's.
+    if (IsDeviceName(m_firstPiece.FileName()))
+        return m_log.Fail(messages::kErrorOpeningOutput,
+                          {FailedAction::OpeningForWriting, m_firstPiece.Path(), messages::kReasonDeviceName});
     const std::uint64_t pieceCount = CountPieces();
     if (!m_firstPiece.HasNamesFor(pieceCount))
         return m_log.Fail(messages::kErrorTooManyPieces,

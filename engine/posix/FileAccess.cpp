@@ -201,6 +201,21 @@ bool IsUsableFileName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+bool IsDeviceName(const std::string&)
+{
+    return false;
+}
+
+std::string TakeFileNameAsTyped(const std::string& name)
+{
+    return name;
+}
+
+std::size_t PathRootLength(const std::string&)
+{
+    return 0;
+}
+
 bool OpenFolder(const std::string& folderPath, CFolder& folder)
 {
     // Opened for reading, not only as a path: the run lists it and syncs its file system through it. A

@@ -21,7 +21,7 @@
 namespace zandrel::testing {
 namespace {
 
-// The system's words for a name that is not there, and for a folder on the way that is not there.
+// The system's words for a name that is not there, be it the file's or that of the folder it would be in.
 std::string MissingFileReason()
 {
 #ifdef _WIN32
@@ -31,14 +31,6 @@ std::string MissingFileReason()
 #endif
 }
 
-std::string MissingFolderReason()
-{
-#ifdef _WIN32
-    return DescribeSystemError(ERROR_PATH_NOT_FOUND);
-#else
-    return std::strerror(ENOENT);
-#endif
-}
 
 // One failed run in a folder holding part.000 (1024 bytes), part.001 (10 bytes) and the folder sub.
 struct FailureCase {
@@ -56,7 +48,7 @@ const FailureCase kFailureCases[] = {
     {"MissingSource", true, "missing.doc", "", FailedAction::OpeningForReading, "missing.doc", MissingFileReason,
      kErrorOpeningInput},
     {"SourceInMissingFolder", true, "none/report.doc", "", FailedAction::OpeningForReading, "none/report.doc",
-     MissingFolderReason, kErrorOpeningInput},
+     MissingFileReason, kErrorOpeningInput},
     {"FolderAsSource", true, "sub", "", FailedAction::OpeningForReading, "sub", [] { return std::string("Is a folder"); },
      kErrorOpeningInput},
     {"PieceIsTheSource", true, "part.000", "", FailedAction::OpeningForWriting, "part.000",
@@ -64,7 +56,7 @@ const FailureCase kFailureCases[] = {
     {"MissingPiece", false, "other.000", "joined", FailedAction::OpeningForReading, "other.000", MissingFileReason,
      kErrorOpeningInput},
     {"TargetInMissingFolder", false, "part.000", "none/joined", FailedAction::OpeningForWriting, "none/joined",
-     MissingFolderReason, kErrorOpeningOutput},
+     MissingFileReason, kErrorOpeningOutput},
     {"FolderAsTarget", false, "part.000", "sub", FailedAction::OpeningForWriting, "sub",
      [] { return std::string("Is a folder"); }, kErrorOpeningOutput},
     {"TargetIsAPiece", false, "part.000", "part.001", FailedAction::OpeningForWriting, "part.001",

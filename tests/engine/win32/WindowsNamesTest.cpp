@@ -1,0 +1,135 @@
+#include "engine/FileAccess.h"
+#include "engine/MergeRun.h"
+#include "engine/PieceName.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExpectedLogs.h"
+#include "tests/support/TestBytes.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+// Names as Windows takes them: those it keeps for devices, final dots and spaces, and the roots of
+// paths, whose "." belongs to no name.
+
+namespace zandrel::testing {
+namespace {
+
+constexpr char kDeviceReason[] = "A name the system keeps for a device";
+
+class WindowsNamesTest : public CTemporaryDirectory {
+protected:
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+class WindowsDeviceNameTest : public WindowsNamesTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowsDeviceNameTest, ATargetNamedForADeviceIsRefusedBeforeAnythingIsWritten)
+{
+    WriteFile(PathOf("report.000"), MakeBytes(100, 1));
+    const std::set<std::string> before = Names();
+    const std::string target = PathOf(GetParam());
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("report.000"), target, log));
+    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + CannotOpenForWriting(target, kDeviceReason) + kErrorOpeningOutput);
+    EXPECT_EQ(Names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsDeviceNameTest,
+                         ::testing::Values("NUL", "CON", "aux", "Prn", "COM1", "com0", "LPT1.x", "con.bin", "NUL ",
+                                           "nul.", "CONIN$", "conout$.txt", "COM\xC2\xB9"));
+
+TEST_F(WindowsNamesTest, PiecesOfASourceNamedForADeviceAreRefusedBeforeAnyIsWritten)
+{
+    // Only the "\\?\" form reaches such a name, as another program may have used it.
+    const std::wstring source = L"\\\\?\\" + std::filesystem::path(PathOf("aux.txt")).make_preferred().wstring();
+    const HANDLE file = ::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(file, "bytes", 5, &written, nullptr));
+    ::CloseHandle(file);
+
+    CTextResultsLog log;
+    EXPECT_FALSE(SplitFile(PathOf("aux.txt"), 1024, log));
+    EXPECT_EQ(log.Text(), SplitLogStart(PathOf("aux.txt"), {}) +
+                              CannotOpenForWriting(PathOf("aux.000"), kDeviceReason) + kErrorOpeningOutput);
+    EXPECT_EQ(Names(), (std::set<std::string>{"aux.txt"}));
+    ::DeleteFileW(source.c_str());
+}
+
+TEST_F(WindowsNamesTest, ATargetWithFinalDotsOrSpacesIsMadeAsWindowsMakesIt)
+{
+    const std::string bytes = MakeBytes(3000, 2);
+    WriteFile(PathOf("report.doc"), bytes);
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(PathOf("report.doc"), 1024, splitLog)) << splitLog.Text();
+    for (const char* typed : {"out.", "spaced . .", "dots..."}) {
+        SCOPED_TRACE(typed);
+        CTextResultsLog log;
+        EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf(typed), log)) << log.Text();
+        std::string made = typed;
+        made.erase(made.find_last_not_of(". ") + 1);
+        EXPECT_TRUE(ReadFile(PathOf(made)) == bytes);
+    }
+}
+
+// A path and the first piece name of a file at it: the root's "." is no "." of a name.
+struct RootCase {
+    const char* name;
+    std::string source;
+    std::string firstPiece;
+};
+
+const RootCase kRootCases[] = {
+    {"Drive", "C:\\data\\a.bin", "C:\\data\\a.000"},
+    {"DriveRelative", "C:a.b", "C:a.000"},
+    {"DevicePrefix", "\\\\.\\C:\\data\\a.bin", "\\\\.\\C:\\data\\a.000"},
+    {"LongPathPrefix", "\\\\?\\C:\\data\\a.bin", "\\\\?\\C:\\data\\a.000"},
+    {"ServerWithADot", "\\\\files.lan\\share\\a.bin", "\\\\files.lan\\share\\a.000"},
+    {"ShareWithADot", "\\\\files\\share.2\\a.bin", "\\\\files\\share.2\\a.000"},
+    {"PrefixedServer", "\\\\?\\UNC\\files.lan\\share\\a.bin", "\\\\?\\UNC\\files.lan\\share\\a.000"},
+    {"FolderWithADot", "\\\\.\\C:\\v1.2\\a.bin", "\\\\.\\C:\\v1.000"},
+    {"NoDotAfterTheRoot", "\\\\.\\C:\\data\\readme", "\\\\.\\C:\\data\\readme.000"},
+};
+
+void PrintTo(const RootCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class WindowsRootTest : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(WindowsRootTest, TheFirstDotIsLookedForAfterThePathsRoot)
+{
+    EXPECT_EQ(MakeFirstPieceName(GetParam().source), GetParam().firstPiece);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsRootTest, ::testing::ValuesIn(kRootCases), kCaseName);
+
+TEST_F(WindowsNamesTest, AFileNamedInTheDeviceNamespaceIsCutBesideItself)
+{
+    const std::string bytes = MakeBytes(3000, 3);
+    WriteFile(PathOf("movie.mkv"), bytes);
+    const std::string source = "\\\\.\\" + PathOf("movie.mkv");
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, 1024, splitLog)) << splitLog.Text();
+    EXPECT_EQ(Names(), (std::set<std::string>{"movie.000", "movie.001", "movie.002", "movie.mkv"}));
+
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles("\\\\.\\" + PathOf("movie.000"), PathOf("joined.mkv"), mergeLog)) << mergeLog.Text();
+    EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes);
+}
+
+}  // namespace
+}  // namespace zandrel::testing
