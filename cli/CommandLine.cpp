@@ -60,6 +60,7 @@ std::string ToTerminalText(const std::string& logText)
 
 int CCommandLine::Run(int argc, char** argv)
 {
+    m_closedStreams = HoldClosedStandardStreams();
     CLI::App app("Splits a file into numbered pieces (report.doc gives report.000, report.001, ...) and "
                  "joins them back.",
                  "zandrel-cli");
@@ -115,6 +116,15 @@ int CCommandLine::Run(int argc, char** argv)
     if (!mistake.empty()) {
         std::fprintf(stderr, "zandrel-cli: %s\n\n%s", mistake.c_str(), app.help().c_str());
         return kExitUsage;
+    }
+    // A stream the shell closed is none to read or write, whatever stands in for it.
+    if (split->parsed() && m_sourcePath == "-" && m_closedStreams.input) {
+        std::fprintf(stderr, "zandrel-cli: cannot open '-' for reading: %s\n", std::strerror(EBADF));
+        return kExitRunFailed;
+    }
+    if (WritesStandardOutput() && m_closedStreams.output) {
+        std::fprintf(stderr, "zandrel-cli: cannot open '-' for writing: %s\n", std::strerror(EBADF));
+        return kExitRunFailed;
     }
 
     const CStopSignals stopSignals;
@@ -174,13 +184,13 @@ int CCommandLine::ReportRun(const CTextResultsLog& log, bool succeeded) const
     const bool toStandardError = m_quiet || WritesStandardOutput();
     std::FILE* stream = toStandardError ? stderr : stdout;
     const std::string text = ToTerminalText(log.Text());
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
+    if (!WriteStreamText(stream, text)) {
         std::fprintf(stderr, "zandrel-cli: cannot write the results log to %s: %s\n",
                      toStandardError ? "standard error" : "standard output", std::strerror(errno));
         return kExitRunFailed;
     }
     if (!report.empty())
-        std::fputs(report.c_str(), stderr);
+        WriteStreamText(stderr, report);
     return status;
 }
 

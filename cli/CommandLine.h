@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/StandardStreams.h"
+
 #include <cstdint>
 #include <string>
 
@@ -31,6 +33,7 @@ private:
     // Whether the joined bytes go to standard output, and so the log to standard error.
     bool WritesStandardOutput() const { return m_targetPath == "-"; }
 
+    CClosedStreams m_closedStreams;
     bool m_quiet = false;
     bool m_noSync = false;
     bool m_writeChecksums = false;

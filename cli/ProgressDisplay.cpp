@@ -1,5 +1,6 @@
 #include "cli/ProgressDisplay.h"
 
+#include "cli/StandardStreams.h"
 #include "cli/StopSignals.h"
 #include "engine/ProgressText.h"
 
@@ -27,8 +28,7 @@ void CProgressDisplay::OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTo
                              CProgressText::Percent(bytesDone, bytesTotal) + "), " +
                              CProgressText::Rate(bytesDone, m_progress.SecondsAt(now)) + "\033[K";
     // The line is only a courtesy to the user; a terminal that refuses it costs the run nothing.
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    WriteStreamText(stderr, line);
 }
 
 bool CProgressDisplay::IsCancelRequested() const

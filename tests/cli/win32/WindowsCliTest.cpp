@@ -123,14 +123,31 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {"MissingSource", {"split", "missing.doc"}, 1, "Error opening input file..\r\n", ""},
-    {"MissingPiece", {"merge", "--target", "joined.bin", "other.000"}, 1, "Error opening input file..\r\n", ""},
+    {"MissingSource",
+     {"split", "missing.doc"},
+     1,
+     "Error opening input file..\r\n",
+     "\\missing.doc' for reading: "},
+    {"MissingPiece",
+     {"merge", "--target", "joined.bin", "other.000"},
+     1,
+     "Error opening input file..\r\n",
+     "\\other.000' for reading: "},
     {"TargetInMissingFolder",
      {"merge", "--target", "no\\joined.bin", "part.000"},
      1,
      "Error opening output file..\r\n",
-     ""},
-    {"PieceIsSource", {"split", "part.000"}, 1, "Error output file is an input file..\r\n", ""},
+     "zandrel-cli: cannot open 'no\\joined.bin' for writing: "},
+    {"TargetNamedForADevice",
+     {"merge", "--target", "NUL", "part.000"},
+     1,
+     "Error opening output file..\r\n",
+     "zandrel-cli: cannot open 'NUL' for writing: A name the system keeps for a device"},
+    {"PieceIsSource",
+     {"split", "part.000"},
+     1,
+     "Error output file is an input file..\r\n",
+     "\\part.000' for writing: Is a file this run reads"},
     {"SizeNotANumber", {"split", "--size", "abc", "part.000"}, 2, "", "--size"},
     {"NoCommand", {}, 2, "", "subcommand is required"},
 };
@@ -156,6 +173,19 @@ TEST_P(WindowsCliFailureTest, ExitStatusAndMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, WindowsCliFailureTest, ::testing::ValuesIn(kFailureCases), kCaseName);
+
+TEST_F(WindowsCliTest, AJoinToStandardOutputGivesTheBytesAndLogsToStandardError)
+{
+    const std::string source = MakeBytes(5000, 4);
+    WriteBytes(Work() / "report.doc", source);
+    ASSERT_EQ(Cli({"split", "--size", "2", "report.doc"}).status, 0);
+
+    const CliResult merge = Cli({"merge", "--target", "-", "report.000"});
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_TRUE(merge.out == source);
+    EXPECT_NE(merge.err.find("Merging file: -"), std::string::npos) << merge.err;
+    EXPECT_NE(merge.err.find("File merge successful!"), std::string::npos) << merge.err;
+}
 
 }  // namespace
 }  // namespace zandrel::testing

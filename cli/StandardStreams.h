@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace zandrel {
+
+// Which of the standard streams the process was started without.
+struct CClosedStreams {
+    bool input = false;
+    bool output = false;
+};
+
+// Puts a stand-in on every standard stream the process was started without, so that no file a run opens
+// takes its place and gets the log or the joined bytes; tells which were closed.
+CClosedStreams HoldClosedStandardStreams();
+
+// Writes UTF-8 text to standard output or standard error and flushes it: to a Windows console as the
+// characters the console shows, to anything else as the bytes; returns false when it is not all written.
+bool WriteStreamText(std::FILE* stream, std::string_view text);
+
+}  // namespace zandrel
