@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     clang-14 libclang-rt-14-dev
-    qt6-base-dev libgl-dev
+    qt6-base-dev qt6-svg-dev libgl-dev
     libgtest-dev libcli11-dev libssl-dev
     fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick xdotool openbox libx11-dev
-    dpkg-dev file librsvg2-bin desktop-file-utils appstream groff-base dosfstools fusefat
+    dpkg-dev file librsvg2-bin desktop-file-utils appstream groff-base dosfstools fusefat lintian devscripts
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
 )
 

@@ -57,6 +57,25 @@ cmake --build "$build" --target package >"$work/package.log" 2>&1 || {
 package=$(realpath "$build/zandrel_${version}_amd64.deb")
 [ -f "$package" ] || fail "CPack made no $package"
 
+# The completion file does nothing without bash's completion framework; the icon needs Qt's SVG module.
+recommends=$(dpkg-deb -f "$package" Recommends)
+[[ ", $recommends," == *", bash-completion,"* ]] || fail "$package does not recommend bash-completion (Recommends: $recommends)"
+depends=$(dpkg-deb -f "$package" Depends)
+[[ ", $depends" == *", libqt6svg6 "* || ", $depends," == *", libqt6svg6,"* ]] ||
+    fail "$package does not depend on libqt6svg6 (Depends: $depends)"
+
+# lintian at every level, pedantic and experimental included, over what the package's own overrides
+# (packaging/zandrel.lintian-overrides) leave. Tags that are not ours to fix would be listed here, each
+# with the reason; there are none today.
+not_ours=()
+lintian --pedantic --display-info --display-experimental --fail-on none "$package" >"$work/lintian.log" 2>&1 ||
+    fail "lintian could not check $package: $(cat "$work/lintian.log")"
+found=$(grep -E '^[EWIPX]: ' "$work/lintian.log" || true)
+for tag in "${not_ours[@]}"; do
+    found=$(grep -vF ": $tag" <<<"$found" || true)
+done
+[ -z "$found" ] || fail "lintian reports of $package:"$'\n'"$found"
+
 if installed; then
     echo "Removing the zandrel package that an earlier run left installed"
     remove_package
@@ -75,6 +94,10 @@ diff <(sort "$work/listed") <(dpkg -L zandrel | grep -v '^/\.$' | sort) >/dev/nu
     fail "dpkg -L zandrel lists other files than $package holds"
 
 echo "Installed $package; trying the installed programs"
+# Debian's hardening as dpkg-buildflags gives it: PIE, stack protector, fortified calls, relro and bind
+# now. Control-flow protection is not among the flags of this Debian release.
+hardening-check --nocfprotection /usr/bin/zandrel /usr/bin/zandrel-cli >"$work/hardening.log" 2>&1 ||
+    fail "the installed programs lack hardening:"$'\n'"$(cat "$work/hardening.log")"
 [ "$(/usr/bin/zandrel-cli --version)" = "zandrel-cli $version" ] || fail "/usr/bin/zandrel-cli --version does not print $version"
 
 mkdir "$work/data"

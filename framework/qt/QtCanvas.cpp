@@ -9,7 +9,8 @@
 
 void CQtCanvas::DrawIcon(int x, int y, const CIconResource* icon)
 {
-    const QPixmap image = CQtIcons::Image(icon, CPlatform::Current().GetSystemMetrics(SM_CXICON));
+    const QPixmap image = CQtIcons::Image(icon, CPlatform::Current().GetSystemMetrics(SM_CXICON),
+                                          m_painter.device()->devicePixelRatioF());
     if (!image.isNull())
         m_painter.drawPixmap(x, y, image);
 }
