@@ -470,6 +470,28 @@ TEST_F(CliTest, AJoinDownAPipeGivesTheSourceBack)
     EXPECT_TRUE(ReadFile(Work() / "piped.bin") == bytes);
 }
 
+TEST_F(CliTest, AStandardStreamTheShellClosedIsNeitherReadNorWrittenThroughAFileOfTheRun)
+{
+    WriteFile(Work() / "report.doc", MakeBytes(3000, 7));
+    ASSERT_EQ(Cli({"split", "--size", "1", "report.doc"}).status, 0);
+    const std::string run = "cd '" + Work().string() + "' && '" + ZANDREL_CLI_PATH + "' ";
+    const struct {
+        const char* name;
+        std::string command;
+    } cases[] = {
+        {"input", run + "split --name closed.bin - <&- 2>closed.err"},
+        {"output", run + "merge --target - report.000 >&- 2>closed.err"},
+    };
+    for (const auto& closed : cases) {
+        SCOPED_TRACE(closed.name);
+        const int status = std::system(closed.command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(ReadFile(Work() / "closed.err").find("Bad file descriptor"), std::string::npos);
+        EXPECT_FALSE(fs::exists(Work() / "closed.000"));
+    }
+}
+
 TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
 {
     const CliResult result = Cli({"--help"});
