@@ -33,6 +33,7 @@ inline constexpr char kReasonIsAFolder[] = "Is a folder";
 inline constexpr char kReasonNotARegularFile[] = "Not a regular file";
 inline constexpr char kReasonIsAnInput[] = "Is a file this run reads";
 inline constexpr char kReasonIsTheTarget[] = "Is the file being written";
+inline constexpr char kReasonIsAPieceOfTheRun[] = "Is a piece this run wrote";
 inline constexpr char kReasonNotAFileName[] = "Not a file name";
 inline constexpr char kReasonDeviceName[] = "A name the system keeps for a device";
 inline constexpr char kReasonChanged[] = "The file changed while it was read";

@@ -83,10 +83,10 @@ bool CRunLog::FailOpening(InputOpening opening, const std::string& path)
     return Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, path, reason});
 }
 
-bool CRunLog::FailCreation(OutputCreation creation, const std::string& path)
+bool CRunLog::FailCreation(OutputCreation creation, const std::string& path, const char* isAnInput)
 {
     if (creation == OutputCreation::IsAnInput)
-        return Fail(messages::kErrorOutputIsInput, {FailedAction::OpeningForWriting, path, messages::kReasonIsAnInput});
+        return Fail(messages::kErrorOutputIsInput, {FailedAction::OpeningForWriting, path, isAnInput ? isAnInput : messages::kReasonIsAnInput});
     std::string reason;
     if (creation == OutputCreation::IsAFolder)
         reason = messages::kReasonIsAFolder;

@@ -48,6 +48,7 @@ private:
     std::uint64_t CountPieces() const;
     bool FindSourceAmongPieceNames(std::uint64_t pieceCount, std::string& pieceName);
     bool IsSourceTheChecksumFile() const;
+    const char* ReasonForAFileOfTheRun(const std::string& fileName) const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
     bool WriteChecksumFile();
@@ -203,6 +204,16 @@ bool CSplitRun::IsSourceTheChecksumFile() const
     return kind != FileKind::Missing && identity == m_source.identity;
 }
 
+// Why an output name that reaches a file of the run may not be written: the source is read, a piece
+// was written by this very run.
+const char* CSplitRun::ReasonForAFileOfTheRun(const std::string& fileName) const
+{
+    CFileIdentity identity;
+    if (FindFileKind(m_piecesFolder, fileName, identity) != FileKind::Missing && identity == m_source.identity)
+        return messages::kReasonIsAnInput;
+    return messages::kReasonIsAPieceOfTheRun;
+}
+
 bool CSplitRun::WritePieces()
 {
     CByteCopier copier(static_cast<std::uint64_t>(m_source.length), m_settings.monitor, m_settings.syncToDisk);
@@ -243,7 +254,7 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_piece.FileName(), m_filesOfTheRun, m_source.permissions, piece);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, m_piece.Path());
+        return m_log.FailCreation(creation, m_piece.Path(), ReasonForAFileOfTheRun(m_piece.FileName()));
     m_filesOfTheRun.push_back(piece.identity);
 
     copier.StartOutput(piece);
@@ -269,7 +280,7 @@ bool CSplitRun::WriteChecksumFile()
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), m_filesOfTheRun, m_source.permissions, file);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, path);
+        return m_log.FailCreation(creation, path, ReasonForAFileOfTheRun(m_firstPiece.ChecksumFileName()));
     if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
         return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path);
     m_log.AddNaming(messages::kWritingPiece, path, messages::kNameEnd);

@@ -213,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Checksum, ChecksumFormTest, ::testing::ValuesIn(kFormCa
 struct UnusableCase {
     const char* name;
     std::function<void(ChecksumTest& test)> arrange;
+    const char* reason;  // why the merge cannot use it
 };
 
 void PrintTo(const UnusableCase& testCase, std::ostream* stream)
@@ -224,16 +225,19 @@ const UnusableCase kUnusableCases[] = {
     {"LineOfAnotherFormat",
      [](ChecksumTest& test) {
          WriteFile(test.PathOf("movie.sha256"), ReadFile(test.PathOf("movie.sha256")) + "not a digest  movie.004\n");
-     }},
+     },
+     "A line is not in the format of sha256sum"},
     {"DigestOfAnotherKind",
      [](ChecksumTest& test) {
          WriteFile(test.PathOf("movie.sha256"), "d41d8cd98f00b204e9800998ecf8427e  movie.000\n");
-     }},
+     },
+     "A line is not in the format of sha256sum"},
     {"LongerThanAnySeriesNeeds",
      [](ChecksumTest& test) {
          WriteFile(test.PathOf("movie.sha256"),
                    ReadFile(test.PathOf("movie.sha256")) + std::string(17 * 1024 * 1024, '#'));
-     }},
+     },
+     "Longer than any checksum file a split writes"},
 };
 
 class ChecksumUnusableTest : public ChecksumTest, public ::testing::WithParamInterface<UnusableCase> {};
@@ -244,7 +248,7 @@ TEST_P(ChecksumUnusableTest, AChecksumFileThatCannotBeUsedEndsTheMergeBeforeTheT
     GetParam().arrange(*this);
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
-    EXPECT_EQ(log.Text(), UnusableChecksumLog(PathOf("joined.mkv"), PathOf("movie.sha256")));
+    EXPECT_EQ(log.Text(), UnusableChecksumLog(PathOf("joined.mkv"), PathOf("movie.sha256"), GetParam().reason));
     EXPECT_FALSE(Exists(PathOf("joined.mkv")));
 }
 
@@ -281,7 +285,9 @@ TEST_F(ChecksumTest, ASourceNamedLikeTheChecksumFileIsRefusedBeforeThePieces)
     settings.writeChecksums = true;
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(PathOf("notes.sha256"), 1 * 1024, log, settings));
-    EXPECT_EQ(log.Text(), SplitLogStart(PathOf("notes.sha256"), {}) + "Error output file is an input file..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(PathOf("notes.sha256"), {}) +
+                              CannotOpenForWriting(PathOf("notes.sha256"), "Is a file this run reads") +
+                              "Error output file is an input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("notes.000")));
 }
 

@@ -81,13 +81,17 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
 
     CTextResultsLog splitLog;
     EXPECT_FALSE(SplitFile(source, 1024 * 1024, splitLog));
-    EXPECT_TRUE(splitLog.Text().ends_with(std::string("\u00BB\r\n") + kErrorWritingOutput)) << splitLog.Text();
+    // The pieces' write-back fails for the file system as a whole, which the folder they went to stands for.
+    EXPECT_TRUE(splitLog.Text().ends_with(std::string("\u00BB\r\n") +
+                                          ErrorWriting(PathOf("volume"), "Input/output error") + kErrorWritingOutput))
+        << splitLog.Text();
 
     const std::string piece = PathOf("piece.000");
     WriteFile(piece, MakeBytes(7 * 1024 * 1024));
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + NoMoreInput() + kErrorWritingOutput);
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + NoMoreInput() +
+                                   ErrorWriting(OnVolume("joined"), "No space left on device") + kErrorWritingOutput);
 }
 
 TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)

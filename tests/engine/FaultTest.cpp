@@ -28,12 +28,14 @@ TEST_F(FaultTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIsCreated)
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     CTextResultsLog splitLog;
     EXPECT_FALSE(SplitFile(folder, 1400 * 1024, splitLog));
-    EXPECT_EQ(splitLog.Text(), SplitLogStart(folder, {}) + "Error opening input file..\r\n");
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(folder, {}) + CannotOpenForReading(folder, "Is a folder") +
+                                   "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("folder.000")));
 
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(folder, PathOf("joined"), mergeLog));
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) + "Error opening input file..\r\n");
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) + CannotOpenForReading(folder, "Is a folder") +
+                                   "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
 
@@ -49,9 +51,11 @@ TEST_F(FaultTest, AFileSizeLimitIsAWriteErrorNotASuccess)
         EXPECT_FALSE(SplitFile(source, 8 * 1024, splitLog));
         EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), mergeLog));
     }
-    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + "Error writing output file..\r\n");
-    EXPECT_EQ(mergeLog.Text(),
-              MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + "Error writing output file..\r\n");
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + ErrorWriting(PathOf("data.000"), "File too large") +
+                                   "Error writing output file..\r\n");
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
+                                   ErrorWriting(PathOf("joined"), "File too large") +
+                                   "Error writing output file..\r\n");
 }
 
 struct SourceAsPieceCase {
@@ -89,7 +93,10 @@ TEST_P(FaultSourceAsPieceTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnything
     }
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + kOutputIsInput);
+    // The name that reaches the source is the one refused.
+    const std::string refused = testCase.link.empty() ? source : PathOf(testCase.link);
+    EXPECT_EQ(log.Text(),
+              SplitLogStart(source, {}) + CannotOpenForWriting(refused, "Is a file this run reads") + kOutputIsInput);
     EXPECT_TRUE(ReadFile(source) == bytes) << "the source lost bytes";
     if (!testCase.firstPiece.empty()) {
         EXPECT_FALSE(Exists(PathOf(testCase.firstPiece)));
@@ -127,7 +134,8 @@ TEST_P(FaultTargetAsPieceTest, AMergeTargetThatIsAPieceToBeReadIsRefusedBeforeIt
     ASSERT_EQ(::symlink(PathOf("report.002").c_str(), PathOf("link-to-002").c_str()), 0);
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(PathOf("report.001"), PathOf(target), log));
-    EXPECT_EQ(log.Text(), MergeLogStart(PathOf(target), {}) + kOutputIsInput);
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf(target), {}) +
+                              CannotOpenForWriting(PathOf(target), "Is a file this run reads") + kOutputIsInput);
     for (const char* counter : {"000", "001", "002"})
         EXPECT_TRUE(ReadFile(PathOf(std::string("report.") + counter)) == MakeBytes(1000, counter[2]));
 }

@@ -61,6 +61,7 @@ struct SeriesGapCase {
     std::function<void(HostileRunTest&)> arrange;
     bool removeWhileRunning;
     bool succeeds;
+    const char* reason;  // why "report.001" does not open, where the merge fails
 };
 
 void PrintTo(const SeriesGapCase& testCase, std::ostream* stream)
@@ -69,10 +70,11 @@ void PrintTo(const SeriesGapCase& testCase, std::ostream* stream)
 }
 
 const SeriesGapCase kSeriesGapCases[] = {
-    {"PieceThatExistsButNeverOpens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false},
-    {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest&) {}, true, false},
+    {"PieceThatExistsButNeverOpens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false,
+     "Not a regular file"},
+    {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest&) {}, true, false, "No such file or directory"},
     {"FolderBearingTheName", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false,
-     true},
+     true, ""},
 };
 
 class HostileSeriesGapTest : public HostileRunTest, public ::testing::WithParamInterface<SeriesGapCase> {};
@@ -95,7 +97,8 @@ TEST_P(HostileSeriesGapTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDo
     if (testCase.succeeds) {
         EXPECT_EQ(log.Text(), MergeLog(target, {PathOf("report.000")}));
     } else {
-        EXPECT_EQ(log.Text(), MergeLogStart(target, {PathOf("report.000")}) + kErrorOpeningInput);
+        EXPECT_EQ(log.Text(), MergeLogStart(target, {PathOf("report.000")}) +
+                                  CannotOpenForReading(PathOf("report.001"), testCase.reason) + kErrorOpeningInput);
     }
 }
 
@@ -114,6 +117,7 @@ TEST_F(HostileRunTest, ATargetPastTheEndOfASeriesCutShortByAFolderMayBeReplaced)
 struct OddOutputCase {
     const char* name;
     std::function<void(HostileRunTest&, const std::string& name)> arrange;
+    const char* reason;  // why it is refused
 };
 
 void PrintTo(const OddOutputCase& testCase, std::ostream* stream)
@@ -122,11 +126,13 @@ void PrintTo(const OddOutputCase& testCase, std::ostream* stream)
 }
 
 const OddOutputCase kOddOutputCases[] = {
-    {"NamedPipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); }},
-    {"Socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }},
-    {"Device",
-     [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); }},
-    {"Folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); }},
+    {"NamedPipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); },
+     "Not a regular file"},
+    {"Socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }, "Not a regular file"},
+    {"Device", [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); },
+     "Not a regular file"},
+    {"Folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); },
+     "Is a folder"},
 };
 
 class HostileOddOutputTest : public HostileRunTest, public ::testing::WithParamInterface<OddOutputCase> {};
@@ -139,12 +145,14 @@ TEST_P(HostileOddOutputTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
     testCase.arrange(*this, "data.001");
     CTextResultsLog splitLog;
     EXPECT_FALSE(SplitFile(source, 2 * 1024, splitLog));
-    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) + kErrorOpeningOutput);
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) +
+                                   CannotOpenForWriting(PathOf("data.001"), testCase.reason) + kErrorOpeningOutput);
 
     testCase.arrange(*this, "joined");
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog));
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) + kErrorOpeningOutput);
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) +
+                                   CannotOpenForWriting(PathOf("joined"), testCase.reason) + kErrorOpeningOutput);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileRun, HostileOddOutputTest, ::testing::ValuesIn(kOddOutputCases), kCaseName);
@@ -227,7 +235,9 @@ TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
         settings.monitor = &monitor;
         CTextResultsLog log;
         EXPECT_FALSE(SplitFile(source, 4096 * 1024, log, settings));
-        EXPECT_TRUE(log.Text().ends_with("\u00BB\r\n" + std::string(kErrorReadingInput))) << log.Text();
+        EXPECT_TRUE(log.Text().ends_with("\u00BB\r\n" + ErrorReading(source, "The file changed while it was read") +
+                                         kErrorReadingInput))
+            << log.Text();
         WriteFile(source, MakeBytes(20 * 1024 * 1024));
     }
 }

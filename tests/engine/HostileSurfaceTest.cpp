@@ -95,7 +95,8 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log));
     EXPECT_FALSE(breaker.Finish()) << "the merge waited on the pipe";
-    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + kErrorOpeningInput);
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
+                              CannotOpenForReading(PathOf("report.001"), "Not a regular file") + kErrorOpeningInput);
 
     ASSERT_EQ(::unlink(PathOf("report.001").c_str()), 0);
     ASSERT_EQ(::unlink(PathOf("joined").c_str()), 0);
@@ -104,7 +105,7 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
     CTextResultsLog checksumLog;
     EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), checksumLog));
     EXPECT_FALSE(checksumBreaker.Finish()) << "the merge waited on the pipe";
-    EXPECT_EQ(checksumLog.Text(), UnusableChecksumLog(PathOf("joined"), PathOf("report.sha256")));
+    EXPECT_EQ(checksumLog.Text(), UnusableChecksumLog(PathOf("joined"), PathOf("report.sha256"), "Not a regular file"));
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
 
@@ -143,7 +144,9 @@ TEST_F(HostileSurfaceTest, APieceThatChangesWhileItIsMergedIsAReadError)
         settings.monitor = &monitor;
         CTextResultsLog log;
         EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log, settings));
-        EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + kErrorReadingInput);
+        EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
+                                  ErrorReading(PathOf("report.000"), "The file changed while it was read") +
+                                  kErrorReadingInput);
     }
 }
 
@@ -318,7 +321,9 @@ TEST_F(HostileSurfaceTest, ASeriesIsFoundByNameWhereTheFileSystemIgnoresCase)
     // A target that is a later piece of the series is one of the files read.
     CTextResultsLog targetLog;
     EXPECT_FALSE(MergeFiles(folder + "/REPORT.000", folder + "/REPORT.002", targetLog));
-    EXPECT_EQ(targetLog.Text(), MergeLogStart(folder + "/REPORT.002", {}) + kErrorOutputIsInput);
+    EXPECT_EQ(targetLog.Text(), MergeLogStart(folder + "/REPORT.002", {}) +
+                                    CannotOpenForWriting(folder + "/REPORT.002", "Is a file this run reads") +
+                                    kErrorOutputIsInput);
     EXPECT_EQ(ReadFile(folder + "/report.002"), "<002>");
 }
 
@@ -334,7 +339,7 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
     EXPECT_EQ(log.Text(),
               SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
-                  kErrorOutputIsInput);
+                  CannotOpenForWriting(PathOf("big.004"), "Is a piece this run wrote") + kErrorOutputIsInput);
     EXPECT_TRUE(ReadFile(PathOf("big.002")) == bytes.substr(2 * 1024, 1024));
 
     ASSERT_EQ(::unlink(PathOf("big.004").c_str()), 0);
@@ -343,7 +348,9 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     settings.writeChecksums = true;
     CTextResultsLog checksumLog;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, checksumLog, settings));
-    EXPECT_TRUE(checksumLog.Text().ends_with(kErrorOutputIsInput)) << checksumLog.Text();
+    EXPECT_TRUE(checksumLog.Text().ends_with(CannotOpenForWriting(PathOf("big.sha256"), "Is a piece this run wrote") +
+                                             kErrorOutputIsInput))
+        << checksumLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("big.001")) == bytes.substr(1024, 1024));
 }
 

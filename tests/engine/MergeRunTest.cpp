@@ -1,5 +1,6 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunFailure.h"
 #include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/CaseName.h"
@@ -9,8 +10,22 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace zandrel::testing {
 namespace {
+
+// The system's words for a name that is not there, be it the file's or that of the folder it would be in.
+std::string MissingFileReason()
+{
+#ifdef _WIN32
+    return DescribeSystemError(ERROR_FILE_NOT_FOUND);
+#else
+    return "No such file or directory";
+#endif
+}
 
 class MergeRunTest : public CTemporaryDirectory {
 protected:
@@ -99,7 +114,9 @@ TEST_F(MergeRunTest, ReportsAPickedPieceThatDoesNotOpenAndCreatesNoTarget)
     CRefreshRecordingLog log;
     EXPECT_FALSE(MergeFiles(Piece("000"), PathOf("joined"), log));
     const std::string opening = MergeLogStart(PathOf("joined"), {});
-    EXPECT_EQ(log.Shown(), (std::vector<std::string>{opening, opening + "Error opening input file..\r\n"}));
+    EXPECT_EQ(log.Shown(),
+              (std::vector<std::string>{opening, opening + CannotOpenForReading(Piece("000"), MissingFileReason()) +
+                                                     "Error opening input file..\r\n"}));
     EXPECT_FALSE(Exists(PathOf("joined")));
 }
 
@@ -109,7 +126,8 @@ TEST_F(MergeRunTest, ReportsATargetThatCannotBeCreated)
     const std::string target = PathOf("no-such-folder/joined");
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(Piece("000"), target, log));
-    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + "Error opening output file..\r\n");
+    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + CannotOpenForWriting(target, MissingFileReason()) +
+                              "Error opening output file..\r\n");
 }
 
 }  // namespace

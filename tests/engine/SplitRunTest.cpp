@@ -1,5 +1,6 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunFailure.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/RefreshRecordingLog.h"
@@ -13,8 +14,22 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace zandrel::testing {
 namespace {
+
+// The system's words for a name that is not there, be it the file's or that of the folder it would be in.
+std::string MissingFileReason()
+{
+#ifdef _WIN32
+    return DescribeSystemError(ERROR_FILE_NOT_FOUND);
+#else
+    return "No such file or directory";
+#endif
+}
 
 class SplitRunTest : public CTemporaryDirectory {
 protected:
@@ -175,8 +190,10 @@ TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
     const std::string source = PathOf("missing.bin");
     CRefreshRecordingLog log;
     EXPECT_FALSE(SplitFile(source, 1400 * 1024, log));
-    EXPECT_EQ(log.Shown(), (std::vector<std::string>{SplitLogStart(source, {}),
-                                                     SplitLogStart(source, {}) + "Error opening input file..\r\n"}));
+    EXPECT_EQ(log.Shown(),
+              (std::vector<std::string>{SplitLogStart(source, {}),
+                                        SplitLogStart(source, {}) + CannotOpenForReading(source, MissingFileReason()) +
+                                            "Error opening input file..\r\n"}));
 }
 
 TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
@@ -187,7 +204,9 @@ TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
     ASSERT_TRUE(std::filesystem::create_directory(PathOf("data.001")));
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) + "Error opening output file..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) +
+                              CannotOpenForWriting(PathOf("data.001"), "Is a folder") +
+                              "Error opening output file..\r\n");
     EXPECT_EQ(FileSize(PathOf("data.000")), 1024u);
 }
 

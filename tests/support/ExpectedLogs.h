@@ -125,12 +125,15 @@ inline std::string CheckedMergeLog(const std::string& target, const std::vector<
            MergeSuccess(lineEnd);
 }
 
-// The whole log of a merge that the series' checksum file stops before the target is made.
+// The whole log of a merge that the series' checksum file stops before the target is made, for the reason
+// given.
 inline std::string UnusableChecksumLog(const std::string& target, const std::string& checksumPath,
-                                       std::string_view lineEnd = kLogLineEnd)
+                                       std::string_view reason, std::string_view lineEnd = kLogLineEnd)
 {
-    return MergeLogStart(target, {}, lineEnd) + "move or remove «" + checksumPath + "» to merge without checking.." +
-           std::string(lineEnd) + "Error checksum file cannot be used «" + checksumPath + "».." + std::string(lineEnd);
+    return MergeLogStart(target, {}, lineEnd) +
+           FailureLine("cannot use the checksum file ", checksumPath, "", reason, lineEnd) + "move or remove «" +
+           checksumPath + "» to merge without checking.." + std::string(lineEnd) +
+           "Error checksum file cannot be used «" + checksumPath + "».." + std::string(lineEnd);
 }
 
 // What zandrel-cli prints for a successful split: the log, its last line ended too.

@@ -153,6 +153,7 @@ struct FullDiskCase {
     const char* name;
     int kernelError;
     rlim_t fileSizeLimit;
+    const char* reason;  // the system's words for the write error the run meets
 };
 
 void PrintTo(const FullDiskCase& testCase, std::ostream* stream)
@@ -161,9 +162,9 @@ void PrintTo(const FullDiskCase& testCase, std::ostream* stream)
 }
 
 const FullDiskCase kFullDiskCases[] = {
-    {"KernelReportsTheDiskFull", ENOSPC, RLIM_INFINITY},
-    {"KernelReportsTheFileTooLarge", EFBIG, RLIM_INFINITY},
-    {"BufferMeetsTheFileSizeLimitAfterARefusal", EXDEV, 4096},
+    {"KernelReportsTheDiskFull", ENOSPC, RLIM_INFINITY, "No space left on device"},
+    {"KernelReportsTheFileTooLarge", EFBIG, RLIM_INFINITY, "File too large"},
+    {"BufferMeetsTheFileSizeLimitAfterARefusal", EXDEV, 4096, "File too large"},
 };
 
 class KernelCopyFullDiskTest : public KernelCopyRefusalTest, public ::testing::WithParamInterface<FullDiskCase> {};
@@ -188,8 +189,10 @@ TEST_P(KernelCopyFullDiskTest, AWriteErrorIsStillReportedAsOne)
     }
     EXPECT_EQ(splitCalls, 1);
     EXPECT_EQ(mergeCalls, 1);
-    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + kErrorWritingOutput);
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) + kErrorWritingOutput);
+    EXPECT_EQ(splitLog.Text(),
+              SplitLogStart(source, {}) + ErrorWriting(PathOf("data.000"), testCase.reason) + kErrorWritingOutput);
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
+                                   ErrorWriting(PathOf("joined"), testCase.reason) + kErrorWritingOutput);
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelCopyRefusal, KernelCopyFullDiskTest, ::testing::ValuesIn(kFullDiskCases), kCaseName);

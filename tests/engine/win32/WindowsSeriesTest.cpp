@@ -23,7 +23,10 @@ TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBe
     WriteFile(source, MakeBytes(1000 * 1024 + 1));
     CTextResultsLog log;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Error too many output files..\r\n");
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
+                              FailureLine("cannot split ", source, "",
+                                          "it needs more than 1000 pieces; the smallest size that fits is 2 K") +
+                              "Error too many output files..\r\n");
     EXPECT_FALSE(Exists(PathOf("many.000")));
     EXPECT_FALSE(Exists(PathOf("many.999")));
 }
@@ -55,7 +58,9 @@ TEST_F(WindowsSeriesTest, ASeriesIsFoundByNameWhateverTheCaseItIsPickedIn)
     // A target that is a later piece of the series, named in another case, is one of the files read.
     CTextResultsLog targetLog;
     EXPECT_FALSE(MergeFiles(PathOf("REPORT.000"), PathOf("Report.002"), targetLog));
-    EXPECT_EQ(targetLog.Text(), MergeLogStart(PathOf("Report.002"), {}) + "Error output file is an input file..\r\n");
+    EXPECT_EQ(targetLog.Text(), MergeLogStart(PathOf("Report.002"), {}) +
+                                    CannotOpenForWriting(PathOf("Report.002"), "Is a file this run reads") +
+                                    "Error output file is an input file..\r\n");
     EXPECT_EQ(ReadFile(PathOf("report.002")), "<002>");
 }
 
