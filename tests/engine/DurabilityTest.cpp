@@ -64,7 +64,9 @@ private:
                                    "')\"; "
                                    "umount '" +
                                    m_disk + "'";
-        std::system(("(" + script + ") >/dev/null 2>&1").c_str());
+        // Each step may have nothing to undo, when setting up stopped before it: its status tells nothing.
+        const int status = std::system(("(" + script + ") >/dev/null 2>&1").c_str());
+        static_cast<void>(status);
         m_mounted = false;
     }
 

@@ -129,7 +129,10 @@ const OddOutputCase kOddOutputCases[] = {
     {"NamedPipe", [](HostileRunTest& test, const std::string& name) { ::mkfifo(test.PathOf(name).c_str(), 0644); },
      "Not a regular file"},
     {"Socket", [](HostileRunTest& test, const std::string& name) { test.MakeSocket(name); }, "Not a regular file"},
-    {"Device", [](HostileRunTest& test, const std::string& name) { ::symlink("/dev/null", test.PathOf(name).c_str()); },
+    {"Device",
+     [](HostileRunTest& test, const std::string& name) {
+         ASSERT_EQ(::symlink("/dev/null", test.PathOf(name).c_str()), 0);
+     },
      "Not a regular file"},
     {"Folder", [](HostileRunTest& test, const std::string& name) { ::mkdir(test.PathOf(name).c_str(), 0755); },
      "Is a folder"},
