@@ -7,7 +7,9 @@
 #include "framework/api/PaintDC.h"
 #include "framework/api/SystemMetrics.h"
 #include "framework/api/WinApp.h"
+#include "framework/platform/DropFiles.h"
 #include "framework/platform/JobContext.h"
+#include "framework/platform/Platform.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
 #include "ui/PieceSize.h"
@@ -24,6 +26,7 @@ BEGIN_MESSAGE_MAP(CSplitMergeDlg, CDialog)
     ON_EN_CHANGE(IDC_SIZE, &CSplitMergeDlg::OnFieldChange)
     ON_BN_CLICKED(IDC_MERGE, &CSplitMergeDlg::OnMerge)
     ON_EN_CHANGE(IDC_TARGET, &CSplitMergeDlg::OnFieldChange)
+    ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 CSplitMergeDlg::CSplitMergeDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
@@ -59,6 +62,7 @@ BOOL CSplitMergeDlg::OnInitDialog()
 
     m_size = "1400";
     UpdateData(FALSE);
+    DragAcceptFiles(TRUE);
     return TRUE;
 }
 
@@ -105,21 +109,37 @@ void CSplitMergeDlg::OnSplit()
     const std::string source = SelectFile("Select a file");
     if (source.empty())
         return;
+    SplitFrom(source);
+}
+
+void CSplitMergeDlg::SplitFrom(const std::string& source)
+{
     const std::uint64_t pieceBytes = zandrel::ReadPieceBytes(m_size.Str());
     RunEngine([&](zandrel::CResultsLog& log,
                   const zandrel::CRunSettings& settings) { zandrel::SplitFile(source, pieceBytes, log, settings); },
               "Stop the split?");
 }
 
+bool CSplitMergeDlg::HasTarget()
+{
+    if (!m_target.IsEmpty())
+        return true;
+    MessageBox("Alert!! you must enter a target filename.", nullptr, MB_OK);
+    return false;
+}
+
 void CSplitMergeDlg::OnMerge()
 {
-    if (m_target.IsEmpty()) {
-        MessageBox("Alert!! you must enter a target filename.", nullptr, MB_OK);
+    if (!HasTarget())
         return;
-    }
     const std::string piece = SelectFile("Select a splitted file");
     if (piece.empty())
         return;
+    MergeFrom(piece);
+}
+
+void CSplitMergeDlg::MergeFrom(const std::string& piece)
+{
     const std::string target = m_target.Str();
     RunEngine([&](zandrel::CResultsLog& log,
                   const zandrel::CRunSettings& settings) { zandrel::MergeFiles(piece, target, log, settings); },
@@ -147,6 +167,31 @@ void CSplitMergeDlg::RunEngine(const std::function<void(zandrel::CResultsLog&, c
                 return std::string();
             return MakeProgressTitle(title, job.BytesDone(), job.BytesTotal(), progress.SecondsAt(now));
         });
+}
+
+void CSplitMergeDlg::OnDropFiles(HDROP drop)
+{
+    const int control = drop->ControlId();
+    const bool takesDrops = control == IDC_SPLIT || control == IDC_MERGE || control == IDC_TARGET;
+    if (!takesDrops || IsJobRunning() || drop->Files().size() != 1 || drop->Files().front().isFolder)
+        return;
+    drop->Accept();
+    if (drop->IsPreview())
+        return;
+    const std::string path = drop->Files().front().path;
+    if (control == IDC_TARGET) {
+        m_target = path;
+        UpdateData(FALSE);
+        return;
+    }
+    if (control == IDC_MERGE && !HasTarget())
+        return;
+    // As a file chosen in the picker does, the dropped file's folder becomes the current folder.
+    CPlatform::Current().EnterFolderOf(path);
+    if (control == IDC_SPLIT)
+        SplitFrom(path);
+    else
+        MergeFrom(path);
 }
 
 void CSplitMergeDlg::OnFieldChange()

@@ -6,6 +6,7 @@
 #include "framework/api/Dialog.h"
 
 #include <functional>
+#include <string>
 
 // The main dialog: Split and Merge, the piece size, the merge target and the results log, kept in
 // step with their controls; it opens the About box from its system menu.
@@ -42,6 +43,19 @@ protected:
     void OnSplit();
     void OnMerge();
     void OnFieldChange();
+
+    // A file dropped on Split splits it, one dropped on Merge merges from it, one dropped on the target
+    // field becomes the target; any other drop is refused.
+    void OnDropFiles(HDROP drop);
+
+    // Splits the file as Split does once the picker has given it.
+    void SplitFrom(const std::string& source);
+
+    // Merges from the piece as Merge does once the picker has given it.
+    void MergeFrom(const std::string& piece);
+
+    // True when a target is typed; otherwise alerts that it is missing.
+    bool HasTarget();
 
     // Runs one split or merge off the dialog's thread, its log and progress shown in the dialog, and
     // asks the question before the user stops it.

@@ -24,6 +24,8 @@ class CPlatformCanvas;
 using HICON = const CIconResource*;
 using HCURSOR = const CIconResource*;
 using HDC = CPlatformCanvas*;
+class CDropFiles;
+using HDROP = CDropFiles*;
 
 // Packs a control identifier and a notification code into a WM_COMMAND WPARAM.
 constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high)
@@ -52,6 +54,7 @@ inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr UINT WM_DROPFILES = 0x0233;
 
 // Control notifications carried by WM_COMMAND.
 inline constexpr UINT BN_CLICKED = 0;

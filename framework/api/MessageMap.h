@@ -55,6 +55,13 @@ template <auto Handler> LRESULT CallQueryDragIcon(CCmdTarget& target, WPARAM, LP
     return reinterpret_cast<LRESULT>((static_cast<HandlerClass<Handler>&>(target).*Handler)());
 }
 
+// void Handler(HDROP drop)
+template <auto Handler> LRESULT CallDropFiles(CCmdTarget& target, WPARAM wParam, LPARAM)
+{
+    (static_cast<HandlerClass<Handler>&>(target).*Handler)(reinterpret_cast<HDROP>(wParam));
+    return 0;
+}
+
 // LRESULT Handler(WPARAM, LPARAM)
 template <auto Handler> LRESULT CallMessage(CCmdTarget& target, WPARAM wParam, LPARAM lParam)
 {
@@ -99,3 +106,4 @@ protected:                                                                      
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, &afx::CallPlain<&ThisClass::OnDestroy>},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, &afx::CallPlain<&ThisClass::OnPaint>},
 #define ON_WM_QUERYDRAGICON() {WM_QUERYDRAGICON, 0, 0, &afx::CallQueryDragIcon<&ThisClass::OnQueryDragIcon>},
+#define ON_WM_DROPFILES() {WM_DROPFILES, 0, 0, &afx::CallDropFiles<&ThisClass::OnDropFiles>},

@@ -206,6 +206,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     m_platformWindow->MoveFrameTo(left, top);
 }
 
+void CWnd::DragAcceptFiles(BOOL accept)
+{
+    if (m_platformWindow)
+        m_platformWindow->AcceptFiles(accept != FALSE);
+}
+
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
 {
     return reinterpret_cast<HICON>(

@@ -53,6 +53,9 @@ public:
     // Centres the window over its owner, or over the work area when it has none, within the work area.
     void CenterWindow(CWnd* alternateOwner = nullptr);
 
+    // Lets files be dropped on the window (TRUE), each drop reaching it as WM_DROPFILES, or refuses them.
+    void DragAcceptFiles(BOOL accept = TRUE);
+
     // Sets one of the window's icons through WM_SETICON; returns the one it replaces.
     HICON SetIcon(HICON icon, BOOL bigIcon);
 

@@ -77,6 +77,10 @@ public:
     // Lets the user move the window, as the Move command of the system menu does.
     virtual void StartSystemMove() = 0;
 
+    // Lets files be dropped on the window, or refuses them; each drop, and each move of files dragged over
+    // it, goes to the receiver as WM_DROPFILES with a CDropFiles.
+    virtual void AcceptFiles(bool accept) = 0;
+
     // The canvas of the paint in progress, or null when the window is not painting.
     virtual CPlatformCanvas* PaintCanvas() = 0;
 };

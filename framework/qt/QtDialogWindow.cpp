@@ -5,6 +5,7 @@
 #include "framework/qt/QtCanvas.h"
 #include "framework/qt/QtDialogUnits.h"
 #include "framework/qt/QtDialogWidget.h"
+#include "framework/qt/QtDropTarget.h"
 #include "framework/qt/QtGroupBox.h"
 #include "framework/qt/QtIcons.h"
 #include "framework/qt/QtPlatform.h"
@@ -168,7 +169,8 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         kind = Kind::Icon;
         auto* label = new QLabel(parent);
         const int size = CPlatform::Current().GetSystemMetrics(SM_CXICON);
-        label->setPixmap(CQtIcons::Image(CResources::Get().FindIcon(static_cast<UINT>(item.textOrdinal)), size));
+        label->setPixmap(CQtIcons::Image(CResources::Get().FindIcon(static_cast<UINT>(item.textOrdinal)), size,
+                                         label->devicePixelRatioF()));
         label->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y), size, size);
         widget = label;
     } else {
@@ -486,6 +488,33 @@ void CQtDialogWindow::StartSystemMove()
 CPlatformCanvas* CQtDialogWindow::PaintCanvas()
 {
     return m_canvas.get();
+}
+
+void CQtDialogWindow::AcceptFiles(bool accept)
+{
+    // Every drop goes to the top-level widget, which asks the receiver; no control takes one by itself.
+    for (QWidget* child : m_widget->findChildren<QWidget*>())
+        child->setAcceptDrops(false);
+    m_widget->setAcceptDrops(accept);
+    if (accept && !m_dropTarget) {
+        m_dropTarget = std::make_unique<CQtDropTarget>(*this);
+        m_widget->installEventFilter(m_dropTarget.get());
+    }
+    if (!accept && m_dropTarget) {
+        m_widget->removeEventFilter(m_dropTarget.get());
+        m_dropTarget.reset();
+    }
+}
+
+int CQtDialogWindow::ControlAt(const QPoint& position) const
+{
+    // Of the controls there, the one made last is on top, as a control inside a group box is.
+    int id = 0;
+    for (const CControl& control : m_controls) {
+        if (control.widget->isVisible() && control.widget->geometry().contains(position))
+            id = control.id;
+    }
+    return id;
 }
 
 void CQtDialogWindow::Paint(QPainter& painter)

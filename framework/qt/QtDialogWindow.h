@@ -17,6 +17,7 @@ struct CDialogItemTemplate;
 class CQtCanvas;
 class CQtDialogUnits;
 class CQtDialogWidget;
+class CQtDropTarget;
 class CWindowReceiver;
 class QEventLoop;
 class QPainter;
@@ -53,6 +54,7 @@ public:
     void SetIcon(const CIconResource* icon) override;
     void StartSystemMove() override;
     CPlatformCanvas* PaintCanvas() override;
+    void AcceptFiles(bool accept) override;
 
     // The dialog window that holds a widget, or null when the widget is not in one.
     static CQtDialogWindow* Holding(const QWidget* widget);
@@ -68,6 +70,9 @@ public:
 
     // The identifier of a control, 0 when the widget is none of the controls.
     int ControlId(const QWidget* widget) const;
+
+    // The identifier of the control at a point of the window, the topmost where controls overlap; 0 for none.
+    int ControlAt(const QPoint& position) const;
 
     // True while the window takes input.
     bool IsInputEnabled() const { return m_inputEnabled; }
@@ -138,4 +143,5 @@ private:
     std::vector<std::pair<QWidget*, int>> m_cursors;  // widgets under the busy cursor, with their own shape or -1
     QEventLoop* m_loop = nullptr;
     std::unique_ptr<CQtCanvas> m_canvas;
+    std::unique_ptr<CQtDropTarget> m_dropTarget;  // set while the window takes dropped files
 };

@@ -1,5 +1,6 @@
 #include "framework/win32/Win32DialogWindow.h"
 
+#include "framework/platform/DropFiles.h"
 #include "framework/platform/WindowReceiver.h"
 #include "framework/resources/DialogTemplate.h"
 #include "framework/resources/IconResource.h"
@@ -8,6 +9,8 @@
 #include "framework/win32/Win32Platform.h"
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,6 +151,45 @@ std::string TextOf(HWND window)
     return win32::ToUtf8(text);
 }
 
+// The control at a point of the dialog's client area, the one made last where controls overlap; 0 for none.
+int ControlAt(HWND dialog, POINT point)
+{
+    int found = 0;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect{};
+        if (!::IsWindowVisible(child) || !::GetWindowRect(child, &rect))
+            continue;
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        if (::PtInRect(&rect, point))
+            found = ::GetDlgCtrlID(child);
+    }
+    return found;
+}
+
+// The files of a drop with the control they were dropped on; none when a path cannot be read.
+CDropFiles ReadDrop(HWND dialog, HDROP drop)
+{
+    POINT point{};
+    // A drop outside the client area, on the frame, counts as a drop on no control.
+    const bool inClientArea = ::DragQueryPoint(drop, &point) != FALSE;
+    const int controlId = inClientArea ? ControlAt(dialog, point) : 0;
+    std::vector<CDropFiles::CFile> files;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT index = 0; index < count; ++index) {
+        const UINT length = ::DragQueryFileW(drop, index, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        if (length == 0 || ::DragQueryFileW(drop, index, path.data(), length + 1) != length) {
+            std::fprintf(stderr, "Cannot read the path of dropped file %u: error %lu\n", index, ::GetLastError());
+            return CDropFiles(controlId, {}, false);
+        }
+        path.resize(length);
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        files.push_back({win32::ToUtf8(path), folder});
+    }
+    return CDropFiles(controlId, std::move(files), false);
+}
+
 }  // namespace
 
 CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
@@ -210,6 +252,16 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
         return m_receiver.ReceiveMessage(message, wParam, lParam);
     case WM_HELP: handled = true; return m_receiver.ReceiveMessage(message, 0, 0);
     case WM_CLOSE: handled = true; return m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_DROPFILES: {
+        handled = true;
+        const HDROP drop = reinterpret_cast<HDROP>(wParam);
+        CDropFiles files = ReadDrop(WindowOf(m_window), drop);
+        ::DragFinish(drop);
+        // A window that takes no input, under a message box, takes no drop either.
+        if (m_inputEnabled && !files.Files().empty())
+            m_receiver.ReceiveMessage(message, reinterpret_cast<std::uintptr_t>(&files), 0);
+        return 0;
+    }
     case WM_SETCURSOR:
         if (!m_busyCursor)
             return 0;
@@ -393,6 +445,11 @@ void CWin32DialogWindow::SetIcon(const CIconResource* icon)
 void CWin32DialogWindow::StartSystemMove()
 {
     ::DefWindowProcW(WindowOf(m_window), WM_SYSCOMMAND, SC_MOVE, 0);
+}
+
+void CWin32DialogWindow::AcceptFiles(bool accept)
+{
+    ::DragAcceptFiles(WindowOf(m_window), accept ? TRUE : FALSE);
 }
 
 CPlatformCanvas* CWin32DialogWindow::PaintCanvas()

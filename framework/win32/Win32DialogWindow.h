@@ -43,6 +43,7 @@ public:
     void SetIcon(const CIconResource* icon) override;
     void StartSystemMove() override;
     CPlatformCanvas* PaintCanvas() override;
+    void AcceptFiles(bool accept) override;
 
     // The native window's handle, an HWND.
     void* Handle() const { return m_window; }
