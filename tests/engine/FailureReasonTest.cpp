@@ -11,25 +11,10 @@
 #include <functional>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstring>
-#endif
 
 namespace zandrel::testing {
 namespace {
 
-// The system's words for a name that is not there, be it the file's or that of the folder it would be in.
-std::string MissingFileReason()
-{
-#ifdef _WIN32
-    return DescribeSystemError(ERROR_FILE_NOT_FOUND);
-#else
-    return std::strerror(ENOENT);
-#endif
-}
 
 
 // One failed run in a folder holding part.000 (1024 bytes), part.001 (10 bytes) and the folder sub.

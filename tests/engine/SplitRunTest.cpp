@@ -14,22 +14,10 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace zandrel::testing {
 namespace {
 
-// The system's words for a name that is not there, be it the file's or that of the folder it would be in.
-std::string MissingFileReason()
-{
-#ifdef _WIN32
-    return DescribeSystemError(ERROR_FILE_NOT_FOUND);
-#else
-    return "No such file or directory";
-#endif
-}
 
 class SplitRunTest : public CTemporaryDirectory {
 protected:

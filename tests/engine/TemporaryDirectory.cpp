@@ -1,7 +1,15 @@
 #include "tests/engine/TemporaryDirectory.h"
 
+#include "engine/RunFailure.h"
+
 #include <filesystem>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
 
 namespace zandrel::testing {
 
@@ -25,6 +33,15 @@ void CTemporaryDirectory::WriteSeries(const std::vector<std::string>& counters) 
 {
     for (const std::string& counter : counters)
         WriteFile(PathOf("report." + counter), "<" + counter + ">");
+}
+
+std::string MissingFileReason()
+{
+#ifdef _WIN32
+    return DescribeSystemError(ERROR_FILE_NOT_FOUND);
+#else
+    return DescribeSystemError(ENOENT);
+#endif
 }
 
 bool Exists(const std::string& path)

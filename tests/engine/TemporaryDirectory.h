@@ -30,6 +30,9 @@ private:
     std::optional<CTemporaryFolder> m_folder;
 };
 
+// The system's words for a name that is not there, be it the file's or that of the folder it would be in.
+std::string MissingFileReason();
+
 // Whether a file (or anything else) exists at the path.
 bool Exists(const std::string& path);
 
