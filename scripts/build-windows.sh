@@ -1,31 +1,36 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64. With no argument (or x86_64): the 64-bit build in
-# build-windows/, tests included, and build-windows/zandrel-windows-x64.zip with zandrel.exe,
+# build-windows/, tests included, and build-windows/zandrel-windows-x64.zip with Zandrel.exe,
 # zandrel-cli.exe, the help page and a short readme. With i686: the 32-bit programs in
-# build-windows-i686/, compiled only, since this machine cannot run them.
+# build-windows-i686/ and build-windows-i686/zandrel-windows-x86.zip with the same contents; with
+# "i686 tests", their engine and command-line tests too, which ctest runs under the 32-bit Wine loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 architecture=${1:-x86_64}
 case "$architecture" in
-    x86_64) folder=build-windows ;;
-    i686) folder=build-windows-i686 ;;
+    x86_64) folder=build-windows zip=zandrel-windows-x64.zip emulator=() ;;
+    # ctest starts the 32-bit programs with the 32-bit Wine loader.
+    i686) folder=build-windows-i686 zip=zandrel-windows-x86.zip emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine) ;;
     *) echo "usage: $0 [x86_64|i686]" >&2; exit 2 ;;
 esac
 
 scripts/install-dependencies.sh
 cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$architecture.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-if [ "$architecture" = i686 ]; then
-    cmake --build "$folder" --target zandrel zandrel-cli
-    exit 0
+    -DCMAKE_BUILD_TYPE=Release "${emulator[@]}" >/dev/null
+if [ "$architecture" = i686 ] && [ "${2:-}" = tests ]; then
+    cmake --build "$folder" --target zandrel zandrel-cli zandrel_help zandrel_engine_tests zandrel_cli_tests
+elif [ "$architecture" = i686 ]; then
+    cmake --build "$folder" --target zandrel zandrel-cli zandrel_help
+else
+    cmake --build "$folder"
 fi
-cmake --build "$folder"
 
 package="$folder/package/zandrel"
 rm -rf "$folder/package"
 mkdir -p "$package"
-cp "$folder/app/zandrel.exe" "$folder/cli/zandrel-cli.exe" "$folder/app/zandrel.html" "$package/"
+cp "$folder/app/Zandrel.exe" "$folder/cli/zandrel-cli.exe" "$folder/app/zandrel.html" "$package/"
 cp res/win32/README.txt "$package/README.txt"
-(cd "$folder/package" && cmake -E tar cf ../zandrel-windows-x64.zip --format=zip zandrel)
-echo "Built $folder/zandrel-windows-x64.zip"
+rm -f "$folder/$zip"
+(cd "$folder/package" && cmake -E tar cf "../$zip" --format=zip zandrel)
+echo "Built $folder/$zip"

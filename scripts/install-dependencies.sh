@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick xdotool openbox libx11-dev
     dpkg-dev file librsvg2-bin desktop-file-utils appstream groff-base dosfstools fusefat lintian devscripts
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
+    wine32:i386
 )
 
 missing=()
@@ -22,5 +23,7 @@ echo "Installing: ${missing[*]}"
 sudo_prefix=()
 [ "$(id -u)" -eq 0 ] || sudo_prefix=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# wine32 comes from the i386 architecture: the 32-bit Wine loader runs the 32-bit Windows programs.
+dpkg --print-foreign-architectures | grep -qx i386 || "${sudo_prefix[@]}" dpkg --add-architecture i386
 "${sudo_prefix[@]}" apt-get update -qq
 "${sudo_prefix[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and runs their tests under Wine: the engine and command-line tests,
-# zandrel.exe in a real window (screenshots in build-windows/screenshots), and series crossing with the
-# Linux zandrel-cli in build/ (built first if missing); then checks that the 32-bit programs compile.
-# The Wine prefix is a temporary one, made once for the run and removed with its server at the end.
+# Zandrel.exe in a real window (screenshots in build-windows/screenshots), and series crossing with the
+# Linux zandrel-cli in build/ (built first if missing); then the 32-bit build's engine and command-line
+# tests under the 32-bit loader, and a file over 4 GiB split by each build's zandrel-cli.exe and merged by
+# the other's. The Wine prefix is a temporary 64-bit one, made once for the run and removed with its
+# server at the end; it runs the 32-bit programs too, as 64-bit Windows does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,4 +41,15 @@ cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
 
 ctest --test-dir build-windows --output-on-failure --timeout 600
 
-scripts/build-windows.sh i686
+# The 32-bit loader is a 32-bit Linux program: a kernel without 32-bit support (ia32_emulation=off)
+# cannot start it, and then only the 32-bit programs are built.
+wine32=/usr/lib/wine/wine
+if ! timeout 60 "$wine32" --version >/dev/null 2>&1; then
+    scripts/build-windows.sh i686
+    echo "SKIPPED: the 32-bit Windows tests; this system cannot run $wine32 (32-bit programs disabled?)" >&2
+    exit 0
+fi
+scripts/build-windows.sh i686 tests
+WINE64="$wine32" ctest --test-dir build-windows-i686 --output-on-failure --timeout 600 -L '^(engine|cli)$'
+WINE="$wine32" bash tests/windows/LargeFileCrossTest.sh build-windows-i686/cli/zandrel-cli.exe \
+    build-windows/cli/zandrel-cli.exe

@@ -23,6 +23,8 @@ std::string ToUtf8(const wchar_t* argument)
 // Windows hands the arguments over in UTF-16; the run gets them in UTF-8.
 int wmain(int argc, wchar_t** argv)
 {
+    // An empty card reader or a missing network drive gives the run's error line, not a system box.
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     std::vector<std::string> arguments;
     for (int index = 0; index < argc; ++index)
         arguments.push_back(ToUtf8(argv[index]));

@@ -104,7 +104,7 @@ bool AfxWinInit(const char* argv0)
     }
     const std::string executablePath = AfxExecutablePath(argv0);
     const CApplicationNames names = CApplicationNames::FromExecutable(executablePath, "");
-    if (!CPlatform::Start(names.title))
+    if (!CPlatform::Start(names.programName))
         return false;
     app->SetNamesFromExecutable(executablePath, CPlatform::Current().HelpFileExtension());
     return true;

@@ -13,18 +13,30 @@ bool Exists(const std::string& path)
 }
 
 // The help file beside the executable when it is there, else the installed copy's when that one is there,
-// else the one beside it: cutPath is the executable's path without its extension, TITLE its file name.
-std::string FindHelpFile(std::string_view cutPath, std::string_view title, std::string_view helpExtension)
+// else the one beside it: cutPath is the executable's path without its extension, name its file name.
+std::string FindHelpFile(std::string_view cutPath, std::string_view name, std::string_view helpExtension)
 {
     const std::string beside = std::string(cutPath) + std::string(helpExtension);
     if (Exists(beside))
         return beside;
     const std::filesystem::path folder = std::filesystem::path(beside).parent_path();
     const std::filesystem::path installed =
-        (folder / ".." / "share" / title / (std::string(title) + std::string(helpExtension))).lexically_normal();
+        (folder / ".." / "share" / name / (std::string(name) + std::string(helpExtension))).lexically_normal();
     if (Exists(installed.string()))
         return installed.string();
     return beside;
+}
+
+// The title that the program name gives: on Windows the name as it is; elsewhere, where programs are
+// named in lower case, the name with its first letter in upper case.
+std::string TitleOf(const std::string& programName)
+{
+    std::string title = programName;
+#ifndef _WIN32
+    if (!title.empty() && title.front() >= 'a' && title.front() <= 'z')
+        title.front() = static_cast<char>(title.front() - 'a' + 'A');
+#endif
+    return title;
 }
 
 }  // namespace
@@ -38,8 +50,9 @@ CApplicationNames CApplicationNames::FromExecutable(std::string_view executableP
     const std::string_view cutPath = hasExtension ? executablePath.substr(0, dot) : executablePath;
 
     CApplicationNames names;
-    names.title = std::string(cutPath.substr(nameStart));
-    names.helpFilePath = FindHelpFile(cutPath, names.title, helpExtension);
+    names.programName = std::string(cutPath.substr(nameStart));
+    names.title = TitleOf(names.programName);
+    names.helpFilePath = FindHelpFile(cutPath, names.programName, helpExtension);
     names.profileName = names.title + ".INI";
     return names;
 }

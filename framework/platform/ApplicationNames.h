@@ -5,13 +5,15 @@
 
 // The names that the application takes from its executable's path.
 struct CApplicationNames {
-    std::string title;         // the file name without its extension
+    std::string programName;   // the file name without its extension, as it is
+    std::string title;         // the program name; on Linux, where programs are named in lower case, with
+                               // its first letter in upper case
     std::string helpFilePath;  // the path without the extension, with the help file extension added; see below
-    std::string profileName;   // the file name without its extension, with ".INI" added; never used
+    std::string profileName;   // the title with ".INI" added; never used
 
     // Derives the names; only a "." in the file name itself starts an extension. When no help file is
-    // beside the executable but an installed copy keeps one in ../share/TITLE/ (relative to the
-    // executable's folder), the help file is that one.
+    // beside the executable but an installed copy keeps one in ../share/NAME/ (relative to the
+    // executable's folder, NAME the program name), the help file is that one.
     static CApplicationNames FromExecutable(std::string_view executablePath, std::string_view helpExtension);
 };
 

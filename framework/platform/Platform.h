@@ -60,8 +60,10 @@ public:
     // topmost one that takes input; null when there is none.
     virtual CWindowReceiver* WindowInUse() const = 0;
 
-    // Makes the folder that holds the file at the path the process's current folder, as the platform's
-    // own Open-file dialog does; a path without a folder leaves the current folder as it is.
+    // Makes the folder that holds the file at the whole picked path the process's current folder, as the
+    // platform's own Open-file dialog does, finding the folder by the platform's rules for paths ("/" on
+    // Linux; on Windows "\" or "/", drive roots and UNC paths); a path without a folder leaves the
+    // current folder as it is.
     virtual void EnterFolderOf(const std::string& path) = 0;
 
     // The services in use: the platform's own, or the ones a test put in their place.

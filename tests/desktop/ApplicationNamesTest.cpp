@@ -6,23 +6,32 @@
 
 #include <filesystem>
 
+// On Linux programs are named in lower case: the title is the name with its first letter in upper case,
+// while the help file and the program name keep the file's own name.
 TEST(ApplicationNamesTest, TitleAndHelpFileComeFromTheExecutableFileNameOnly)
 {
     const struct {
         const char* executable;
+        const char* programName;
         const char* title;
         const char* helpFile;
     } cases[] = {
-        {"/nowhere/bin/zandrel", "zandrel", "/nowhere/bin/zandrel.html"},
-        {"/opt/split.tools/zandrel", "zandrel", "/opt/split.tools/zandrel.html"},
-        {"/home/user/Pieces.exe", "Pieces", "/home/user/Pieces.html"},
-        {"/a.b/c.d.e", "c.d", "/a.b/c.d.html"},
+        {"/nowhere/bin/zandrel", "zandrel", "Zandrel", "/nowhere/bin/zandrel.html"},
+        {"/opt/split.tools/zandrel", "zandrel", "Zandrel", "/opt/split.tools/zandrel.html"},
+        {"/home/user/pieces", "pieces", "Pieces", "/home/user/pieces.html"},
+        {"/home/user/Pieces.exe", "Pieces", "Pieces", "/home/user/Pieces.html"},
+        {"/home/user/zANDREL", "zANDREL", "ZANDREL", "/home/user/zANDREL.html"},
+        {"/a.b/c.d.e", "c.d", "C.d", "/a.b/c.d.html"},
+        {"/usr/bin/7split", "7split", "7split", "/usr/bin/7split.html"},
+        {"zandrel", "zandrel", "Zandrel", "zandrel.html"},
     };
     for (const auto& nameCase : cases) {
         SCOPED_TRACE(nameCase.executable);
         const CApplicationNames names = CApplicationNames::FromExecutable(nameCase.executable, ".html");
+        EXPECT_EQ(names.programName, nameCase.programName);
         EXPECT_EQ(names.title, nameCase.title);
         EXPECT_EQ(names.helpFilePath, nameCase.helpFile);
+        EXPECT_EQ(names.profileName, std::string(nameCase.title) + ".INI");
     }
 }
 
@@ -71,4 +80,31 @@ TEST(ApplicationNamesTest, InstalledHelpFileFollowsARenamedExecutable)
     const CApplicationNames names =
         CApplicationNames::FromExecutable((prefix / "bin" / "Pieces.exe").string(), ".html");
     EXPECT_EQ(names.helpFilePath, (prefix / "share" / "Pieces" / "Pieces.html").string());
+}
+
+// A copy saved under a lower-case name looks for its installed page under that name, not under its title.
+TEST(ApplicationNamesTest, InstalledHelpFileKeepsTheLowerCaseName)
+{
+    const struct {
+        const char* executable;
+        const char* title;
+        const char* expected;
+    } cases[] = {
+        {"zandrel", "Zandrel", "share/zandrel/zandrel.html"},
+        {"pieces", "Pieces", "share/pieces/pieces.html"},
+    };
+    for (const auto& nameCase : cases) {
+        SCOPED_TRACE(nameCase.executable);
+        const zandrel::testing::CTemporaryFolder folder;
+        const std::filesystem::path prefix = folder.Path();
+        std::filesystem::create_directories(prefix / "bin");
+        for (const char* name : {"zandrel", "Zandrel", "pieces", "Pieces"}) {
+            std::filesystem::create_directories(prefix / "share" / name);
+            zandrel::testing::WriteFile((prefix / "share" / name / (std::string(name) + ".html")).string(), name);
+        }
+        const CApplicationNames names =
+            CApplicationNames::FromExecutable((prefix / "bin" / nameCase.executable).string(), ".html");
+        EXPECT_EQ(names.title, nameCase.title);
+        EXPECT_EQ(names.helpFilePath, (prefix / nameCase.expected).string());
+    }
 }

@@ -261,7 +261,7 @@ protected:
     // A visible window other than the main dialog whose title is the program's name: a message box.
     std::string MessageBoxWindow()
     {
-        std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--name", "^zandrel$"}));
+        std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--name", "^Zandrel$"}));
         for (std::string id; windows >> id;) {
             if (id != m_main)
                 return id;

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr char kAppTitle[] = "zandrel_desktop_tests";
+// The test program's name with its first letter in upper case, as Linux titles are made.
+constexpr char kAppTitle[] = "Zandrel_desktop_tests";
 
 // The help file that F1 must open: the test program's name with ".html", beside it.
 std::string ExpectedHelpFile()

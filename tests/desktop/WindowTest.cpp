@@ -505,7 +505,7 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
     // Down moves the focus to Merge; with no target, Enter shows the alert, which keeps the focus
     // against a click on the main dialog; after it, Enter presses Merge again.
     Tool({"xdotool", "key", "Down", "Return"});
-    const std::string alert = FindOtherWindow("^zandrel$", main);
+    const std::string alert = FindOtherWindow("^Zandrel$", main);
     ASSERT_FALSE(alert.empty()) << "the alert did not open";
     EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == alert; }));
     Tool({"xdotool", "mousemove", "--window", main, "60", "20", "click", "1"});
@@ -513,11 +513,11 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
     EXPECT_EQ(ActiveWindow(), alert) << "a click on the main dialog took the focus from the alert";
     EXPECT_FALSE(IsShown("^Select a file$")) << "the click pressed Split under the alert";
     Tool({"xdotool", "key", "Return"});
-    EXPECT_TRUE(WaitUntil([&] { return OtherWindow("^zandrel$", main).empty(); })) << "Enter did not close the alert";
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindow("^Zandrel$", main).empty(); })) << "Enter did not close the alert";
     Tool({"xdotool", "key", "Return"});
-    EXPECT_FALSE(FindOtherWindow("^zandrel$", main).empty()) << "the focus left Merge while the alert was open";
+    EXPECT_FALSE(FindOtherWindow("^Zandrel$", main).empty()) << "the focus left Merge while the alert was open";
     Tool({"xdotool", "key", "Escape"});
-    EXPECT_TRUE(WaitUntil([&] { return OtherWindow("^zandrel$", main).empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindow("^Zandrel$", main).empty(); }));
 
     CloseProgram(program);
 }
@@ -586,7 +586,7 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
 
     // Escape asks "Stop the split?"; Enter answers Yes: the pieces go, the dialog stays.
     Tool({"xdotool", "key", "Escape"});
-    const std::string question = FindOtherWindow("^zandrel$", main);
+    const std::string question = FindOtherWindow("^Zandrel$", main);
     EXPECT_FALSE(question.empty()) << "Escape asked nothing";
     Tool({"xdotool", "key", "Return"});
     const bool stopped = WaitUntil([&] { return Title(main) == "Zandrel"; });

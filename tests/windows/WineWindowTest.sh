@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# zandrel.exe in a real window under Wine on its own X server: the title, a split through the real
-# GetOpenFileNameW, the empty-target alert, the About box from the real system menu, Escape, and the
-# exit status. Screenshots go to the folder in $2 (or a temporary one) as the test's artefacts.
+# Zandrel.exe in a real window under Wine on its own X server: the title, a split through the real
+# GetOpenFileNameW, the empty-target alert, a merge whose bare target name lands beside the picked
+# piece, the About box from the real system menu, Escape, and the exit status. Screenshots go to the
+# folder in $2 (or a temporary one) as the test's artefacts.
 # Needs WINEPREFIX set to a prefix that is booted, and wine64 as $WINE64 or at /usr/lib/wine/wine64.
 set -euo pipefail
 
@@ -101,13 +102,31 @@ sleep 1
 cmp "$work/run/data.bin" "$work/run/data.000" || fail "the piece differs from the source"
 screenshot screenshot-split.png
 
-# Merge with no target name: the alert, titled with the program's name.
+# Merge with no target name: the alert, titled Zandrel after the program file.
 xdotool key Tab space
-alert=$(wait_for_window zandrel "$main")
-[ "$(xdotool getwindowname "$alert")" = zandrel ] || fail "the alert is titled \"$(xdotool getwindowname "$alert")\""
+alert=$(wait_for_window Zandrel "$main")
+[ "$(xdotool getwindowname "$alert")" = Zandrel ] || fail "the alert is titled \"$(xdotool getwindowname "$alert")\""
 screenshot screenshot-alert.png
 xdotool key Return
-wait_for_window_gone "$alert" zandrel
+wait_for_window_gone "$alert" Zandrel
+
+# Merge with a bare target name, the piece typed into the real picker as a full path in another folder:
+# the picked file's folder becomes the current folder, so the target lands beside the piece.
+mkdir -p "$work/pieces"
+cp "$work/run/data.000" "$work/pieces/data.000"
+# From Merge, the tab order goes through the results and the size to the target field.
+xdotool key Tab Tab Tab
+xdotool type --delay 20 "joined.bin"
+xdotool key shift+Tab shift+Tab shift+Tab space
+picker=$(wait_for_window "Select a splitted file" "$main")
+xdotool type --delay 20 "Z:${work//\//\\}\\pieces\\data.000"
+xdotool key Return
+wait_for_window_gone "$picker" "Select a splitted file"
+for _ in $(seq 1 40); do [ -f "$work/pieces/joined.bin" ] && break; sleep 0.25; done
+sleep 1
+screenshot screenshot-merge.png
+cmp "$work/run/data.bin" "$work/pieces/joined.bin" || fail "the target is not beside the piece: $(ls "$work/run" "$work/pieces")"
+[ ! -e "$work/run/joined.bin" ] || fail "the target went to the folder the program started in"
 
 # The About box from the program's item, the last of the real system menu.
 xdotool key alt+space
@@ -128,5 +147,5 @@ status=0
 wait "$program_pid" || status=$?
 program_pid=
 [ "$status" -eq 0 ] || fail "exit status $status; the program said: $(cat "$work/program.log")"
-echo "zandrel.exe passed; screenshots in $screenshots"
+echo "Zandrel.exe passed; screenshots in $screenshots"
 rm -rf "$work"
