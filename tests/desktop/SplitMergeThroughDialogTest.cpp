@@ -91,6 +91,26 @@ TEST_F(SplitMergeThroughDialogTest, MergeJoinsThePickedPieceAndTheOnesAfterItInt
     EXPECT_EQ(*shown, (std::vector<std::string>{AsShown(opening), AsShown(throughLastPiece), AsShown(expected)}));
 }
 
+TEST_F(SplitMergeThroughDialogTest, AFailedRunShowsWhyOnTheLineBeforeItsErrorLine)
+{
+    const std::string piece = WriteFile("photo.000", zandrel::testing::MakeBytes(500, 9));
+    const std::string target = (m_folder / "no such folder" / "joined.jpg").string();
+    m_picker.answers = {piece};
+    std::string log;
+    m_script.Then([&](CDialogProbe& main) {
+        main.Focus(IDC_TARGET);
+        main.Type(target);
+        main.Click(IDC_MERGE);
+        log = main.ShownText(IDC_RESULTS);
+        main.Press(CTestKey::Escape);
+    });
+    RunApplication();
+
+    EXPECT_EQ(log, AsShown(zandrel::testing::MergeLogStart(target, {}) +
+                           zandrel::testing::CannotOpenForWriting(target, "No such file or directory") +
+                           zandrel::testing::kErrorOpeningOutput));
+}
+
 TEST_F(SplitMergeThroughDialogTest, ACancelledPickerLeavesThePreviousRunsLogAsItWas)
 {
     const std::string previous = "Splitting file: /data/old.bin\r\nwriting \u00AB/data/old.000\u00BB\r\n";

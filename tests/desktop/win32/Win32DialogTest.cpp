@@ -335,6 +335,28 @@ TEST_F(Win32DialogTest, ARelativeTargetLandsBesideThePickedPiece)
     EXPECT_FALSE(std::filesystem::exists(m_startFolder / "joined.jpg"));
 }
 
+TEST_F(Win32DialogTest, AFailedRunShowsWhyOnTheLineBeforeItsErrorLine)
+{
+    std::ofstream(m_folder.Path() / "photo.000", std::ios::binary) << std::string(500, 'p');
+    m_picker.answers.push_back(Utf8Path(m_folder.Path() / "photo.000"));
+    const std::filesystem::path target = m_folder.Path() / "no such folder" / "joined.jpg";
+    std::string results;
+
+    RunMainDialog([&](CDialog& dialog) {
+        EXPECT_TRUE(win32test::Type(Native(dialog), IDC_TARGET, target.wstring()));
+        EXPECT_TRUE(win32test::Click(Native(dialog), IDC_MERGE));
+        results = Utf8(win32test::Text(Native(dialog), IDC_RESULTS));
+    });
+
+    // The reason is in the system's own words, which differ from one Windows to another.
+    const std::string reasonStart = "cannot open \xC2\xAB" + Utf8Path(target) + "\xC2\xBB for writing: ";
+    const std::size_t reason = results.find("\r\n" + reasonStart);
+    ASSERT_NE(reason, std::string::npos) << results;
+    const std::size_t reasonEnd = results.find("\r\n", reason + 2);
+    EXPECT_GT(reasonEnd, reason + 2 + reasonStart.size()) << "no reason given: " << results;
+    EXPECT_EQ(results.substr(reasonEnd + 2), zandrel::testing::kErrorOpeningOutput) << results;
+}
+
 // A run that ends while its stop question is open closes the question as No would: the run's end goes
 // on, the title and the input come back, and the log is the finished run's.
 TEST_F(Win32DialogTest, TheStopQuestionClosesByItselfWhenTheRunEndsWhileItIsOpen)
