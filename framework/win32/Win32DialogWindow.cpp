@@ -19,6 +19,9 @@
 
 namespace {
 
+// The message that the dialog posts itself to answer the system's help requests of one F1 once.
+constexpr UINT kAskForHelp = WM_APP + 2;
+
 // The system's cursors, by the numbers that the narrow IDC_ names stand for.
 const LPCWSTR kWaitCursor = MAKEINTRESOURCEW(32514);
 const LPCWSTR kArrowCursor = MAKEINTRESOURCEW(32512);
@@ -128,6 +131,9 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     const std::intptr_t result = dialog->HandleMessage(message, wParam, lParam, handled);
     if (!handled)
         return FALSE;
+    // The dialog manager takes the answer to these from the procedure's own result.
+    if (message == WM_QUERYDRAGICON)
+        return static_cast<INT_PTR>(result);
     ::SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
     return TRUE;
 }
@@ -135,6 +141,18 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 HWND WindowOf(void* window)
 {
     return static_cast<HWND>(window);
+}
+
+// The program's icon of the resource at the size of the system metrics; shared, so the same handle each
+// time for the same size.
+HICON LoadIconAt(const CIconResource& icon, int sizeMetricX, int sizeMetricY)
+{
+    const HANDLE image = ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon.Id()), IMAGE_ICON,
+                                      ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY), LR_SHARED);
+    if (!image)
+        std::fprintf(stderr, "Cannot load icon %u from the program's resources: error %lu\n", icon.Id(),
+                     ::GetLastError());
+    return static_cast<HICON>(image);
 }
 
 CPixelRect ToRect(const RECT& rect)
@@ -250,7 +268,34 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
             return 0;
         handled = true;
         return m_receiver.ReceiveMessage(message, wParam, lParam);
-    case WM_HELP: handled = true; return m_receiver.ReceiveMessage(message, 0, 0);
+    case WM_HELP:
+        handled = true;
+        // The program's own loop asks with no details. The system's requests come with them, and one F1 in
+        // a message box can bring two (the box passes it on to its owner, then its default processing
+        // does too): those of one press, all sent before the next message is taken, make one request.
+        if (lParam == 0)
+            return m_receiver.ReceiveMessage(message, 0, 0);
+        if (m_helpPending)
+            return TRUE;
+        if (!::PostMessageW(WindowOf(m_window), kAskForHelp, 0, 0)) {
+            std::fprintf(stderr, "Cannot post the help request: error %lu\n", ::GetLastError());
+            return m_receiver.ReceiveMessage(message, 0, 0);
+        }
+        m_helpPending = true;
+        return TRUE;
+    case kAskForHelp:
+        handled = true;
+        m_helpPending = false;
+        return m_receiver.ReceiveMessage(WM_HELP, 0, 0);
+    case WM_QUERYDRAGICON: {
+        // The program answers with its icon resource; the system takes the icon made of it, the big one
+        // that the window shows.
+        const auto* icon = reinterpret_cast<const CIconResource*>(m_receiver.ReceiveMessage(message, 0, 0));
+        if (!icon)
+            return 0;
+        handled = true;
+        return reinterpret_cast<std::intptr_t>(LoadIconAt(*icon, SM_CXICON, SM_CYICON));
+    }
     case WM_CLOSE: handled = true; return m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     case WM_DROPFILES: {
         handled = true;
@@ -432,14 +477,10 @@ void CWin32DialogWindow::SetIcon(const CIconResource* icon)
 {
     if (!icon)
         return;
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    const auto load = [instance, resourceId = icon->Id()](int sizeMetricX, int sizeMetricY) {
-        return ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON, ::GetSystemMetrics(sizeMetricX),
-                            ::GetSystemMetrics(sizeMetricY), LR_SHARED);
-    };
-    ::SendMessageW(WindowOf(m_window), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(load(SM_CXICON, SM_CYICON)));
+    ::SendMessageW(WindowOf(m_window), WM_SETICON, ICON_BIG,
+                   reinterpret_cast<LPARAM>(LoadIconAt(*icon, SM_CXICON, SM_CYICON)));
     ::SendMessageW(WindowOf(m_window), WM_SETICON, ICON_SMALL,
-                   reinterpret_cast<LPARAM>(load(SM_CXSMICON, SM_CYSMICON)));
+                   reinterpret_cast<LPARAM>(LoadIconAt(*icon, SM_CXSMICON, SM_CYSMICON)));
 }
 
 void CWin32DialogWindow::StartSystemMove()

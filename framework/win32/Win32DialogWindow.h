@@ -80,5 +80,6 @@ private:
     bool m_creating = true;
     bool m_inputEnabled = true;
     bool m_busyCursor = false;
+    bool m_helpPending = false;  // a help request of the system's is posted and not yet handled
     bool m_loopEnded = false;
 };

@@ -5,6 +5,7 @@
 #include "framework/win32/Win32Native.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -34,9 +35,14 @@ bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, std::uint3
 {
     switch (command) {
     case HELP_CONTEXT: {
+        // Without the page there is nothing to open: the caller says so once.
+        if (!win32::IsExistingFile(helpFile)) {
+            std::fprintf(stderr, "Cannot open the help page %s: there is no such file\n", helpFile.c_str());
+            return false;
+        }
         auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
-        return win32::OpenDocument(ownerWindow ? ownerWindow->Handle() : nullptr,
-                                   FileUrl(helpFile) + "#context-" + std::to_string(data));
+        return win32::OpenInBrowser(ownerWindow ? ownerWindow->Handle() : nullptr,
+                                    FileUrl(helpFile) + "#context-" + std::to_string(data));
     }
     case HELP_QUIT: return true;  // the browser's pages belong to the user; there is nothing to close
     default: return false;

@@ -50,4 +50,11 @@ bool ShowOpenFileDialog(COpenFileRequest& request);
 // Opens a document or URL with the program the system associates with it; false when that fails.
 bool OpenDocument(WindowHandle owner, const std::string& target);
 
+// Opens the URL in the user's browser with its fragment, so at its anchor; through the system's handler
+// of the URL when no browser is registered; false when that fails too.
+bool OpenInBrowser(WindowHandle owner, const std::string& url);
+
+// True when the path names an existing file (not a folder).
+bool IsExistingFile(const std::string& path);
+
 }  // namespace win32

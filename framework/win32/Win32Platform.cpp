@@ -76,10 +76,18 @@ bool IsBlockedInput(const MSG& message)
     }
 }
 
+// The message that the system posts as it takes an F1 key press from the queue; the default window
+// procedure answers it with a WM_HELP of its own.
+constexpr UINT kKeyF1 = 0x004D;
+
 // Handles one message as the dialog manager would, but for F1 and busy windows' input.
 void HandleMessage(MSG& message)
 {
     if (IsBlockedInput(message))
+        return;
+    // This loop asks for help itself on the key press: the system's second request for the same press
+    // goes nowhere, so that one F1 asks once.
+    if (message.message == kKeyF1)
         return;
     const HWND dialog = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     // F1 asks the dialog for help, whichever of its controls has the focus.
@@ -250,9 +258,12 @@ bool CWin32Platform::IsKeyDown(int virtualKey) const
 CWindowReceiver* CWin32Platform::WindowInUse() const
 {
     for (const HWND window : {::GetFocus(), ::GetActiveWindow()}) {
-        const HWND topLevel = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
-        if (CWin32DialogWindow* dialog = CWin32DialogWindow::FromHandle(topLevel))
-            return &dialog->Receiver();
+        // A system window in use, a message box or the picker, stands for the program's window that owns it.
+        for (HWND topLevel = window ? ::GetAncestor(window, GA_ROOT) : nullptr; topLevel;
+             topLevel = ::GetWindow(topLevel, GW_OWNER)) {
+            if (CWin32DialogWindow* dialog = CWin32DialogWindow::FromHandle(topLevel))
+                return &dialog->Receiver();
+        }
     }
     const auto topmost = std::find_if(m_windows.rbegin(), m_windows.rend(), [](const CWin32DialogWindow* window) {
         return window->IsInputEnabled() && window->IsVisible();

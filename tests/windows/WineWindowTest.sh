@@ -2,12 +2,14 @@
 # Zandrel.exe in a real window under Wine on its own X server: the title, a split through the real
 # GetOpenFileNameW, the empty-target alert, a merge whose bare target name lands beside the picked
 # piece, the About box from the real system menu, Escape, and the exit status. Screenshots go to the
-# folder in $2 (or a temporary one) as the test's artefacts.
+# folder in $2 (or a temporary one) as the test's artefacts. With the stand-in browser in $3, registered
+# for http and https while the test runs, one F1 must start it once, with the help page's URL at its topic.
 # Needs WINEPREFIX set to a prefix that is booted, and wine64 as $WINE64 or at /usr/lib/wine/wine64.
 set -euo pipefail
 
 program=$(realpath "$1")
 screenshots=${2:-}
+browser=${3:+$(realpath "$3")}
 wine64=${WINE64:-/usr/lib/wine/wine64}
 # No dot in the folder: a piece name is cut at the first "." of the whole path.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-wine-XXXXXX")
@@ -18,6 +20,10 @@ program_pid=
 
 cleanup() {
     [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+    # The prefix's own handlers of web pages come back.
+    for saved in "$work"/handler-*.reg; do
+        [ -e "$saved" ] && "$wine64" regedit /s "Z:${saved//\//\\}" >/dev/null 2>&1 || true
+    done
     # Back to the headless driver for the tests that follow; Wine closes this test's desktop, and its
     # X11 driver with it, a few seconds after its last program ends, before the X server goes.
     "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
@@ -77,6 +83,17 @@ export DISPLAY=":$display_number"
 "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
+# The stand-in browser notes each start's arguments in browser.txt, which the program's environment names.
+if [ -n "$browser" ]; then
+    export ZANDREL_TEST_BROWSER_RECORD="Z:${work//\//\\}\\browser.txt"
+    for handler in http https; do
+        key="HKEY_CLASSES_ROOT\\$handler\\shell\\open\\command"
+        "$wine64" regedit /e "Z:${work//\//\\}\\handler-$handler.reg" "$key" >/dev/null 2>&1 || true
+        "$wine64" reg add "$key" /ve /d "\"Z:${browser//\//\\}\" \"%1\"" /f >/dev/null 2>&1 ||
+            fail "cannot register the stand-in browser for $handler"
+    done
+fi
+
 mkdir -p "$work/run"
 head -c 3000 /dev/urandom >"$work/run/data.bin"
 (cd "$work/run" && exec "$wine64" "$program") >"$work/program.log" 2>&1 &
@@ -87,6 +104,19 @@ main=$(wait_for_window Zandrel)
 xdotool windowfocus "$main" 2>/dev/null || true
 sleep 1
 screenshot screenshot-main.png
+
+# One F1 asks for help once: the browser starts once, at the main dialog's topic.
+if [ -n "$browser" ]; then
+    xdotool key F1
+    for _ in $(seq 1 40); do [ -s "$work/browser.txt" ] && break; sleep 0.25; done
+    # Time for a second start, if one F1 made two.
+    sleep 3
+    [ -s "$work/browser.txt" ] || fail "F1 started no browser; the program said: $(cat "$work/program.log")"
+    starts=$(wc -l <"$work/browser.txt")
+    [ "$starts" -eq 1 ] || fail "one F1 started the browser $starts times: $(cat "$work/browser.txt")"
+    grep -q '^file:///.*\.html#context-[0-9][0-9]*$' "$work/browser.txt" ||
+        fail "the browser was not given the page at its topic: $(cat "$work/browser.txt")"
+fi
 
 # Split is the default button: Enter opens the real picker in the current folder.
 xdotool key Return
@@ -107,6 +137,17 @@ xdotool key Tab space
 alert=$(wait_for_window Zandrel "$main")
 [ "$(xdotool getwindowname "$alert")" = Zandrel ] || fail "the alert is titled \"$(xdotool getwindowname "$alert")\""
 screenshot screenshot-alert.png
+# One F1 in the alert asks for help once too: a second start of the browser, and no other box.
+if [ -n "$browser" ]; then
+    xdotool key F1
+    for _ in $(seq 1 40); do [ "$(wc -l <"$work/browser.txt")" -ge 2 ] && break; sleep 0.25; done
+    sleep 3
+    starts=$(wc -l <"$work/browser.txt")
+    [ "$starts" -eq 2 ] || fail "one F1 in the alert made $((starts - 1)) starts of the browser: $(cat "$work/browser.txt")"
+    [ "$(grep -c '^file:///.*\.html#context-[0-9][0-9]*$' "$work/browser.txt")" -eq 2 ] ||
+        fail "the browser was not given the page at its topic: $(cat "$work/browser.txt")"
+    [ "$(xdotool search --onlyvisible --name '^Zandrel$' | wc -l)" -eq 2 ] || fail "F1 in the alert opened another box"
+fi
 xdotool key Return
 wait_for_window_gone "$alert" Zandrel
 

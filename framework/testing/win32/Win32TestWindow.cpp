@@ -1,5 +1,7 @@
 #include "framework/testing/win32/Win32TestWindow.h"
 
+#include "framework/win32/Win32Platform.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -173,6 +175,55 @@ void PostSystemCommand(void* dialog, unsigned command)
 {
     if (!::PostMessageW(static_cast<HWND>(dialog), WM_SYSCOMMAND, command, 0))
         std::fprintf(stderr, "Cannot post system command %u: error %lu\n", command, ::GetLastError());
+}
+
+bool PressKey(void* dialog, int id, unsigned virtualKey)
+{
+    const HWND window = Window(dialog, id);
+    ::SetForegroundWindow(static_cast<HWND>(dialog));
+    ::SetActiveWindow(static_cast<HWND>(dialog));
+    ::SetFocus(window);
+    INPUT inputs[2]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(virtualKey);
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (::SendInput(2, inputs, sizeof(INPUT)) != 2) {
+        std::fprintf(stderr, "Cannot press key %u: error %lu\n", virtualKey, ::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool g_queueEmptied = false;
+
+// Called when the thread's queue holds nothing but the timer: everything before it has been handled.
+void CALLBACK NoteQueueEmptied(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    g_queueEmptied = true;
+}
+
+}  // namespace
+
+void HandleWaitingMessages()
+{
+    // A timer's message comes only once no input and no posted message waits.
+    g_queueEmptied = false;
+    if (!::SetTimer(nullptr, 0, 1, NoteQueueEmptied)) {
+        std::fprintf(stderr, "Cannot start a timer: error %lu\n", ::GetLastError());
+        return;
+    }
+    CWin32Platform::Get().HandleMessagesUntil(g_queueEmptied);
+}
+
+std::intptr_t Send(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    return ::SendMessageW(static_cast<HWND>(window), message, wParam, lParam);
 }
 
 }  // namespace win32test

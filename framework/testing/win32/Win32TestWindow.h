@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,15 @@ void ChooseSystemCommand(void* dialog, unsigned command);
 void PostKey(void* dialog, int id, unsigned virtualKey);
 void PostTyping(void* dialog, int id, const std::wstring& text);
 void PostSystemCommand(void* dialog, unsigned command);
+
+// Presses and releases a key on the keyboard, as the system's input does, with the focus on a control of
+// the dialog (or on the dialog itself with id 0); false when the system takes no input.
+bool PressKey(void* dialog, int id, unsigned virtualKey);
+
+// Handles the thread's messages in the program's own loop until none is left, input included.
+void HandleWaitingMessages();
+
+// Sends a message to a window and gives its result.
+std::intptr_t Send(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
 }  // namespace win32test
