@@ -10,6 +10,7 @@
 #include "framework/win32/Win32Native.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopFakes.h"
+#include "tests/desktop/win32/Win32DialogFixture.h"
 #include "tests/framework/ExpectedDialogs.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TemporaryFolder.h"
@@ -42,103 +43,7 @@ using zandrel::testing::kReadOnly;
 using zandrel::testing::Sorted;
 using zandrel::testing::TraitsOf;
 
-// The native window of a framework dialog.
-void* Native(CDialog& dialog)
-{
-    return static_cast<CWin32DialogWindow*>(dialog.PlatformWindow())->Handle();
-}
-
-// Takes the steps for the dialogs that open, one each, as each starts its modal loop; a step must close
-// its dialog.
-class CSteps : public CModalLoopObserver {
-public:
-    CSteps() : m_previous(CDialog::SetModalLoopObserver(this)) {}
-    ~CSteps() override { CDialog::SetModalLoopObserver(m_previous); }
-
-    std::deque<std::function<void(CDialog&)>> steps;
-    std::deque<std::function<void(CDialog&)>> jobSteps;  // one for each job that a dialog starts
-    std::vector<UINT> opened;
-
-    void OnModalLoopStarting(CDialog& dialog) override
-    {
-        opened.push_back(dialog.GetTemplateId());
-        if (steps.empty()) {
-            ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " opened without a step";
-            dialog.EndDialog(IDCANCEL);
-            return;
-        }
-        const auto step = steps.front();
-        steps.pop_front();
-        step(dialog);
-    }
-
-    void OnJobStarted(CDialog& dialog) override
-    {
-        if (jobSteps.empty())
-            return;
-        const auto step = jobSteps.front();
-        jobSteps.pop_front();
-        step(dialog);
-    }
-
-private:
-    CModalLoopObserver* m_previous;
-};
-
-class Win32DialogTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_services.emplace(CPlatformServices{&m_picker, &m_messageBox, &m_helpEngine});
-        m_startFolder = std::filesystem::current_path();
-    }
-
-    void TearDown() override
-    {
-        // A pick moves the current folder, and Windows removes no folder that is a current folder.
-        std::filesystem::current_path(m_startFolder);
-        m_services.reset();
-    }
-
-    // Runs the program's main dialog with the step, which ends by closing it through the system menu's
-    // Close, as the close box does.
-    void RunMainDialog(const std::function<void(CDialog&)>& step)
-    {
-        m_steps.steps.push_back([step](CDialog& dialog) {
-            step(dialog);
-            win32test::ChooseSystemCommand(Native(dialog), SC_CLOSE);
-        });
-        AfxGetApp()->InitInstance();
-        EXPECT_TRUE(m_steps.steps.empty()) << "steps left that no dialog took";
-    }
-
-    // Puts the system's own message box in place of the fake, for a test that meets the real one.
-    void UseThePlatformsMessageBox()
-    {
-        m_services.reset();
-        m_services.emplace(
-            CPlatformServices{&m_picker, CPlatform::Current().StandardServices().messageBox, &m_helpEngine});
-    }
-
-    static std::string Utf8(const std::wstring& text) { return win32::ToUtf8(text); }
-
-    // A path as UTF-8, with the separators it has.
-    static std::string Utf8Path(const std::filesystem::path& path)
-    {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
-
-    CFakeFilePicker m_picker;
-    CFakeMessageBox m_messageBox;
-    CFakeHelpEngine m_helpEngine;
-    CSteps m_steps;
-    zandrel::testing::CTemporaryFolder m_folder;
-    std::filesystem::path m_startFolder;  // the current folder when the test started, given back at its end
-
-private:
-    std::optional<CScopedServices> m_services;
-};
+using Win32DialogTest = CWin32DialogFixture;
 
 // What the system's windows show of the dialog's controls.
 std::vector<CShownControl> ShownControls(void* dialog)
@@ -401,8 +306,9 @@ TEST_F(Win32DialogTest, TheStopQuestionClosesByItselfWhenTheRunEndsWhileItIsOpen
         // question opens while the run goes on, and the run ends with it open.
         m_steps.jobSteps.push_back([](CDialog& main) { win32test::PostKey(Native(main), 0, kEscape); });
         m_steps.steps.push_back([&](CDialog& main) {
-            if (!runCase.target.empty())
+            if (!runCase.target.empty()) {
                 EXPECT_TRUE(win32test::Type(Native(main), IDC_TARGET, win32::ToWide(runCase.target)));
+            }
             {
                 CWin32MessageBoxWatch watch(Native(main));
                 EXPECT_TRUE(watch.IsWatching());
@@ -443,14 +349,5 @@ TEST_F(Win32DialogTest, TheStopQuestionClosesByItselfWhenTheRunEndsWhileItIsOpen
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    if (!win32test::WaitForDesktop(30)) {
-        std::fputs("The desktop takes no windows.\n", stderr);
-        return 1;
-    }
-    if (!AfxWinInit(argv[0]))
-        return 1;
-    const int result = RUN_ALL_TESTS();
-    AfxWinTerm();
-    return result;
+    return RunWin32DialogTests(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "framework/win32/Win32Native.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopFakes.h"
+#include "tests/desktop/win32/Win32DialogFixture.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,49 +42,11 @@ constexpr CDialogPoint kSize{149, 16};
 constexpr CDialogPoint kResults{154, 100};
 constexpr CDialogPoint kBareSpot{200, 14};
 
-void* Native(CDialog& dialog)
-{
-    return static_cast<CWin32DialogWindow*>(dialog.PlatformWindow())->Handle();
-}
-
-// Runs the main dialog's step as its modal loop starts, and the job step once a job has started.
-class CMainDialogSteps : public CModalLoopObserver {
-public:
-    CMainDialogSteps() : m_previous(CDialog::SetModalLoopObserver(this)) {}
-    ~CMainDialogSteps() override { CDialog::SetModalLoopObserver(m_previous); }
-
-    std::function<void(CDialog&)> step;
-    std::function<void(CDialog&)> jobStep;
-
-    void OnModalLoopStarting(CDialog& dialog) override
-    {
-        if (dialog.GetTemplateId() != IDD_MAIN || !step) {
-            ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " opened without a step";
-            dialog.EndDialog(IDCANCEL);
-            return;
-        }
-        const auto run = std::move(step);
-        step = nullptr;
-        run(dialog);
-        win32test::ChooseSystemCommand(Native(dialog), SC_CLOSE);
-    }
-
-    void OnJobStarted(CDialog& dialog) override
-    {
-        if (jobStep)
-            jobStep(dialog);
-    }
-
-private:
-    CModalLoopObserver* m_previous;
-};
-
-class Win32DropTest : public testing::Test {
+class Win32DropTest : public CWin32DialogFixture {
 protected:
     void SetUp() override
     {
-        m_services.emplace(CPlatformServices{&m_picker, &m_messageBox, &m_helpEngine});
-        m_startFolder = fs::current_path();
+        CWin32DialogFixture::SetUp();
         m_bytes.clear();
         for (int index = 0; index < 5000; ++index)
             m_bytes += static_cast<char>('a' + index * 7 % 26);
@@ -92,13 +55,6 @@ protected:
         fs::create_directory(m_files / "folder");
         Write(m_files / "source.bin", m_bytes);
         Write(m_files / "other.bin", "other");
-    }
-
-    void TearDown() override
-    {
-        // A drop moves the current folder, and Windows removes no folder that is a current folder.
-        fs::current_path(m_startFolder);
-        m_services.reset();
     }
 
     static void Write(const fs::path& path, const std::string& bytes)
@@ -112,14 +68,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    // Runs the main dialog with the step, then closes it.
-    void RunMainDialog(const std::function<void(CDialog&)>& step)
-    {
-        m_steps.step = step;
-        AfxGetApp()->InitInstance();
-        EXPECT_FALSE(m_steps.step) << "the main dialog did not open";
-    }
-
     static bool Drop(CDialog& dialog, CDialogPoint point, const std::vector<fs::path>& paths)
     {
         std::vector<std::wstring> wide;
@@ -129,12 +77,6 @@ protected:
     }
 
     static std::string Text(CDialog& dialog, int id) { return win32::ToUtf8(win32test::Text(Native(dialog), id)); }
-
-    static std::string Utf8(const fs::path& path)
-    {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
 
     // Every file and folder under a folder, as paths relative to it.
     static std::vector<std::string> Contents(const fs::path& folder)
@@ -146,17 +88,8 @@ protected:
         return found;
     }
 
-    CFakeFilePicker m_picker;
-    CFakeMessageBox m_messageBox;
-    CFakeHelpEngine m_helpEngine;
-    CMainDialogSteps m_steps;
-    zandrel::testing::CTemporaryFolder m_folder;
     fs::path m_files;
-    fs::path m_startFolder;
     std::string m_bytes;
-
-private:
-    std::optional<CScopedServices> m_services;
 };
 
 TEST_F(Win32DropTest, AFileDroppedOnSplitIsSplitAsIfPicked)
@@ -171,7 +104,7 @@ TEST_F(Win32DropTest, AFileDroppedOnSplitIsSplitAsIfPicked)
     EXPECT_TRUE(m_picker.calls.empty());
     EXPECT_EQ(Read(m_files / "source.000") + Read(m_files / "source.001") + Read(m_files / "source.002"), m_bytes);
     EXPECT_EQ(fs::file_size(m_files / "source.000"), 2048u);
-    EXPECT_NE(results.find("writing \xC2\xAB" + Utf8(m_files / "source.002") + "\xC2\xBB\r\n"), std::string::npos)
+    EXPECT_NE(results.find("writing \xC2\xAB" + Utf8Path(m_files / "source.002") + "\xC2\xBB\r\n"), std::string::npos)
         << results;
     EXPECT_NE(results.find("File split successful!"), std::string::npos) << results;
 }
@@ -217,7 +150,7 @@ TEST_F(Win32DropTest, AFileDroppedOnTheTargetReplacesItsText)
         EXPECT_TRUE(Drop(dialog, kTarget, {dropped}));
         target = Text(dialog, IDC_TARGET);
     });
-    EXPECT_EQ(target, Utf8(dropped));
+    EXPECT_EQ(target, Utf8Path(dropped));
     EXPECT_EQ(Read(dropped), "other");
 }
 
@@ -251,7 +184,7 @@ TEST_F(Win32DropTest, EveryOtherDropIsRefusedWithNoChange)
             targetAfterAFileDrop = Text(dialog, IDC_TARGET);
         });
         EXPECT_EQ(shown, (std::vector<std::string>{"joined.bin", "1400", ""}));
-        EXPECT_EQ(targetAfterAFileDrop, Utf8(m_files / "other.bin"));
+        EXPECT_EQ(targetAfterAFileDrop, Utf8Path(m_files / "other.bin"));
         EXPECT_TRUE(m_picker.calls.empty());
         EXPECT_TRUE(m_messageBox.calls.empty());
         EXPECT_EQ(Contents(m_files), (std::vector<std::string>{"folder", "other.bin", "source.bin"}));
@@ -261,12 +194,12 @@ TEST_F(Win32DropTest, EveryOtherDropIsRefusedWithNoChange)
 TEST_F(Win32DropTest, NothingIsTakenWhileARunGoes)
 {
     std::string targetDuringRun = "not asked";
-    m_steps.jobStep = [&](CDialog& dialog) {
+    m_steps.jobSteps.push_back([&](CDialog& dialog) {
         EXPECT_TRUE(Drop(dialog, kTarget, {m_files / "other.bin"}));
         EXPECT_TRUE(Drop(dialog, kMerge, {m_files / "other.bin"}));
         EXPECT_TRUE(Drop(dialog, kSplit, {m_files / "other.bin"}));
         targetDuringRun = Text(dialog, IDC_TARGET);
-    };
+    });
     RunMainDialog([&](CDialog& dialog) { EXPECT_TRUE(Drop(dialog, kSplit, {m_files / "source.bin"})); });
 
     EXPECT_EQ(targetDuringRun, "");
@@ -279,14 +212,5 @@ TEST_F(Win32DropTest, NothingIsTakenWhileARunGoes)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    if (!win32test::WaitForDesktop(30)) {
-        std::fputs("The desktop takes no windows.\n", stderr);
-        return 1;
-    }
-    if (!AfxWinInit(argv[0]))
-        return 1;
-    const int result = RUN_ALL_TESTS();
-    AfxWinTerm();
-    return result;
+    return RunWin32DialogTests(argc, argv);
 }

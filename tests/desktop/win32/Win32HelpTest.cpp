@@ -9,6 +9,7 @@
 #include "framework/win32/Win32Native.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopFakes.h"
+#include "tests/desktop/win32/Win32DialogFixture.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,68 +29,11 @@
 
 namespace {
 
-// The native window of a framework dialog.
-void* Native(CDialog& dialog)
-{
-    return static_cast<CWin32DialogWindow*>(dialog.PlatformWindow())->Handle();
-}
-
-// Takes the steps for the dialogs that open, one each, as each starts its modal loop; a step must close
-// its dialog.
-class CSteps : public CModalLoopObserver {
-public:
-    CSteps() : m_previous(CDialog::SetModalLoopObserver(this)) {}
-    ~CSteps() override { CDialog::SetModalLoopObserver(m_previous); }
-
-    std::deque<std::function<void(CDialog&)>> steps;
-
-    void OnModalLoopStarting(CDialog& dialog) override
-    {
-        if (steps.empty()) {
-            ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " opened without a step";
-            dialog.EndDialog(IDCANCEL);
-            return;
-        }
-        const auto step = steps.front();
-        steps.pop_front();
-        step(dialog);
-    }
-
-    void OnJobStarted(CDialog&) override {}
-
-private:
-    CModalLoopObserver* m_previous;
-};
-
 // The virtual key of F1.
 constexpr unsigned kF1 = 0x70;
 
-class Win32HelpTest : public testing::Test {
+class Win32HelpTest : public CWin32DialogFixture {
 protected:
-    void SetUp() override { m_services.emplace(CPlatformServices{&m_picker, &m_messageBox, &m_helpEngine}); }
-
-    void TearDown() override { m_services.reset(); }
-
-    // Runs the program's main dialog with the step, which ends by closing it through the system menu's
-    // Close, as the close box does.
-    void RunMainDialog(const std::function<void(CDialog&)>& step)
-    {
-        m_steps.steps.push_back([step](CDialog& dialog) {
-            step(dialog);
-            win32test::ChooseSystemCommand(Native(dialog), SC_CLOSE);
-        });
-        AfxGetApp()->InitInstance();
-        EXPECT_TRUE(m_steps.steps.empty()) << "steps left that no dialog took";
-    }
-
-    // Puts the system's own help engine in place of the fake.
-    void UseThePlatformsHelpEngine()
-    {
-        m_services.reset();
-        m_services.emplace(
-            CPlatformServices{&m_picker, &m_messageBox, CPlatform::Current().StandardServices().helpEngine});
-    }
-
     // The help requests of one F1 pressed on the keyboard with the focus on the control of the dialog.
     std::size_t HelpRequestsOfOneF1(CDialog& dialog, int control)
     {
@@ -107,15 +51,6 @@ protected:
         std::filesystem::path path(win32::ToWide(AfxGetApp()->m_helpFilePath));
         return (path.parent_path() / L"zandrel_win32_stand_in_browser.exe").wstring();
     }
-
-    CFakeFilePicker m_picker;
-    CFakeMessageBox m_messageBox;
-    CFakeHelpEngine m_helpEngine;
-    CSteps m_steps;
-    zandrel::testing::CTemporaryFolder m_folder;
-
-private:
-    std::optional<CScopedServices> m_services;
 };
 
 // One F1 asks for help once, wherever the focus is in the main dialog and in the About box.
@@ -216,14 +151,5 @@ TEST_F(Win32HelpTest, OneF1StartsTheBrowserOnceAtTheTopic)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    if (!win32test::WaitForDesktop(30)) {
-        std::fputs("The desktop takes no windows.\n", stderr);
-        return 1;
-    }
-    if (!AfxWinInit(argv[0]))
-        return 1;
-    const int result = RUN_ALL_TESTS();
-    AfxWinTerm();
-    return result;
+    return RunWin32DialogTests(argc, argv);
 }
