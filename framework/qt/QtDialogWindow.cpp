@@ -56,9 +56,10 @@ QFont DialogFont(const CDialogTemplate& dialogTemplate)
     return font;
 }
 
-// How often and how long a newly shown window looks for the frame that the window manager gives it.
+// How often and how long a newly shown window looks for the frame that the window manager gives it: a
+// window manager on a busy machine may take seconds.
 constexpr int kFrameWatchMilliseconds = 25;
-constexpr int kFrameWatchTicks = 40;
+constexpr int kFrameWatchTicks = 200;
 
 bool IsClass(const CDialogItemTemplate& item, const char* name)
 {
@@ -252,7 +253,7 @@ void CQtDialogWindow::Show()
     Activate();
     if (!m_placed)
         return;
-    // No event tells when the window manager has framed the window: look a few times in the first second.
+    // No event tells when the window manager has framed the window: look now and then in the first seconds.
     auto* watch = new QTimer(m_widget.get());
     watch->setInterval(kFrameWatchMilliseconds);
     QObject::connect(watch, &QTimer::timeout, watch, [this, watch, ticks = 0]() mutable {

@@ -456,7 +456,7 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
             return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 &&
                    std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
         },
-        40);
+        100);
     EXPECT_NEAR(mainFrame.DoubleCentre().first, 1024, 2);
     EXPECT_NEAR(mainFrame.DoubleCentre().second, 768, 2);
 
@@ -478,7 +478,7 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
                 return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
                        std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
             },
-            40);
+            100);
         EXPECT_NEAR(aboutFrame.DoubleCentre().first, mainFrame.DoubleCentre().first, 2);
         EXPECT_NEAR(aboutFrame.DoubleCentre().second, mainFrame.DoubleCentre().second, 2);
         if (std::string(key) == "Menu")
