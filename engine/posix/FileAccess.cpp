@@ -289,8 +289,9 @@ bool OpenStandardInput(CInputFile& input)
     input.isSparse = false;
     input.length = 0;
     input.changeTime = ChangeTimeOf(status);
-    // Pieces of a stream are new files like any other, as the user's umask makes them.
-    input.permissions = 0666;
+    // Pieces of a file the shell redirected are no more readable than the file; those of a pipe are new
+    // files like any other, as the user's umask makes them.
+    input.permissions = S_ISREG(status.st_mode) ? static_cast<std::uint32_t>(status.st_mode & 0777) : 0666;
     return true;
 }
 

@@ -428,19 +428,20 @@ TEST_F(CliTest, StandardInputIsCutIntoPiecesNamedAfterTheGivenNameAndJoinedToSta
     const std::string bytes = MakeBytes(2500, 4);
     const CliResult split = CliWithInput({"split", "--checksum", "--size", "1", "--name", "report.doc", "-"}, bytes);
     EXPECT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.out, Expand(PrintedSplitLog("-", {"{W}/report.000", "{W}/report.001", "{W}/report.002",
-                                                      "{W}/report.sha256"})));
-    EXPECT_EQ(ReadFile(Work() / "report.000") + ReadFile(Work() / "report.001") + ReadFile(Work() / "report.002"), bytes);
+    EXPECT_EQ(split.out, Expand(PrintedSplitLog(
+                             "-", {"{W}/report.000", "{W}/report.001", "{W}/report.002", "{W}/report.sha256"})));
+    EXPECT_EQ(ReadFile(Work() / "report.000") + ReadFile(Work() / "report.001") + ReadFile(Work() / "report.002"),
+              bytes);
     EXPECT_NE(ReadFile(Work() / "report.sha256").find("  report.doc\n"), std::string::npos);
 
     // The joined bytes go to standard output; the log, checked against the checksum file, to standard error.
     const CliResult merge = Cli({"merge", "--target", "-", "report.000"});
     EXPECT_EQ(merge.status, 0) << merge.err;
     EXPECT_TRUE(merge.out == bytes);
-    EXPECT_EQ(merge.err, Expand(MergeLogStart("-", {"{W}/report.000", "{W}/report.001", "{W}/report.002"},
-                                              kTerminalLineEnd) +
-                                NoMoreInput(kTerminalLineEnd) + CheckedAgainst("{W}/report.sha256", kTerminalLineEnd) +
-                                MergeSuccess(kTerminalLineEnd) + "\n"));
+    EXPECT_EQ(merge.err,
+              Expand(MergeLogStart("-", {"{W}/report.000", "{W}/report.001", "{W}/report.002"}, kTerminalLineEnd) +
+                     NoMoreInput(kTerminalLineEnd) + CheckedAgainst("{W}/report.sha256", kTerminalLineEnd) +
+                     MergeSuccess(kTerminalLineEnd) + "\n"));
     EXPECT_EQ(WorkFiles(), (std::set<std::string>{"report.000", "report.001", "report.002", "report.sha256"}));
 }
 
@@ -489,6 +490,20 @@ TEST_F(CliTest, AStandardStreamTheShellClosedIsNeitherReadNorWrittenThroughAFile
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(ReadFile(Work() / "closed.err").find("Bad file descriptor"), std::string::npos);
         EXPECT_FALSE(fs::exists(Work() / "closed.000"));
+    }
+}
+
+TEST_F(CliTest, PiecesOfAPrivateFileOnStandardInputStayPrivate)
+{
+    WriteFile(Work() / "private.key", MakeBytes(3000, 8));
+    ASSERT_EQ(::chmod((Work() / "private.key").c_str(), 0600), 0);
+    const std::string command = "cd '" + Work().string() + "' && umask 022 && '" + ZANDREL_CLI_PATH +
+                                "' split --size 1 --name key.bin - < private.key > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* piece : {"key.000", "key.001", "key.002"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((Work() / piece).c_str(), &status), 0) << piece;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << piece;
     }
 }
 
