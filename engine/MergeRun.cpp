@@ -25,8 +25,8 @@ enum class NextPiece { Opened, EndOfSeries, Failed };
 class CMergeRun {
 public:
     // A run into the target, or into standard output where writesStandardOutput is set.
-    CMergeRun(const std::string& piecePath, const std::string& targetPath, bool writesStandardOutput,
-              CResultsLog& log, const CRunSettings& settings)
+    CMergeRun(const std::string& piecePath, const std::string& targetPath, bool writesStandardOutput, CResultsLog& log,
+              const CRunSettings& settings)
         : m_pickedPiece(CPieceSeries::ForPiece(piecePath)),
           m_piece(m_pickedPiece),
           m_targetPath(targetPath),
@@ -145,7 +145,7 @@ bool CMergeRun::ReadChecksumFile()
     std::string text;
     if (!ReadWholeFile(file, kLongestChecksumFile, text))
         return FailUnusableChecksumFile(text.size() > kLongestChecksumFile ? messages::kReasonChecksumFileTooLong
-                                                                         : DescribeLastSystemError());
+                                                                           : DescribeLastSystemError());
     m_checksums = CChecksumFile::Parse(text);
     if (!m_checksums)
         return FailUnusableChecksumFile(messages::kReasonChecksumFileNotUnderstood);
@@ -221,8 +221,7 @@ bool CMergeRun::CreateTarget()
         return m_log.Fail(messages::kErrorOpeningOutput,
                           {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});
     if (!OpenFolder(folderPath, m_targetFolder))
-        return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting,
-                                          m_targetPath);
+        return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting, m_targetPath);
     const OutputCreation creation =
         CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target);
     if (creation != OutputCreation::Created)
@@ -276,7 +275,8 @@ NextPiece CMergeRun::OpenNextPiece()
         return NextPiece::Failed;
     }
     if (next.identity == m_target.identity) {
-        m_log.Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, m_piece.Path(), messages::kReasonIsTheTarget});
+        m_log.Fail(messages::kErrorOpeningInput,
+                   {FailedAction::OpeningForReading, m_piece.Path(), messages::kReasonIsTheTarget});
         return NextPiece::Failed;
     }
     m_pieceFile = std::move(next);

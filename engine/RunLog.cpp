@@ -6,6 +6,20 @@
 
 namespace zandrel {
 
+namespace {
+
+// Why a name was not opened: it stands for a folder or for no regular file, or the system said why.
+std::string ReasonForAName(bool isAFolder, bool isNoRegularFile)
+{
+    if (isAFolder)
+        return messages::kReasonIsAFolder;
+    if (isNoRegularFile)
+        return messages::kReasonNotARegularFile;
+    return DescribeLastSystemError();
+}
+
+}  // namespace
+
 void CRunLog::Open(const char* lineStart, const std::string& path)
 {
     m_log.Replace(lineStart + MakeVisibleName(path) + messages::kLineEnd);
@@ -73,27 +87,18 @@ bool CRunLog::FailWithSystemReason(const char* line, FailedAction action, const 
 
 bool CRunLog::FailOpening(InputOpening opening, const std::string& path)
 {
-    std::string reason;
-    if (opening == InputOpening::IsAFolder)
-        reason = messages::kReasonIsAFolder;
-    else if (opening == InputOpening::IsNoRegularFile)
-        reason = messages::kReasonNotARegularFile;
-    else
-        reason = DescribeLastSystemError();
+    const std::string reason =
+        ReasonForAName(opening == InputOpening::IsAFolder, opening == InputOpening::IsNoRegularFile);
     return Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, path, reason});
 }
 
 bool CRunLog::FailCreation(OutputCreation creation, const std::string& path, const char* isAnInput)
 {
     if (creation == OutputCreation::IsAnInput)
-        return Fail(messages::kErrorOutputIsInput, {FailedAction::OpeningForWriting, path, isAnInput ? isAnInput : messages::kReasonIsAnInput});
-    std::string reason;
-    if (creation == OutputCreation::IsAFolder)
-        reason = messages::kReasonIsAFolder;
-    else if (creation == OutputCreation::IsNoRegularFile)
-        reason = messages::kReasonNotARegularFile;
-    else
-        reason = DescribeLastSystemError();
+        return Fail(messages::kErrorOutputIsInput,
+                    {FailedAction::OpeningForWriting, path, isAnInput ? isAnInput : messages::kReasonIsAnInput});
+    const std::string reason =
+        ReasonForAName(creation == OutputCreation::IsAFolder, creation == OutputCreation::IsNoRegularFile);
     return Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting, path, reason});
 }
 

@@ -51,8 +51,7 @@ public:
 
     // Explains why the output was not created, then adds the error line for it; an output that is one of
     // the run's files is said to be what isAnInput says, when given. Returns false.
-    bool FailCreation(OutputCreation creation, const std::string& path,
-                      const char* isAnInput = nullptr);
+    bool FailCreation(OutputCreation creation, const std::string& path, const char* isAnInput = nullptr);
 
     // Shows the log as it stands.
     void Refresh();

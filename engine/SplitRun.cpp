@@ -99,9 +99,10 @@ bool CSplitRun::Run()
                           {FailedAction::OpeningForWriting, m_firstPiece.Path(), messages::kReasonDeviceName});
     const std::uint64_t pieceCount = CountPieces();
     if (!m_firstPiece.HasNamesFor(pieceCount))
-        return m_log.Fail(messages::kErrorTooManyPieces,
-                          {FailedAction::Splitting, m_sourcePath,
-                           MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), m_firstPiece.CountNames())});
+        return m_log.Fail(
+            messages::kErrorTooManyPieces,
+            {FailedAction::Splitting, m_sourcePath,
+             MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), m_firstPiece.CountNames())});
     std::string sourcePieceName;
     if (FindSourceAmongPieceNames(pieceCount, sourcePieceName))
         return m_log.FailCreation(OutputCreation::IsAnInput, m_firstPiece.PathOf(sourcePieceName));
@@ -112,7 +113,8 @@ bool CSplitRun::Run()
         return false;
     // Pieces cut from a source that changed meanwhile match neither its old nor its new bytes.
     if (HasInputChanged(m_source))
-        return m_log.Fail(messages::kErrorReadingInput, {FailedAction::Reading, m_sourcePath, messages::kReasonChanged});
+        return m_log.Fail(messages::kErrorReadingInput,
+                          {FailedAction::Reading, m_sourcePath, messages::kReasonChanged});
     if (m_settings.writeChecksums && !WriteChecksumFile())
         return false;
     if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
@@ -242,8 +244,8 @@ bool CSplitRun::WritePieces()
             return Cancel();
         // Only a stream, whose length is not known beforehand, can run out of names on the way.
         if (!m_piece.Advance())
-            return m_log.Fail(messages::kErrorTooManyPieces,
-                              {FailedAction::Splitting, m_sourcePath, MakeTooManyPiecesReason(0, m_firstPiece.CountNames())});
+            return m_log.Fail(messages::kErrorTooManyPieces, {FailedAction::Splitting, m_sourcePath,
+                                                              MakeTooManyPiecesReason(0, m_firstPiece.CountNames())});
     }
 }
 

@@ -203,7 +203,8 @@ std::size_t PathRootLength(const std::string& path)
         return at < path.size() ? at + 1 : at;
     };
     const bool twoSeparators = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
-    const bool prefixed = twoSeparators && path.size() >= 4 && (path[2] == '?' || path[2] == '.') && isSeparator(path[3]);
+    const bool prefixed =
+        twoSeparators && path.size() >= 4 && (path[2] == '?' || path[2] == '.') && isSeparator(path[3]);
     if (prefixed && path.size() >= 8 && path.compare(4, 3, "UNC") == 0 && isSeparator(path[7]))
         return after(after(8));
     // A drive ("C:\"), a volume ("Volume{...}\") or a device ("pipe\") after the prefix.

@@ -72,7 +72,8 @@ CCliProcess::~CCliProcess()
         m_inputWriter.join();
 }
 
-void CCliProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder, int input)
+void CCliProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                        int input)
 {
     const int outFile = CreateCaptureFile(m_captureFolder / "stdout");
     const int errFile = CreateCaptureFile(m_captureFolder / "stderr");

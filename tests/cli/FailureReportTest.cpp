@@ -26,7 +26,10 @@ const QuoteCase kQuoteCases[] = {
     {"LineEndFirst", "\nb", "''$'\\n''b'"},
     {"LineEndLast", "a\n", "'a'$'\\n'"},
     {"Tab", "tab\there", "'tab'$'\\t''here'"},
-    {"NotUtf8", "bad\xFF" "byte", "'bad'$'\\377''byte'"},
+    {"NotUtf8",
+     "bad\xFF"
+     "byte",
+     "'bad'$'\\377''byte'"},
     {"C1Control", "c1\xC2\x9Bx", "'c1'$'\\302\\233''x'"},
 };
 
@@ -61,7 +64,9 @@ const ReportCase kReportCases[] = {
     {"Writing",
      {FailedAction::Writing, "/w/a.001", "No space left on device"},
      "zandrel-cli: error writing '/w/a.001': No space left on device"},
-    {"Reading", {FailedAction::Reading, "-", "Input/output error"}, "zandrel-cli: error reading '-': Input/output error"},
+    {"Reading",
+     {FailedAction::Reading, "-", "Input/output error"},
+     "zandrel-cli: error reading '-': Input/output error"},
     {"Checking",
      {FailedAction::Checking, "/w/a.001", "The checksum does not match"},
      "zandrel-cli: '/w/a.001': The checksum does not match"},

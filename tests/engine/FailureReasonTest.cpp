@@ -11,11 +11,8 @@
 #include <functional>
 #include <string>
 
-
 namespace zandrel::testing {
 namespace {
-
-
 
 // One failed run in a folder holding part.000 (1024 bytes), part.001 (10 bytes) and the folder sub.
 struct FailureCase {
@@ -34,8 +31,8 @@ const FailureCase kFailureCases[] = {
      kErrorOpeningInput},
     {"SourceInMissingFolder", true, "none/report.doc", "", FailedAction::OpeningForReading, "none/report.doc",
      MissingFileReason, kErrorOpeningInput},
-    {"FolderAsSource", true, "sub", "", FailedAction::OpeningForReading, "sub", [] { return std::string("Is a folder"); },
-     kErrorOpeningInput},
+    {"FolderAsSource", true, "sub", "", FailedAction::OpeningForReading, "sub",
+     [] { return std::string("Is a folder"); }, kErrorOpeningInput},
     {"PieceIsTheSource", true, "part.000", "", FailedAction::OpeningForWriting, "part.000",
      [] { return std::string("Is a file this run reads"); }, kErrorOutputIsInput},
     {"MissingPiece", false, "other.000", "joined", FailedAction::OpeningForReading, "other.000", MissingFileReason,

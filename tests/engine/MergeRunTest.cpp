@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-
 namespace zandrel::testing {
 namespace {
-
 
 class MergeRunTest : public CTemporaryDirectory {
 protected:

@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-
 namespace zandrel::testing {
 namespace {
-
 
 class SplitRunTest : public CTemporaryDirectory {
 protected:

@@ -123,11 +123,7 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {"MissingSource",
-     {"split", "missing.doc"},
-     1,
-     "Error opening input file..\r\n",
-     "\\missing.doc' for reading: "},
+    {"MissingSource", {"split", "missing.doc"}, 1, "Error opening input file..\r\n", "\\missing.doc' for reading: "},
     {"MissingPiece",
      {"merge", "--target", "joined.bin", "other.000"},
      1,

@@ -60,8 +60,10 @@ TEST_F(Win32HelpTest, OneF1FromTheKeyboardAsksForHelpOnce)
         const char* name;
         int control;  // 0: the dialog itself
     };
-    const CFocusCase mainCases[] = {{"the dialog", 0}, {"the size field", IDC_SIZE},
-                                    {"the target field", IDC_TARGET}, {"the Merge button", IDC_MERGE}};
+    const CFocusCase mainCases[] = {{"the dialog", 0},
+                                    {"the size field", IDC_SIZE},
+                                    {"the target field", IDC_TARGET},
+                                    {"the Merge button", IDC_MERGE}};
     std::vector<std::size_t> requests;
     std::size_t aboutRequests = 0;
     RunMainDialog([&](CDialog& main) {
@@ -121,8 +123,8 @@ TEST_F(Win32HelpTest, HelpWithoutThePageStartsNoBrowser)
     ASSERT_TRUE(browser.IsRegistered());
 
     CWin32HelpEngine engine;
-    EXPECT_FALSE(engine.Call(nullptr, win32::ToUtf8((m_folder.Path() / "missing.html").wstring()), HELP_CONTEXT,
-                             0x20066));
+    EXPECT_FALSE(
+        engine.Call(nullptr, win32::ToUtf8((m_folder.Path() / "missing.html").wstring()), HELP_CONTEXT, 0x20066));
     EXPECT_TRUE(browser.Starts(1, 2).empty());
 }
 

@@ -133,13 +133,15 @@ struct CIconImage {
 std::vector<CIconImage> ReadIcon(const std::filesystem::path& program)
 {
     std::vector<CIconImage> images;
-    HMODULE module = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
         ADD_FAILURE() << "cannot load " << Utf8Path(program) << ": error " << ::GetLastError();
         return images;
     }
     HRSRC group = ::FindResourceW(module, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
-    const auto* directory = group ? static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, group))) : nullptr;
+    const auto* directory =
+        group ? static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, group))) : nullptr;
     if (!directory) {
         ADD_FAILURE() << Utf8Path(program) << " has no icon 128";
         ::FreeLibrary(module);
@@ -158,7 +160,8 @@ std::vector<CIconImage> ReadIcon(const std::filesystem::path& program)
         std::memcpy(&id, entry + 12, sizeof id);
         image.groupBits = bits;
         HRSRC icon = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
-        const auto* header = icon ? static_cast<const BITMAPINFOHEADER*>(::LockResource(::LoadResource(module, icon))) : nullptr;
+        const auto* header =
+            icon ? static_cast<const BITMAPINFOHEADER*>(::LockResource(::LoadResource(module, icon))) : nullptr;
         if (header)
             image.imageBits = header->biBitCount;
         images.push_back(image);

@@ -42,7 +42,8 @@ TEST_P(WindowsDeviceNameTest, ATargetNamedForADeviceIsRefusedBeforeAnythingIsWri
     const std::string target = PathOf(GetParam());
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(PathOf("report.000"), target, log));
-    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + CannotOpenForWriting(target, kDeviceReason) + kErrorOpeningOutput);
+    EXPECT_EQ(log.Text(),
+              MergeLogStart(target, {}) + CannotOpenForWriting(target, kDeviceReason) + kErrorOpeningOutput);
     EXPECT_EQ(Names(), before);
 }
 
