@@ -9,7 +9,6 @@
 #include <vector>
 
 class CDialog;
-class CQtDialogWindow;
 
 // Keys that tests press.
 enum class CTestKey { Enter, Escape, F1, F4, Tab, Backspace, SelectAll, Up, Down, Left, Right };
@@ -34,7 +33,7 @@ struct CPixels {
 };
 
 // Drives one open dialog as a user would, with keys and clicks on its real controls, and reads what
-// the dialog shows; for tests on Qt's offscreen platform.
+// the dialog shows; each backend has its own, on Qt's offscreen platform or in the system's windows.
 class CDialogProbe {
 public:
     explicit CDialogProbe(CDialog& dialog);
@@ -98,14 +97,12 @@ public:
     CRect WorkArea() const;
 
     // Paints the dialog as it paints while minimised with a client area of the size, without its
-    // controls, and restores it afterwards.
+    // controls, and restores it afterwards; on Qt's offscreen platform only.
     CPixels PaintMinimised(int clientWidth, int clientHeight);
 
-    // The large image of an icon.
+    // The large image of an icon; on Qt's offscreen platform only.
     static CPixels IconPixels(HICON icon);
 
 private:
-    CQtDialogWindow& Window() const;
-
     CDialog& m_dialog;
 };

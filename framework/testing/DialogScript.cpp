@@ -1,11 +1,7 @@
 #include "framework/testing/DialogScript.h"
 
-#include "framework/qt/QtDialogWindow.h"
 #include "framework/testing/DialogProbe.h"
-
-#include <QCoreApplication>
-#include <QTimer>
-#include <QWidget>
+#include "framework/testing/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -43,19 +39,14 @@ CDialogScript& CDialogScript::Then(CStep step)
 void CDialogScript::OnModalLoopStarting(CDialog& dialog)
 {
     m_opened.push_back(dialog.GetTemplateId());
-    // The step runs as the first thing the dialog's own loop handles.
-    auto* window = dynamic_cast<CQtDialogWindow*>(dialog.PlatformWindow());
-    if (!window) {
+    if (!RunInDialogLoop(dialog, [this, &dialog] { RunStep(dialog); })) {
         ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " has no window to act in";
         dialog.EndDialog(IDCANCEL);
-        return;
     }
-    QTimer::singleShot(0, window->Widget(), [this, &dialog] { RunStep(dialog); });
 }
 
 void CDialogScript::RunStep(CDialog& dialog)
 {
-    QCoreApplication::processEvents();
     if (m_steps.empty()) {
         ADD_FAILURE() << "dialog " << dialog.GetTemplateId() << " opened, but the script has no step for it";
         dialog.EndDialog(IDCANCEL);

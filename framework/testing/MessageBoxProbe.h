@@ -5,9 +5,7 @@
 #include <functional>
 #include <string>
 
-class QMessageBox;
-
-// Drives the platform's own message box as a user would, for tests on Qt's offscreen platform.
+// Drives the platform's own message box as a user would; each backend has its own.
 class CMessageBoxProbe {
 public:
     using CStep = std::function<void(CMessageBoxProbe&)>;
@@ -22,11 +20,11 @@ public:
     // Presses and releases a key in the box.
     void Press(CTestKey key, unsigned modifiers = kNoModifier);
 
-    // A probe of the box.
-    static CMessageBoxProbe ForBox(QMessageBox& box) { return CMessageBoxProbe(box); }
+    // A probe of the box, given as the backend's own box object or window.
+    static CMessageBoxProbe ForBox(void* box) { return CMessageBoxProbe(box); }
 
 private:
-    explicit CMessageBoxProbe(QMessageBox& box) : m_box(box) {}
+    explicit CMessageBoxProbe(void* box) : m_box(box) {}
 
-    QMessageBox& m_box;
+    void* m_box;
 };

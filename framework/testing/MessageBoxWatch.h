@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-// Notes each message box of the platform that opens while it lives, for tests on Qt's offscreen
-// platform; a box still open after the patience is answered No, so that a box that should have closed
-// by itself fails the test instead of holding it for ever.
+// Notes each message box of the platform that opens while it lives; a box still open after the patience is answered No,
+// so that a box that should have closed by itself fails the test instead of holding it for ever.
 class CMessageBoxWatch {
 public:
     explicit CMessageBoxWatch(int patienceSeconds = 30);
@@ -23,10 +23,17 @@ public:
     // True while a message box of the platform is shown.
     static bool IsAnyOpen();
 
-private:
-    class CShowFilter;
+    // The backend's own watching, which notes what it sees through the two calls below.
+    class CWatcher;
 
-    std::unique_ptr<CShowFilter> m_filter;
+    // Notes a box's text as the box is shown.
+    void NoteText(std::string text) { m_texts.push_back(std::move(text)); }
+
+    // Notes a box that was still open after the patience.
+    void NoteBoxLeftOpen() { ++m_boxesLeftOpen; }
+
+private:
+    std::unique_ptr<CWatcher> m_watcher;
     std::vector<std::string> m_texts;
     int m_boxesLeftOpen = 0;
 };

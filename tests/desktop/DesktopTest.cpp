@@ -4,7 +4,12 @@
 #include "framework/platform/Platform.h"
 #include "tests/support/FileContents.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#ifdef _WIN32
+#include "framework/testing/win32/Win32TestWindow.h"
+#endif
 
 void CDesktopTest::SetUp()
 {
@@ -48,3 +53,29 @@ std::string CDesktopTest::ReadFile(const std::string& path)
 {
     return zandrel::testing::ReadFile(path);
 }
+
+#ifdef _WIN32
+std::string CDesktopTest::TestProgramTitle()
+{
+    return "zandrel_desktop_tests";
+}
+
+std::string CDesktopTest::ExpectedHelpFile()
+{
+    const std::filesystem::path program(win32test::ProgramPath());
+    const std::u8string helpFile = (program.parent_path() / "zandrel_desktop_tests.html").u8string();
+    std::string path(helpFile.begin(), helpFile.end());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+#else
+std::string CDesktopTest::TestProgramTitle()
+{
+    return "Zandrel_desktop_tests";
+}
+
+std::string CDesktopTest::ExpectedHelpFile()
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zandrel_desktop_tests.html").string();
+}
+#endif

@@ -13,8 +13,9 @@
 #include <optional>
 #include <string>
 
-// A test of the desktop program: the real application object and dialogs on Qt's offscreen platform,
-// with the picker, the message box and the help engine replaced by fakes, and a temporary folder.
+// A test of the desktop program: the real application object and dialogs, on Qt's offscreen platform
+// or in the system's own windows, with the picker, the message box and the help engine replaced by
+// fakes, and a temporary folder.
 class CDesktopTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -29,6 +30,13 @@ protected:
 
     // The main dialog that a probe drives.
     static CSplitMergeDlg& MainDialog(CDialogProbe& probe);
+
+    // The title the program takes from the test program's name: on Linux with its first letter in upper
+    // case, on Windows as it stands.
+    static std::string TestProgramTitle();
+
+    // The help file that F1 must open: the test program's name with ".html", beside it.
+    static std::string ExpectedHelpFile();
 
     // Writes a file of the bytes into the temporary folder and returns its path.
     std::string WriteFile(const std::string& name, const std::string& bytes) const;

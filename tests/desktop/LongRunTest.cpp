@@ -80,7 +80,7 @@ TEST_F(LongRunTest, EveryWayOfClosingAsksToStopTheSplitAndYesRemovesEveryPiece)
         const CMessageBoxCall& question = m_messageBox.calls[0];
         EXPECT_EQ(question.text, "Stop the split?");
         EXPECT_EQ(question.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
-        EXPECT_EQ(question.caption, "Zandrel_desktop_tests");
+        EXPECT_EQ(question.caption, TestProgramTitle());
         EXPECT_FALSE(question.ownerEnabled);
         EXPECT_EQ(log, "Splitting file: " + sourcePath + "\r\nSplit cancelled..\r\n");
         EXPECT_EQ(FileNames(m_folder), std::set<std::string>{"movie.bin"});
@@ -199,7 +199,7 @@ TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
             });
         RunApplication();
         EXPECT_EQ(question, "Stop the split?");
-        EXPECT_EQ(caption, "Zandrel_desktop_tests");
+        EXPECT_EQ(caption, TestProgramTitle());
         EXPECT_TRUE(log.ends_with(answerCase.logEnd)) << log;
     }
 }

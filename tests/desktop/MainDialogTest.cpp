@@ -11,15 +11,6 @@
 
 namespace {
 
-// The test program's name with its first letter in upper case, as Linux titles are made.
-constexpr char kAppTitle[] = "Zandrel_desktop_tests";
-
-// The help file that F1 must open: the test program's name with ".html", beside it.
-std::string ExpectedHelpFile()
-{
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zandrel_desktop_tests.html").string();
-}
-
 // The centre of a rectangle, doubled to stay in whole numbers.
 std::pair<int, int> DoubleCentre(const CRect& rect)
 {
@@ -117,10 +108,10 @@ TEST_F(MainDialogTest, RefreshCallsNoHandlerAndLeavesEqualFieldsAlone)
         EXPECT_EQ(dialog.m_target, "new");
         EXPECT_EQ(main.ShownText(IDC_RESULTS), "log line\n");
 
-        main.SetCaret(IDC_SIZE, {1, 3});
+        main.SetCaret(IDC_SIZE, {3, 1});
         main.SetCaret(IDC_TARGET, {2, 2});
         dialog.Refresh();
-        EXPECT_EQ(main.Caret(IDC_SIZE), (CCaret{1, 3}));
+        EXPECT_EQ(main.Caret(IDC_SIZE), (CCaret{3, 1}));
         EXPECT_EQ(main.Caret(IDC_TARGET), (CCaret{2, 2}));
 
         // Up to 255 bytes an equal text is left alone; a longer one is written every time.
@@ -190,7 +181,7 @@ TEST_F(MainDialogTest, EveryWayOfClosingEndsTheProgramAndQuitsHelp)
         {"close box", [](CDialogProbe& main) { main.CloseWindow(); }},
         {"Close command", [](CDialogProbe& main) { main.Dialog().SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
-    const std::string helpFile = ExpectedHelpFile();
+    const std::string helpFile = CDesktopTest::ExpectedHelpFile();
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
         m_helpEngine.calls.clear();
@@ -249,7 +240,7 @@ TEST_F(MainDialogTest, MergeWithAnEmptyTargetOnlyShowsTheAlert)
         const CMessageBoxCall& alert = m_messageBox.calls[0];
         EXPECT_EQ(alert.owner, &main.Dialog());
         EXPECT_EQ(alert.text, "Alert!! you must enter a target filename.");
-        EXPECT_EQ(alert.caption, kAppTitle);
+        EXPECT_EQ(alert.caption, CDesktopTest::TestProgramTitle());
         EXPECT_EQ(alert.type, static_cast<UINT>(MB_OK));
         EXPECT_FALSE(alert.ownerEnabled);
         EXPECT_TRUE(main.Dialog().IsWindowEnabled());
@@ -263,7 +254,7 @@ TEST_F(MainDialogTest, MergeWithAnEmptyTargetOnlyShowsTheAlert)
 
 TEST_F(MainDialogTest, F1AsksForTheTopicOfTheDialogInUse)
 {
-    const std::string helpFile = ExpectedHelpFile();
+    const std::string helpFile = CDesktopTest::ExpectedHelpFile();
     const int controls[] = {IDC_SPLIT, IDC_MERGE, IDC_SIZE, IDC_TARGET, IDC_RESULTS};
     const unsigned modifiers[] = {kShift, kControl, kAlt};
     m_script
@@ -289,7 +280,7 @@ TEST_F(MainDialogTest, F1AsksForTheTopicOfTheDialogInUse)
             main.Press(CTestKey::F1);
             ASSERT_EQ(m_messageBox.calls.size(), 1u);
             EXPECT_EQ(m_messageBox.calls[0].text, "Failed to launch help.");
-            EXPECT_EQ(m_messageBox.calls[0].caption, kAppTitle);
+            EXPECT_EQ(m_messageBox.calls[0].caption, CDesktopTest::TestProgramTitle());
             EXPECT_EQ(m_messageBox.calls[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
             m_helpEngine.starts = true;
             main.Press(CTestKey::Escape);
@@ -302,6 +293,9 @@ TEST_F(MainDialogTest, F1AsksForTheTopicOfTheDialogInUse)
     RunApplication();
 }
 
+// Qt's offscreen platform lets the test paint the dialog as if minimised; on Windows the system draws a
+// minimised window, which no longer shows its client area.
+#ifndef _WIN32
 TEST_F(MainDialogTest, MinimisedDialogDrawsItsIconCentred)
 {
     const struct {
@@ -342,6 +336,7 @@ TEST_F(MainDialogTest, MinimisedDialogDrawsItsIconCentred)
     });
     RunApplication();
 }
+#endif
 
 TEST_F(MainDialogTest, ClicksOnTheOwnerOfAnOpenBoxChangeNeitherItsFocusNorItsDefaultButton)
 {
@@ -404,6 +399,9 @@ TEST_F(MainDialogTest, AlertKeepsTheFocusOnMergeAndItsOwnerDisabled)
     RunApplication();
 }
 
+// The Win32 backend leaves the arrow keys to the system's dialog manager, and Wine's moves onto group
+// boxes and labels, which that of Windows passes over: on Qt only.
+#ifndef _WIN32
 TEST_F(MainDialogTest, ArrowKeysMoveTheFocusWithinTheGroupFromAButton)
 {
     const struct {
@@ -437,10 +435,11 @@ TEST_F(MainDialogTest, ArrowKeysMoveTheFocusWithinTheGroupFromAButton)
         });
     RunApplication();
 }
+#endif
 
 TEST_F(MainDialogTest, F1InAMessageBoxAsksForTheHelpOfThatBox)
 {
-    const std::string helpFile = ExpectedHelpFile();
+    const std::string helpFile = CDesktopTest::ExpectedHelpFile();
     m_script.Then([&](CDialogProbe& main) {
         // The alert names no help topic of its own: F1 in it asks for its owner's.
         m_messageBox.whileOpen = [](CWnd* owner) { owner->SendMessage(WM_HELP); };
@@ -470,7 +469,7 @@ TEST_F(MainDialogTest, F1InAMessageBoxAsksForTheHelpOfThatBox)
 TEST_F(MainDialogTest, ThePlatformsAlertAnswersF1WithItsOwnersTopicAndClosesOnEnter)
 {
     UseThePlatformsMessageBox();
-    const std::string helpFile = ExpectedHelpFile();
+    const std::string helpFile = CDesktopTest::ExpectedHelpFile();
     std::string text;
     m_script.Then([&](CDialogProbe& main) {
         CMessageBoxProbe::WhenOpen([&](CMessageBoxProbe& alert) {

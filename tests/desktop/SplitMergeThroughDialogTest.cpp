@@ -2,11 +2,12 @@
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
+#include "engine/RunFailure.h"
 #include "framework/api/OpenFileName.h"
 #include "res/resource.h"
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,9 +107,19 @@ TEST_F(SplitMergeThroughDialogTest, AFailedRunShowsWhyOnTheLineBeforeItsErrorLin
     });
     RunApplication();
 
-    EXPECT_EQ(log, AsShown(zandrel::testing::MergeLogStart(target, {}) +
-                           zandrel::testing::CannotOpenForWriting(target, "No such file or directory") +
-                           zandrel::testing::kErrorOpeningOutput));
+    // The reason is in the system's own words: Windows says that a file or a path was not found.
+#ifdef _WIN32
+    const int missing[] = {2, 3};  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+#else
+    const int missing[] = {ENOENT};
+#endif
+    std::vector<std::string> expected;
+    for (const int error : missing) {
+        expected.push_back(AsShown(zandrel::testing::MergeLogStart(target, {}) +
+                                   zandrel::testing::CannotOpenForWriting(target, zandrel::DescribeSystemError(error)) +
+                                   zandrel::testing::kErrorOpeningOutput));
+    }
+    EXPECT_NE(std::find(expected.begin(), expected.end(), log), expected.end()) << log;
 }
 
 TEST_F(SplitMergeThroughDialogTest, ACancelledPickerLeavesThePreviousRunsLogAsItWas)

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+#include "framework/win32/Win32Native.h"
+
 #include <cstdio>
+#include <map>
+#include <stdexcept>
 
 namespace win32test {
 
@@ -197,6 +201,37 @@ bool PressKey(void* dialog, int id, unsigned virtualKey)
     return true;
 }
 
+bool PutKeyPress(unsigned virtualKey, bool shift, bool control, bool alt)
+{
+    const auto input = [](unsigned key, bool up) {
+        INPUT result{};
+        result.type = INPUT_KEYBOARD;
+        result.ki.wVk = static_cast<WORD>(key);
+        result.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        result.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        return result;
+    };
+    std::vector<unsigned> held;
+    if (shift)
+        held.push_back(VK_SHIFT);
+    if (control)
+        held.push_back(VK_CONTROL);
+    if (alt)
+        held.push_back(VK_MENU);
+    std::vector<INPUT> inputs;
+    for (const unsigned modifier : held)
+        inputs.push_back(input(modifier, false));
+    inputs.push_back(input(virtualKey, false));
+    inputs.push_back(input(virtualKey, true));
+    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier)
+        inputs.push_back(input(*modifier, true));
+    if (::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) {
+        std::fprintf(stderr, "Cannot press key %u: error %lu\n", virtualKey, ::GetLastError());
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 bool g_queueEmptied = false;
@@ -224,6 +259,271 @@ void HandleWaitingMessages()
 std::intptr_t Send(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     return ::SendMessageW(static_cast<HWND>(window), message, wParam, lParam);
+}
+
+namespace {
+
+HWND ExistingControl(void* dialog, int id)
+{
+    const HWND control = ::GetDlgItem(static_cast<HWND>(dialog), id);
+    if (!control)
+        throw std::invalid_argument("no control " + std::to_string(id));
+    return control;
+}
+
+bool IsOfClass(HWND window, const wchar_t* name)
+{
+    wchar_t windowClass[64] = {};
+    return ::GetClassNameW(window, windowClass, 64) != 0 && ::lstrcmpiW(windowClass, name) == 0;
+}
+
+// The watches on the texts of controls: the control's own window procedure and the lists to note in.
+struct CTextWatch {
+    WNDPROC procedure = nullptr;
+    std::vector<std::shared_ptr<std::vector<std::string>>> notes;
+};
+std::map<HWND, CTextWatch> g_textWatches;
+
+// True for the messages other than WM_SETTEXT that can change an edit control's text.
+bool CanChangeText(UINT message)
+{
+    switch (message) {
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_REPLACESEL: return true;
+    default: return false;
+    }
+}
+
+// Notes the control's text after every WM_SETTEXT, and after any other message that changed it.
+LRESULT CALLBACK WatchTextProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto found = g_textWatches.find(control);
+    if (found == g_textWatches.end())
+        return ::DefWindowProcW(control, message, wParam, lParam);
+    const WNDPROC procedure = found->second.procedure;
+    const bool writes = message == WM_SETTEXT || CanChangeText(message);
+    const std::string before = writes ? ShownText(control, 0) : std::string();
+    const LRESULT result = ::CallWindowProcW(procedure, control, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+        g_textWatches.erase(control);
+        return result;
+    }
+    if (!writes)
+        return result;
+    const std::string after = ShownText(control, 0);
+    if (message != WM_SETTEXT && after == before)
+        return result;
+    for (const auto& notes : g_textWatches[control].notes)
+        notes->push_back(after);
+    return result;
+}
+
+// The calls waiting for their timer, by the timer's number.
+std::map<UINT_PTR, std::function<void()>> g_idleCalls;
+
+void CALLBACK RunIdleCall(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    const auto found = g_idleCalls.find(timer);
+    if (found == g_idleCalls.end())
+        return;
+    const std::function<void()> call = std::move(found->second);
+    g_idleCalls.erase(found);
+    call();
+}
+
+CScreenRect ToScreenRect(const RECT& rect)
+{
+    return CScreenRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+}  // namespace
+
+void FocusControl(void* dialog, int id)
+{
+    ::SendMessageW(static_cast<HWND>(dialog), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ExistingControl(dialog, id)),
+                   TRUE);
+    HandleWaitingMessages();
+}
+
+int FocusedControl(void* dialog)
+{
+    const HWND focus = ::GetFocus();
+    if (!focus || !::IsChild(static_cast<HWND>(dialog), focus))
+        return 0;
+    return ::GetDlgCtrlID(focus);
+}
+
+bool ActivateForInput(void* dialog)
+{
+    const HWND window = static_cast<HWND>(dialog);
+    if (!::IsWindowEnabled(window))
+        return false;
+    const HWND focus = ::GetFocus();
+    if (focus == window || ::IsChild(window, focus))
+        return true;
+    ::SetForegroundWindow(window);
+    ::SetActiveWindow(window);
+    if (::GetFocus() != window && !::IsChild(window, ::GetFocus()))
+        ::SetFocus(window);
+    return true;
+}
+
+void TypeCharacters(const std::wstring& text)
+{
+    for (const wchar_t character : text) {
+        INPUT inputs[2]{};
+        for (INPUT& input : inputs) {
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = character;
+            input.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        if (::SendInput(2, inputs, sizeof(INPUT)) != 2)
+            throw std::runtime_error("the system takes no input: error " + std::to_string(::GetLastError()));
+        HandleWaitingMessages();
+    }
+}
+
+void ClickControl(void* dialog, int id)
+{
+    const HWND control = ExistingControl(dialog, id);
+    if (!::IsWindowEnabled(static_cast<HWND>(dialog)) || !::IsWindowEnabled(control) || !::IsWindowVisible(control))
+        return;
+    RECT client{};
+    ::GetClientRect(control, &client);
+    const LPARAM centre = MAKELPARAM((client.right - client.left) / 2, (client.bottom - client.top) / 2);
+    if (!::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, centre) ||
+        !::PostMessageW(control, WM_LBUTTONUP, 0, centre))
+        throw std::runtime_error("cannot post a click: error " + std::to_string(::GetLastError()));
+    HandleWaitingMessages();
+}
+
+void PostKeyToFocus(void* dialog, unsigned virtualKey)
+{
+    const HWND window = static_cast<HWND>(dialog);
+    const HWND focus = ::GetFocus();
+    const HWND target = ::IsChild(window, focus) ? focus : window;
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+    if (!::PostMessageW(target, WM_KEYDOWN, virtualKey, scan | 1) ||
+        !::PostMessageW(target, WM_KEYUP, virtualKey, scan | static_cast<LPARAM>(0xC0000001)))
+        throw std::runtime_error("cannot post a key: error " + std::to_string(::GetLastError()));
+}
+
+std::string ShownText(void* dialog, int id)
+{
+    std::string shown = win32::ToUtf8(Text(dialog, id));
+    for (std::size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at))
+        shown.erase(at, 1);
+    return shown;
+}
+
+std::shared_ptr<const std::vector<std::string>> WatchText(void* dialog, int id)
+{
+    const HWND control = ExistingControl(dialog, id);
+    if (!IsOfClass(control, L"Edit"))
+        throw std::invalid_argument("control " + std::to_string(id) + " is not an edit control");
+    auto notes = std::make_shared<std::vector<std::string>>();
+    CTextWatch& watch = g_textWatches[control];
+    if (!watch.procedure) {
+        watch.procedure = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchTextProcedure)));
+    }
+    watch.notes.push_back(notes);
+    return notes;
+}
+
+int ButtonEnterPresses(void* dialog)
+{
+    const HWND focus = ::GetFocus();
+    if (focus && ::IsChild(static_cast<HWND>(dialog), focus) && IsOfClass(focus, L"Button")) {
+        const LONG type = ::GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+            return ::GetDlgCtrlID(focus);
+    }
+    return DefaultButton(dialog);
+}
+
+bool IsControlVisible(void* dialog, int id)
+{
+    const HWND control = ::GetDlgItem(static_cast<HWND>(dialog), id);
+    return control && ::IsWindowVisible(control);
+}
+
+bool IsControlEnabled(void* dialog, int id)
+{
+    const HWND control = ::GetDlgItem(static_cast<HWND>(dialog), id);
+    return control && ::IsWindowEnabled(control);
+}
+
+bool IsEdit(void* dialog, int id)
+{
+    const HWND control = ::GetDlgItem(static_cast<HWND>(dialog), id);
+    return control && IsOfClass(control, L"Edit");
+}
+
+bool IsSingleLineEdit(void* dialog, int id)
+{
+    return IsEdit(dialog, id) && !(Style(::GetDlgItem(static_cast<HWND>(dialog), id)) & ES_MULTILINE);
+}
+
+std::pair<int, int> Selection(void* dialog, int id)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(ExistingControl(dialog, id), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+void SetSelection(void* dialog, int id, int anchor, int caret)
+{
+    ::SendMessageW(ExistingControl(dialog, id), EM_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+}
+
+CScreenRect WindowFrame(void* window)
+{
+    RECT frame{};
+    ::GetWindowRect(static_cast<HWND>(window), &frame);
+    return ToScreenRect(frame);
+}
+
+CScreenRect WorkAreaOf(void* window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(static_cast<HWND>(window), MONITOR_DEFAULTTONEAREST), &monitor);
+    return ToScreenRect(monitor.rcWork);
+}
+
+std::wstring ProgramPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+bool CallWhenIdle(std::function<void()> call)
+{
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 0, RunIdleCall);
+    if (timer == 0) {
+        std::fprintf(stderr, "Cannot start a timer: error %lu\n", ::GetLastError());
+        return false;
+    }
+    g_idleCalls[timer] = std::move(call);
+    return true;
 }
 
 }  // namespace win32test

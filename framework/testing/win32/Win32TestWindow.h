@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the Win32 dialog tests read from and do to a native dialog window, with plain C++ types so
@@ -71,8 +74,74 @@ void PostSystemCommand(void* dialog, unsigned command);
 // the dialog (or on the dialog itself with id 0); false when the system takes no input.
 bool PressKey(void* dialog, int id, unsigned virtualKey);
 
+// Puts a key's press and release in the system's input queue, with the modifier keys held down around
+// it, as the keyboard does; false when the system takes no input.
+bool PutKeyPress(unsigned virtualKey, bool shift, bool control, bool alt);
+
 // Handles the thread's messages in the program's own loop until none is left, input included.
 void HandleWaitingMessages();
+
+// Gives a control the focus as Tab does, through the dialog manager, and handles what that causes.
+void FocusControl(void* dialog, int id);
+
+// The id of the control of the dialog with the focus, 0 when none of its controls has it.
+int FocusedControl(void* dialog);
+
+// Brings the dialog to the front with the focus in it, as the keyboard's input goes to the active window;
+// false when the dialog is disabled, while a window it owns holds the input.
+bool ActivateForInput(void* dialog);
+
+// Types the text as the keyboard's characters, one at a time, each handled by the program's loop.
+void TypeCharacters(const std::wstring& text);
+
+// Clicks a control as the mouse does, handled by the program's loop; the system gives no mouse input
+// to a disabled or hidden control, nor to the controls of a disabled dialog.
+void ClickControl(void* dialog, int id);
+
+// Puts a key press and release in the thread's queue for the control with the focus (or the dialog),
+// behind what is posted there already.
+void PostKeyToFocus(void* dialog, unsigned virtualKey);
+
+// The text of a window, a control of the dialog or the dialog itself with id 0, as UTF-8 with its line
+// ends as "\n".
+std::string ShownText(void* dialog, int id);
+
+// From now on notes the text of an edit control as ShownText gives it, each time it is written.
+std::shared_ptr<const std::vector<std::string>> WatchText(void* dialog, int id);
+
+// The push button that Enter presses now, as the dialog manager chooses it: the one with the focus, else
+// the dialog's default one; 0 for none.
+int ButtonEnterPresses(void* dialog);
+
+// Whether a control of the dialog is shown, and whether it is enabled.
+bool IsControlVisible(void* dialog, int id);
+bool IsControlEnabled(void* dialog, int id);
+
+// Whether the control is an edit control, and a single-line one.
+bool IsEdit(void* dialog, int id);
+bool IsSingleLineEdit(void* dialog, int id);
+
+// The selection of an edit control, from its start to its end, and a selection to put there.
+std::pair<int, int> Selection(void* dialog, int id);
+void SetSelection(void* dialog, int id, int anchor, int caret);
+
+// A rectangle of the screen.
+struct CScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The window with its frame, and the work area of its screen.
+CScreenRect WindowFrame(void* window);
+CScreenRect WorkAreaOf(void* window);
+
+// Runs the call from the thread's message loop once nothing else waits in it; false when it cannot.
+bool CallWhenIdle(std::function<void()> call);
+
+// The full path of the running program, as the system gives it.
+std::wstring ProgramPath();
 
 // Sends a message to a window and gives its result.
 std::intptr_t Send(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);

@@ -4,7 +4,6 @@
 #include "framework/platform/Platform.h"
 #include "framework/platform/ScopedServices.h"
 #include "framework/resources/Resources.h"
-#include "framework/testing/win32/Win32MessageBoxWatch.h"
 #include "framework/testing/win32/Win32TestWindow.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
@@ -29,8 +28,9 @@
 #include <string>
 #include <vector>
 
-// The program's dialogs on the Win32 backend, in the system's own windows under Wine's null driver:
-// the real application object and dialogs, with the picker, the message box and help replaced by fakes.
+// What only the Win32 backend's dialogs have, in the system's own windows under Wine's null driver: the
+// controls as the dialog manager makes them from the templates, names in UTF-16 and the forms of Windows
+// paths. The behaviour that both backends share is tested once for both, in tests/desktop.
 
 namespace {
 
@@ -153,40 +153,6 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
     EXPECT_NE(results.find("File split successful!"), std::string::npos) << results;
 }
 
-TEST_F(Win32DialogTest, MergeWithoutATargetAlertsOverTheMainDialog)
-{
-    CDialog* main = nullptr;
-    RunMainDialog([&main](CDialog& dialog) {
-        main = &dialog;
-        EXPECT_TRUE(win32test::Click(Native(dialog), IDC_MERGE));
-    });
-
-    ASSERT_EQ(m_messageBox.calls.size(), 1u);
-    EXPECT_EQ(m_messageBox.calls[0].text, "Alert!! you must enter a target filename.");
-    EXPECT_EQ(m_messageBox.calls[0].owner, main);
-    EXPECT_TRUE(m_picker.calls.empty());
-}
-
-TEST_F(Win32DialogTest, TheRealSystemMenuEndsWithTheAboutItemThatOpensTheAboutBox)
-{
-    std::vector<std::wstring> menu;
-    std::wstring aboutCaption;
-    RunMainDialog([&](CDialog& dialog) {
-        menu = win32test::SystemMenuTexts(Native(dialog));
-        m_steps.steps.push_back([&aboutCaption](CDialog& about) {
-            aboutCaption = win32test::Text(Native(about), 0);
-            EXPECT_TRUE(win32test::Click(Native(about), IDOK));
-        });
-        win32test::ChooseSystemCommand(Native(dialog), IDM_ABOUTBOX);
-    });
-
-    ASSERT_GE(menu.size(), 3u);
-    EXPECT_EQ(menu[menu.size() - 2], L"");
-    EXPECT_EQ(menu.back(), L"&About Zandrel...");
-    EXPECT_EQ(aboutCaption, L"About Zandrel");
-    EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
-}
-
 // The folder of a picked file becomes the current folder, whichever separators its path has and at the
 // root of a drive too; OFN_NOCHANGEDIR keeps the current folder.
 TEST_F(Win32DialogTest, APickMakesThePickedFilesFolderTheCurrentFolder)
@@ -218,130 +184,6 @@ TEST_F(Win32DialogTest, APickMakesThePickedFilesFolderTheCurrentFolder)
         EXPECT_EQ(GetOpenFileName(&settings), TRUE);
         EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), pickCase.currentFolder))
             << Utf8Path(std::filesystem::current_path());
-    }
-}
-
-TEST_F(Win32DialogTest, ARelativeTargetLandsBesideThePickedPiece)
-{
-    const std::filesystem::path pieces = m_folder.Path() / "pieces";
-    std::filesystem::create_directory(pieces);
-    const std::string bytes(500, 'p');
-    std::ofstream(pieces / "photo.000", std::ios::binary) << bytes;
-    m_picker.answers.push_back(Utf8Path(pieces / "photo.000"));
-
-    RunMainDialog([](CDialog& dialog) {
-        EXPECT_TRUE(win32test::Type(Native(dialog), IDC_TARGET, L"joined.jpg"));
-        EXPECT_TRUE(win32test::Click(Native(dialog), IDC_MERGE));
-    });
-
-    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), pieces));
-    std::ifstream joined(pieces / "joined.jpg", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(joined), {}), bytes);
-    EXPECT_FALSE(std::filesystem::exists(m_startFolder / "joined.jpg"));
-}
-
-TEST_F(Win32DialogTest, AFailedRunShowsWhyOnTheLineBeforeItsErrorLine)
-{
-    std::ofstream(m_folder.Path() / "photo.000", std::ios::binary) << std::string(500, 'p');
-    m_picker.answers.push_back(Utf8Path(m_folder.Path() / "photo.000"));
-    const std::filesystem::path target = m_folder.Path() / "no such folder" / "joined.jpg";
-    std::string results;
-
-    RunMainDialog([&](CDialog& dialog) {
-        EXPECT_TRUE(win32test::Type(Native(dialog), IDC_TARGET, target.wstring()));
-        EXPECT_TRUE(win32test::Click(Native(dialog), IDC_MERGE));
-        results = Utf8(win32test::Text(Native(dialog), IDC_RESULTS));
-    });
-
-    // The reason is in the system's own words, which differ from one Windows to another.
-    const std::string reasonStart = "cannot open \xC2\xAB" + Utf8Path(target) + "\xC2\xBB for writing: ";
-    const std::size_t reason = results.find("\r\n" + reasonStart);
-    ASSERT_NE(reason, std::string::npos) << results;
-    const std::size_t reasonEnd = results.find("\r\n", reason + 2);
-    EXPECT_GT(reasonEnd, reason + 2 + reasonStart.size()) << "no reason given: " << results;
-    EXPECT_EQ(results.substr(reasonEnd + 2), zandrel::testing::kErrorOpeningOutput) << results;
-}
-
-// A run that ends while its stop question is open closes the question as No would: the run's end goes
-// on, the title and the input come back, and the log is the finished run's.
-TEST_F(Win32DialogTest, TheStopQuestionClosesByItselfWhenTheRunEndsWhileItIsOpen)
-{
-    constexpr unsigned kEscape = 0x1B;
-    UseThePlatformsMessageBox();
-    const std::filesystem::path folder = m_folder.Path();
-    const std::string sourceBytes(3000, 's');
-    const std::string pieceBytes[] = {std::string(2048, 'a'), std::string(100, 'b')};
-    std::ofstream(folder / "movie.bin", std::ios::binary) << sourceBytes;
-    std::ofstream(folder / "song.000", std::ios::binary) << pieceBytes[0];
-    std::ofstream(folder / "song.001", std::ios::binary) << pieceBytes[1];
-    const std::string source = Utf8Path(folder / "movie.bin");
-    const std::string piece = Utf8Path(folder / "movie.000");
-    const std::string firstPiece = Utf8Path(folder / "song.000");
-    const std::string secondPiece = Utf8Path(folder / "song.001");
-    const std::string target = Utf8Path(folder / "joined.bin");
-    const struct {
-        const wchar_t* question;
-        std::string picked;
-        std::string target;  // typed before the run; empty for none
-        int button;
-        std::string log;
-        std::string written;  // the file that the run writes, and its bytes
-        std::string bytes;
-    } cases[] = {
-        {L"Stop the split?", source, "", IDC_SPLIT, zandrel::testing::SplitLog(source, {piece}), piece, sourceBytes},
-        {L"Stop the merge?", firstPiece, target, IDC_MERGE,
-         zandrel::testing::MergeLog(target, {firstPiece, secondPiece}), target, pieceBytes[0] + pieceBytes[1]},
-    };
-    for (const auto& runCase : cases) {
-        SCOPED_TRACE(Utf8(runCase.question));
-        m_picker.answers = {runCase.picked};
-        m_steps.opened.clear();
-        std::vector<std::wstring> questions;
-        int questionsLeftOpen = -1;
-        bool questionOpenAfterTheRun = true;
-        std::string title;
-        std::string results;
-        std::wstring sizeTyped;
-        // The run waits for this step, so Escape comes before anything the run posts, its end too: the
-        // question opens while the run goes on, and the run ends with it open.
-        m_steps.jobSteps.push_back([](CDialog& main) { win32test::PostKey(Native(main), 0, kEscape); });
-        m_steps.steps.push_back([&](CDialog& main) {
-            if (!runCase.target.empty()) {
-                EXPECT_TRUE(win32test::Type(Native(main), IDC_TARGET, win32::ToWide(runCase.target)));
-            }
-            {
-                CWin32MessageBoxWatch watch(Native(main));
-                EXPECT_TRUE(watch.IsWatching());
-                EXPECT_TRUE(win32test::Click(Native(main), runCase.button));
-                questions = watch.Texts();
-                questionsLeftOpen = watch.BoxesLeftOpen();
-                questionOpenAfterTheRun = watch.IsAnyOpen();
-            }
-            title = Utf8(win32test::Text(Native(main), 0));
-            results = Utf8(win32test::Text(Native(main), IDC_RESULTS));
-            // Once the run has ended, the dialog's loop lets typing through again: the About box, opened
-            // after the typing, sees what it typed.
-            win32test::PostTyping(Native(main), IDC_SIZE, L"7");
-            win32test::PostSystemCommand(Native(main), IDM_ABOUTBOX);
-            m_steps.steps.push_back([&sizeTyped, &main](CDialog& about) {
-                sizeTyped = win32test::Text(Native(main), IDC_SIZE);
-                EXPECT_TRUE(win32test::Click(Native(about), IDOK));
-                win32test::PostKey(Native(main), 0, kEscape);
-            });
-        });
-        AfxGetApp()->InitInstance();
-
-        EXPECT_TRUE(m_steps.steps.empty()) << "steps left that no dialog took";
-        EXPECT_TRUE(m_steps.jobSteps.empty()) << "no run started";
-        EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
-        EXPECT_EQ(questions, std::vector<std::wstring>{runCase.question});
-        EXPECT_EQ(questionsLeftOpen, 0) << "the question stayed open after the run had ended";
-        EXPECT_FALSE(questionOpenAfterTheRun);
-        EXPECT_EQ(title, "Zandrel");
-        EXPECT_EQ(results, runCase.log);
-        EXPECT_NE(sizeTyped.find(L'7'), std::wstring::npos) << Utf8(sizeTyped);
-        std::ifstream written(std::filesystem::path(win32::ToWide(runCase.written)), std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), runCase.bytes);
     }
 }
 

@@ -9,26 +9,26 @@
 #include <QTimer>
 
 // Sees the boxes as they are shown, from the application's events.
-class CMessageBoxWatch::CShowFilter : public QObject {
+class CMessageBoxWatch::CWatcher : public QObject {
 public:
-    CShowFilter(CMessageBoxWatch& watch, int patienceMilliseconds)
+    CWatcher(CMessageBoxWatch& watch, int patienceMilliseconds)
         : m_watch(watch), m_patienceMilliseconds(patienceMilliseconds)
     {
         qApp->installEventFilter(this);
     }
 
-    ~CShowFilter() override { qApp->removeEventFilter(this); }
+    ~CWatcher() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (!box || event->type() != QEvent::Show)
             return false;
-        m_watch.m_texts.push_back(CQtText::FromQString(box->text()));
+        m_watch.NoteText(CQtText::FromQString(box->text()));
         QTimer::singleShot(m_patienceMilliseconds, this, [this, shown = QPointer<QMessageBox>(box)] {
             if (!shown || !shown->isVisible())
                 return;
-            ++m_watch.m_boxesLeftOpen;
+            m_watch.NoteBoxLeftOpen();
             shown->done(QMessageBox::No);
         });
         return false;
@@ -40,7 +40,7 @@ private:
 };
 
 CMessageBoxWatch::CMessageBoxWatch(int patienceSeconds)
-    : m_filter(std::make_unique<CShowFilter>(*this, patienceSeconds * 1000))
+    : m_watcher(std::make_unique<CWatcher>(*this, patienceSeconds * 1000))
 {
 }
 

@@ -1,8 +1,13 @@
 #include "framework/testing/TestPlatform.h"
 
+#include "framework/api/Dialog.h"
 #include "framework/api/WinApp.h"
+#include "framework/qt/QtDialogWindow.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -34,4 +39,16 @@ bool StartTestPlatform(const char* argv0)
 void StopTestPlatform()
 {
     AfxWinTerm();
+}
+
+bool RunInDialogLoop(CDialog& dialog, std::function<void()> call)
+{
+    auto* window = dynamic_cast<CQtDialogWindow*>(dialog.PlatformWindow());
+    if (!window)
+        return false;
+    QTimer::singleShot(0, window->Widget(), [call = std::move(call)] {
+        QCoreApplication::processEvents();
+        call();
+    });
+    return true;
 }

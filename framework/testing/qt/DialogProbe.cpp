@@ -50,21 +50,22 @@ CRect ToRect(const QRect& rect)
     return CRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
-}  // namespace
-
-CDialogProbe::CDialogProbe(CDialog& dialog) : m_dialog(dialog) {}
-
-CQtDialogWindow& CDialogProbe::Window() const
+// The Qt window of the dialog.
+CQtDialogWindow& WindowOf(CDialog& dialog)
 {
-    auto* window = dynamic_cast<CQtDialogWindow*>(m_dialog.PlatformWindow());
+    auto* window = dynamic_cast<CQtDialogWindow*>(dialog.PlatformWindow());
     if (!window)
         throw std::logic_error("the dialog has no window to probe");
     return *window;
 }
 
+}  // namespace
+
+CDialogProbe::CDialogProbe(CDialog& dialog) : m_dialog(dialog) {}
+
 void CDialogProbe::Focus(int controlId)
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     if (!control)
         throw std::invalid_argument("no control " + std::to_string(controlId));
     control->setFocus(Qt::TabFocusReason);
@@ -78,7 +79,7 @@ static QWidget* FocusTarget(CQtDialogWindow& window)
 
 void CDialogProbe::Type(std::string_view text)
 {
-    QWidget* target = FocusTarget(Window());
+    QWidget* target = FocusTarget(WindowOf(m_dialog));
     const QString characters = CQtText::ToQString(text);
     for (qsizetype index = 0; index < characters.size(); ++index) {
         const bool pair = characters[index].isHighSurrogate() && index + 1 < characters.size();
@@ -94,7 +95,7 @@ void CDialogProbe::Type(std::string_view text)
 
 void CDialogProbe::Press(CTestKey key, unsigned modifiers)
 {
-    QWidget* target = FocusTarget(Window());
+    QWidget* target = FocusTarget(WindowOf(m_dialog));
     const Qt::KeyboardModifiers qtModifiers = QtModifiers(modifiers);
     switch (key) {
     case CTestKey::Enter: QTest::keyClick(target, Qt::Key_Return, qtModifiers); break;
@@ -115,13 +116,13 @@ void CDialogProbe::PressLater(CTestKey key, unsigned modifiers)
 {
     // A posted call keeps its place among the events posted to the thread, whichever loop handles them.
     QMetaObject::invokeMethod(
-        Window().Widget(), [probe = *this, key, modifiers]() mutable { probe.Press(key, modifiers); },
+        WindowOf(m_dialog).Widget(), [probe = *this, key, modifiers]() mutable { probe.Press(key, modifiers); },
         Qt::QueuedConnection);
 }
 
 void CDialogProbe::Click(int controlId)
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     if (!control)
         throw std::invalid_argument("no control " + std::to_string(controlId));
     QTest::mouseClick(control, Qt::LeftButton);
@@ -129,23 +130,23 @@ void CDialogProbe::Click(int controlId)
 
 void CDialogProbe::CloseWindow()
 {
-    Window().Widget()->close();
+    WindowOf(m_dialog).Widget()->close();
 }
 
 std::string CDialogProbe::ShownText(int controlId) const
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         return CQtText::FromQString(edit->text());
     if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
         return CQtText::FromQString(edit->toPlainText());
-    return Window().ControlText(controlId);
+    return WindowOf(m_dialog).ControlText(controlId);
 }
 
 std::shared_ptr<const std::vector<std::string>> CDialogProbe::WatchText(int controlId)
 {
     auto texts = std::make_shared<std::vector<std::string>>();
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     const auto note = [this, controlId, texts] { texts->push_back(ShownText(controlId)); };
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         QObject::connect(edit, &QLineEdit::textChanged, edit, note);
@@ -158,33 +159,33 @@ std::shared_ptr<const std::vector<std::string>> CDialogProbe::WatchText(int cont
 
 int CDialogProbe::DefaultButton() const
 {
-    for (QPushButton* button : Window().Widget()->findChildren<QPushButton*>()) {
+    for (QPushButton* button : WindowOf(m_dialog).Widget()->findChildren<QPushButton*>()) {
         if (button->isDefault())
-            return Window().ControlId(button);
+            return WindowOf(m_dialog).ControlId(button);
     }
     return 0;
 }
 
 bool CDialogProbe::IsVisible(int controlId) const
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     return control && control->isVisible();
 }
 
 bool CDialogProbe::IsEnabled(int controlId) const
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     return control && control->isEnabled();
 }
 
 int CDialogProbe::FocusedControl() const
 {
-    return Window().ControlId(Window().Widget()->focusWidget());
+    return WindowOf(m_dialog).ControlId(WindowOf(m_dialog).Widget()->focusWidget());
 }
 
 CCaret CDialogProbe::Caret(int controlId) const
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         const int position = edit->cursorPosition();
         if (!edit->hasSelectedText())
@@ -202,7 +203,7 @@ CCaret CDialogProbe::Caret(int controlId) const
 
 void CDialogProbe::SetCaret(int controlId, CCaret caret)
 {
-    QWidget* control = Window().Control(controlId);
+    QWidget* control = WindowOf(m_dialog).Control(controlId);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setSelection(caret.anchor, caret.position - caret.anchor);
         if (caret.anchor == caret.position)
@@ -226,22 +227,22 @@ std::vector<std::string> CDialogProbe::SystemMenuItems() const
 
 std::string CDialogProbe::Title() const
 {
-    return CQtText::FromQString(Window().Widget()->windowTitle());
+    return CQtText::FromQString(WindowOf(m_dialog).Widget()->windowTitle());
 }
 
 CRect CDialogProbe::Frame() const
 {
-    return ToRect(Window().Widget()->frameGeometry());
+    return ToRect(WindowOf(m_dialog).Widget()->frameGeometry());
 }
 
 CRect CDialogProbe::WorkArea() const
 {
-    return Window().WorkArea();
+    return WindowOf(m_dialog).WorkArea();
 }
 
 CPixels CDialogProbe::PaintMinimised(int clientWidth, int clientHeight)
 {
-    QWidget* widget = Window().Widget();
+    QWidget* widget = WindowOf(m_dialog).Widget();
     const QSize size = widget->size();
     const Qt::WindowStates states = widget->windowState();
     widget->hide();

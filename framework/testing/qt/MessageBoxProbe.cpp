@@ -28,7 +28,7 @@ QMessageBox* OpenBox()
 void Look(const CMessageBoxProbe::CStep& step, int looksLeft)
 {
     if (QMessageBox* box = OpenBox()) {
-        CMessageBoxProbe probe = CMessageBoxProbe::ForBox(*box);
+        CMessageBoxProbe probe = CMessageBoxProbe::ForBox(box);
         step(probe);
         return;
     }
@@ -48,17 +48,18 @@ void CMessageBoxProbe::WhenOpen(CStep step)
 
 std::string CMessageBoxProbe::Text() const
 {
-    return CQtText::FromQString(m_box.text());
+    return CQtText::FromQString(static_cast<QMessageBox*>(m_box)->text());
 }
 
 std::string CMessageBoxProbe::Title() const
 {
-    return CQtText::FromQString(m_box.windowTitle());
+    return CQtText::FromQString(static_cast<QMessageBox*>(m_box)->windowTitle());
 }
 
 void CMessageBoxProbe::Press(CTestKey key, unsigned modifiers)
 {
-    QWidget* target = m_box.focusWidget() ? m_box.focusWidget() : &m_box;
+    auto* box = static_cast<QMessageBox*>(m_box);
+    QWidget* target = box->focusWidget() ? box->focusWidget() : box;
     Qt::KeyboardModifiers qtModifiers;
     if (modifiers & kShift)
         qtModifiers |= Qt::ShiftModifier;
