@@ -2,6 +2,7 @@
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
+#include "engine/Messages.h"
 #include "engine/RunFailure.h"
 #include "framework/api/OpenFileName.h"
 #include "res/resource.h"
@@ -182,3 +183,45 @@ TEST_F(SplitMergeThroughDialogTest, ThePickerKeepsTheCurrentFolderWhenToldToOrWh
         EXPECT_EQ(std::filesystem::current_path(), m_startFolder);
     }
 }
+
+#ifdef _WIN32
+// A target typed in the dialog is taken as Windows takes a name: one that the system keeps for a device
+// is refused before anything is written, and final dots and spaces are dropped as Windows drops them.
+TEST_F(SplitMergeThroughDialogTest, ATypedTargetIsTakenAsWindowsTakesTheName)
+{
+    const std::string bytes = zandrel::testing::MakeBytes(500, 9);
+    const std::string piece = WriteFile("photo.000", bytes);
+    const struct {
+        const char* typed;
+        const char* made;  // the file that the merge makes, nullptr when it is refused
+    } cases[] = {{"NUL", nullptr},    {"con.bin", nullptr},  {"COM1 .", nullptr},
+                 {"lpt9.x", nullptr}, {"joined.", "joined"}, {"joined. .", "joined"}};
+    for (const auto& targetCase : cases) {
+        SCOPED_TRACE(targetCase.typed);
+        m_picker.answers = {piece};
+        std::string log;
+        m_script.Then([&](CDialogProbe& main) {
+            main.Focus(IDC_TARGET);
+            main.Type(targetCase.typed);
+            main.Click(IDC_MERGE);
+            log = MainDialog(main).m_results.Str();
+            main.Press(CTestKey::Escape);
+        });
+        RunApplication();
+
+        std::vector<std::string> names;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        if (!targetCase.made) {
+            EXPECT_TRUE(log.ends_with(std::string(" for writing: ") + zandrel::messages::kReasonDeviceName + "\r\n" +
+                                      zandrel::testing::kErrorOpeningOutput))
+                << log;
+            EXPECT_EQ(names, std::vector<std::string>{"photo.000"});
+            continue;
+        }
+        EXPECT_TRUE(log.ends_with(zandrel::testing::MergeSuccess())) << log;
+        EXPECT_EQ(ReadFile((m_folder / targetCase.made).string()), bytes);
+        std::filesystem::remove(m_folder / targetCase.made);
+    }
+}
+#endif
