@@ -148,8 +148,9 @@ TEST_F(SplitMergeThroughDialogTest, ACancelledPickerLeavesThePreviousRunsLogAsIt
 TEST_F(SplitMergeThroughDialogTest, ARelativeTargetLandsBesideThePickedPiece)
 {
     std::filesystem::create_directory(m_folder / "pieces");
-    const std::string piece = WriteFile("pieces/photo.000", zandrel::testing::MakeBytes(500, 9));
-    m_picker.answers = {piece};
+    WriteFile("pieces/photo.000", zandrel::testing::MakeBytes(500, 9));
+    // As the system's picker gives it: with the platform's own separators throughout.
+    m_picker.answers = {(m_folder / "pieces" / "photo.000").string()};
     m_script.Then([&](CDialogProbe& main) {
         main.Focus(IDC_TARGET);
         main.Type("joined.jpg");
