@@ -2,7 +2,9 @@
 # Times zandrel-cli against the tools a user would otherwise take (GNU split, cat, cp) and against a floor
 # program that makes only the unavoidable calls, cell by cell: large and small pieces, warm and cold
 # page cache, on the work folder's file system and, when run as root, on loop-mounted XFS and Btrfs
-# with reflinks; then measures zandrel-cli's peak memory on a 4 GiB source.
+# with reflinks; 1 GiB and 4 GiB with the page cache emptied before each run, also inside a memory
+# cgroup of 256 MiB; checked splits and merges against one `openssl dgst -sha256` pass over the file;
+# then measures zandrel-cli's peak memory on a 4 GiB source.
 #
 # Two ways of timing, each against its fair peer:
 #   no-sync   zandrel-cli --no-sync      against the peer alone
@@ -13,6 +15,10 @@
 # Usage: bench/compare.sh [PATH-TO-ZANDREL-CLI]
 #   ZANDREL_BENCH_DIR     work folder (default /work/bench-tmp; removed at the end)
 #   ZANDREL_BENCH_ROUNDS  rounds per cell (default 5)
+#   ZANDREL_BENCH_CELLS   which groups of cells to run, separated by spaces or commas (default all):
+#                         warm (the work folder's file system), loop (XFS and Btrfs), cold (1 GiB and
+#                         4 GiB, cold page cache), cgroup (the same inside a 256 MiB memory cgroup; root),
+#                         checksum (checked split and merge against openssl dgst), memory (peak RSS)
 set -euo pipefail
 shopt -s inherit_errexit
 export LC_ALL=C
@@ -20,6 +26,7 @@ export LC_ALL=C
 cli=$(realpath "${1:-$(dirname "$0")/../build/cli/zandrel-cli}")
 work=${ZANDREL_BENCH_DIR:-/work/bench-tmp}
 rounds=${ZANDREL_BENCH_ROUNDS:-5}
+cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum memory}" | tr ',' ' ') "
 bench_dir=$(realpath "$(dirname "$0")")
 
 [ -x "$cli" ] || { echo "compare.sh: no zandrel-cli at $cli; build it first" >&2; exit 1; }
@@ -35,8 +42,10 @@ done
 mkdir -p "$work"
 work=$(realpath "$work")
 mount_point="$work/mnt"
+cgroup_dir=
 cleanup() {
     if mountpoint -q "$mount_point" 2>/dev/null; then umount "$mount_point"; fi
+    if [ -n "$cgroup_dir" ] && [ -d "$cgroup_dir" ]; then rmdir "$cgroup_dir" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,15 +65,29 @@ zandrel_merge_nosync() { "$cli" --quiet --no-sync merge --target "$1/target" "$1
 zandrel_merge_durable() { "$cli" --quiet merge --target "$1/target" "$1/source.000"; }
 cat_merge() { cat "$1"/source.* >"$1/target"; }
 cat_merge_durable() { cat_merge "$1"; sync -f "$1"; }
+zandrel_split_nosync_then_sync() { zandrel_split_nosync "$1"; sync -f "$1"; }
+zandrel_merge_nosync_then_sync() { zandrel_merge_nosync "$1"; sync -f "$1"; }
+zandrel_split_checksum() { "$cli" --quiet --no-sync split --checksum --size "$blocks" "$1/source"; }
+zandrel_merge_checked() { "$cli" --quiet --no-sync merge --target "$1/target" "$1/source.000"; }
+openssl_digest() { openssl dgst -sha256 "$1/source"; }
+# The same commands run inside the memory cgroup (its name in cgroup_dir), which the subshell joins.
+in_cgroup() { (echo "$BASHPID" >"$cgroup_dir/cgroup.procs" && "$@"); }
+cg_zandrel_split_durable() { in_cgroup zandrel_split_durable "$1"; }
+cg_zandrel_split_nosync_then_sync() { in_cgroup zandrel_split_nosync_then_sync "$1"; }
+cg_gnu_split_durable() { in_cgroup gnu_split_durable "$1"; }
+cg_zandrel_merge_durable() { in_cgroup zandrel_merge_durable "$1"; }
+cg_zandrel_merge_nosync_then_sync() { in_cgroup zandrel_merge_nosync_then_sync "$1"; }
+cg_cat_merge_durable() { in_cgroup cat_merge_durable "$1"; }
 
 # Removes what a command wrote in the folder before it runs again.
 clear_outputs() {
     local folder=$1 command=$2
-    case $command in
+    case ${command#cg_} in
     zandrel_split*) find "$folder" -maxdepth 1 -name 'source.*' -delete ;;
     gnu_split*) find "$folder" -maxdepth 1 -name 'gnu.*' -delete ;;
     floor_split*) find "$folder" -maxdepth 1 -name 'floor.*' -delete ;;
     cp_whole) rm -f "$folder/copy" ;;
+    openssl_digest) ;;
     *) rm -f "$folder/target" ;;
     esac
 }
@@ -90,6 +113,9 @@ timed_run() {
     check_outputs "$folder" "$command"
     awk -v start="$start" -v end="$end" 'BEGIN { printf "%.6f\n", end - start }'
 }
+
+# Tells whether the group of cells is to run.
+has_cells() { [[ $cells == *" $1 "* ]]; }
 
 # Prints "median min max" of the numbers.
 summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
@@ -153,6 +179,81 @@ cells_in() {
     rm -f "$folder"/source "$folder"/copy "$folder"/target
 }
 
+# The cells with the page cache emptied before every run: split and merge of 1 GiB and 4 GiB, durable
+# and --no-sync followed by `sync -f`; with the prefix cg_, each run inside the memory cgroup.
+cold_cells_in() {
+    local folder=$1 fs=$2 prefix=$3 where=$4 size
+    blocks=1400
+    for size in 1G 4G; do
+        head -c "$size" /dev/urandom >"$folder/source"
+        cell "$folder" "$fs, split ${size}B into 1400K pieces, cold cache$where, durable" \
+            "${prefix}zandrel_split_durable" "${prefix}gnu_split_durable" "GNU split + sync" cold 1.00
+        cell "$folder" "$fs, split ${size}B into 1400K pieces, cold cache$where, no-sync then sync" \
+            "${prefix}zandrel_split_nosync_then_sync" "${prefix}gnu_split_durable" "GNU split + sync" cold 1.00
+        clear_outputs "$folder" gnu_split
+        zandrel_split_nosync "$folder"
+        cell "$folder" "$fs, merge ${size}B of 1400K pieces, cold cache$where, durable" \
+            "${prefix}zandrel_merge_durable" "${prefix}cat_merge_durable" "cat + sync" cold 1.00
+        cell "$folder" "$fs, merge ${size}B of 1400K pieces, cold cache$where, no-sync then sync" \
+            "${prefix}zandrel_merge_nosync_then_sync" "${prefix}cat_merge_durable" "cat + sync" cold 1.00
+        clear_outputs "$folder" zandrel_split
+        clear_outputs "$folder" cat_merge
+    done
+    rm -f "$folder/source"
+}
+
+# Makes the memory cgroup of 256 MiB that the cg_ commands join (cgroup v1 or v2); fails where it
+# cannot be made here.
+make_cgroup() {
+    $is_root || return 1
+    if [ -d /sys/fs/cgroup/memory ]; then
+        cgroup_dir=/sys/fs/cgroup/memory/zandrel-bench-$$
+        mkdir "$cgroup_dir" || return 1
+        echo $((256 << 20)) >"$cgroup_dir/memory.limit_in_bytes" || return 1
+        return 0
+    fi
+    [ -f /sys/fs/cgroup/cgroup.controllers ] || return 1
+    cgroup_dir=/sys/fs/cgroup/zandrel-bench-$$
+    mkdir "$cgroup_dir" || return 1
+    echo $((256 << 20)) >"$cgroup_dir/memory.max" || return 1
+}
+
+# The checked runs, warm, against one pass of `openssl dgst -sha256` over the same file: each byte is
+# hashed twice, once for its piece and once for the whole file.
+checksum_cells_in() {
+    local folder=$1 fs=$2
+    blocks=1400
+    head -c 1G /dev/urandom >"$folder/source"
+    cell "$folder" "$fs, split 1GB into 1400K pieces with --checksum, no-sync" \
+        zandrel_split_checksum openssl_digest "openssl dgst" warm 1.20
+    zandrel_split_checksum "$folder"
+    cell "$folder" "$fs, checked merge of 1GB of 1400K pieces, no-sync" \
+        zandrel_merge_checked openssl_digest "openssl dgst" warm 1.20
+    clear_outputs "$folder" zandrel_split
+    clear_outputs "$folder" cat_merge
+    rm -f "$folder/source"
+}
+
+# Prints the space the file system holds in use, in KiB, once what was written is on the disk.
+used_kib() { sync -f "$1" && df --output=used -k "$1" | tail -1 | tr -d ' '; }
+
+# Shows, with df, that a checked split of 1 GiB still shares the source's extents: the space in use
+# grows by far less than the pieces' size.
+shared_extents_check() {
+    local folder=$1 fs=$2 before after
+    blocks=1400
+    head -c 1G /dev/urandom >"$folder/source"
+    before=$(used_kib "$folder")
+    zandrel_split_checksum "$folder"
+    after=$(used_kib "$folder")
+    awk -v fs="$fs" -v before="$before" -v after="$after" 'BEGIN {
+        grown = (after - before) / 1024
+        printf "| %s, split 1GB with --checksum: df used %d KiB before, %d KiB after | grew %.1f MiB | | | <= 64 MiB %s |\n",
+            fs, before, after, grown, (grown <= 64 ? "met" : "NOT met") }'
+    clear_outputs "$folder" zandrel_split
+    rm -f "$folder/source"
+}
+
 # Runs the cells on a loop-mounted file system made by the command, if this can be done here.
 cells_on_loop() {
     local fs=$1 mkfs=$2
@@ -164,7 +265,8 @@ cells_on_loop() {
     $mkfs "$work/loop.img" >/dev/null
     mkdir -p "$mount_point"
     if mount -o loop "$work/loop.img" "$mount_point" 2>/dev/null; then
-        cells_in "$mount_point" "$fs" true
+        if has_cells loop; then cells_in "$mount_point" "$fs" true; fi
+        if has_cells checksum; then shared_extents_check "$mount_point" "$fs"; fi
         umount "$mount_point"
     else
         echo "| $fs: cannot mount a loop device here; skipped | | | | |"
@@ -197,8 +299,21 @@ echo "| Cell | zandrel-cli | Peer | Ratio | Target |"
 echo "|---|---|---|---|---|"
 work_fs=$(findmnt -n -o FSTYPE --target "$work")
 mkdir -p "$work/plain"
-cells_in "$work/plain" "$work_fs" false
-cells_on_loop "XFS (reflink=1)" "mkfs.xfs -q -m reflink=1"
-cells_on_loop "Btrfs" "mkfs.btrfs -q"
-echo
-measure_memory
+if has_cells warm; then cells_in "$work/plain" "$work_fs" false; fi
+if has_cells cold; then cold_cells_in "$work/plain" "$work_fs" "" ""; fi
+if has_cells cgroup; then
+    if make_cgroup; then
+        cold_cells_in "$work/plain" "$work_fs" cg_ " in a 256 MiB memory cgroup"
+    else
+        echo "| memory cgroup: needs root and a cgroup memory controller; skipped | | | | |"
+    fi
+fi
+if has_cells checksum; then checksum_cells_in "$work/plain" "$work_fs"; fi
+if has_cells loop || has_cells checksum; then
+    cells_on_loop "XFS (reflink=1)" "mkfs.xfs -q -m reflink=1"
+    cells_on_loop "Btrfs" "mkfs.btrfs -q"
+fi
+if has_cells memory; then
+    echo
+    measure_memory
+fi

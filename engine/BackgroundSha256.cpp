@@ -1,6 +1,5 @@
 #include "engine/BackgroundSha256.h"
 
-#include <cstring>
 #include <utility>
 
 namespace zandrel {
@@ -24,11 +23,12 @@ CBackgroundSha256::~CBackgroundSha256()
     m_thread.join();
 }
 
-void CBackgroundSha256::Add(const void* bytes, std::size_t length)
+void CBackgroundSha256::Add(std::shared_ptr<const std::vector<char>> block, const char* bytes, std::size_t length)
 {
     CChunk chunk;
-    chunk.bytes.resize(length);
-    std::memcpy(chunk.bytes.data(), bytes, length);
+    chunk.block = std::move(block);
+    chunk.bytes = bytes;
+    chunk.length = length;
     Push(std::move(chunk));
 }
 
@@ -50,7 +50,7 @@ void CBackgroundSha256::Push(CChunk chunk)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_bytesWaiting < kMostBytesWaiting; });
-    m_bytesWaiting += chunk.bytes.size();
+    m_bytesWaiting += chunk.length;
     m_chunks.push_back(std::move(chunk));
     lock.unlock();
     m_changed.notify_all();
@@ -69,9 +69,11 @@ void CBackgroundSha256::Hash()
         if (chunk.zeros > 0)
             m_digest.AddZeros(chunk.zeros);
         else
-            m_digest.Add(chunk.bytes.data(), chunk.bytes.size());
+            m_digest.Add(chunk.bytes, chunk.length);
+        // The block goes back to the copier before the lock is taken, so that it can be filled again.
+        chunk.block.reset();
         lock.lock();
-        m_bytesWaiting -= chunk.bytes.size();
+        m_bytesWaiting -= chunk.length;
         m_chunks.pop_front();
         m_changed.notify_all();
     }

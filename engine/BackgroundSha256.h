@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,9 @@ public:
     CBackgroundSha256(const CBackgroundSha256&) = delete;
     CBackgroundSha256& operator=(const CBackgroundSha256&) = delete;
 
-    // Adds a copy of the bytes to the stretch; waits only while the thread is far behind.
-    void Add(const void* bytes, std::size_t length);
+    // Adds the bytes, which lie in the block, to the stretch; the block is kept, unchanged, until they
+    // are hashed. Waits only while the thread is far behind.
+    void Add(std::shared_ptr<const std::vector<char>> block, const char* bytes, std::size_t length);
 
     // Adds a run of zero bytes, as a hole in a sparse file reads.
     void AddZeros(std::uint64_t count);
@@ -33,7 +35,9 @@ public:
 
 private:
     struct CChunk {
-        std::vector<char> bytes;
+        std::shared_ptr<const std::vector<char>> block;
+        const char* bytes = nullptr;
+        std::size_t length = 0;
         std::uint64_t zeros = 0;
     };
 

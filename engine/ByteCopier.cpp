@@ -2,9 +2,9 @@
 
 #include "engine/BackgroundSha256.h"
 #include "engine/RunMonitor.h"
-#include "engine/Sha256.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 // The copier's course, the same on every system: holes, limits, look-ahead, digests, progress and
@@ -18,19 +18,24 @@ namespace {
 // few enough that the disk works while the rest is cut.
 constexpr std::uint64_t kWritebackStretch = 8 * 1024 * 1024;
 
+// The least size of a buffer read for the digests: their threads take fewer, larger stretches.
+constexpr std::uint64_t kDigestBufferSize = 2 * 1024 * 1024;
+
 }  // namespace
 
 CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback)
-    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_startWriteback(startWriteback)
+    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_startWriteback(startWriteback), m_bufferSize(BufferSize())
 {
 }
 
 CByteCopier::~CByteCopier() = default;
 
-void CByteCopier::SetDigests(CSha256* outputDigest, CBackgroundSha256* runDigest)
+void CByteCopier::SetDigests(CBackgroundSha256* outputDigest, CBackgroundSha256* runDigest)
 {
     m_outputDigest = outputDigest;
     m_runDigest = runDigest;
+    if (outputDigest != nullptr || runDigest != nullptr)
+        m_bufferSize = std::max(BufferSize(), kDigestBufferSize);
 }
 
 void CByteCopier::StartInput(const CInputFile& input)
@@ -100,7 +105,7 @@ InputAhead CByteCopier::LookAhead()
         return InputAhead::MoreBytes;
     if (HasKnownLength())
         return m_inputOffset < m_inputLength ? InputAhead::MoreBytes : InputAhead::Ended;
-    const Step step = ReadIntoBuffer(BufferSize());
+    const Step step = ReadIntoBuffer(m_bufferSize);
     if (step == Step::ReadFailed)
         return InputAhead::ReadFailed;
     if (step == Step::Cancelled)
@@ -138,10 +143,9 @@ CByteCopier::Step CByteCopier::CopyThroughBuffer(std::uint64_t length, std::uint
 
 CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
 {
-    if (!m_buffer)
-        m_buffer = std::make_unique<char[]>(BufferSize());
+    TakeFreeBuffer();
     std::uint64_t got = 0;
-    const Step step = ReadInput(m_buffer.get(), std::min(length, BufferSize()), got);
+    const Step step = ReadInput(m_buffer->data(), std::min(length, m_bufferSize), got);
     if (step != Step::Copied)
         return step;
     m_pendingStart = 0;
@@ -149,14 +153,34 @@ CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
     return Step::Copied;
 }
 
+// Makes m_buffer one that no digest's thread still reads: the current one, a spare, or a new one.
+void CByteCopier::TakeFreeBuffer()
+{
+    if (m_buffer && m_buffer.use_count() == 1) {
+        // Whatever a digest's thread read of it is done before it is filled again.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return;
+    }
+    for (auto& spare : m_spareBuffers) {
+        if (spare.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            std::swap(m_buffer, spare);
+            return;
+        }
+    }
+    if (m_buffer)
+        m_spareBuffers.push_back(std::move(m_buffer));
+    m_buffer = std::make_shared<std::vector<char>>(static_cast<std::size_t>(m_bufferSize));
+}
+
 // Writes the first length bytes waiting in the buffer.
 bool CByteCopier::WritePending(std::uint64_t length)
 {
-    const char* bytes = m_buffer.get() + m_pendingStart;
+    const char* bytes = m_buffer->data() + m_pendingStart;
     if (m_runDigest)
-        m_runDigest->Add(bytes, static_cast<std::size_t>(length));
+        m_runDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
     if (m_outputDigest)
-        m_outputDigest->Add(bytes, static_cast<std::size_t>(length));
+        m_outputDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
     if (!WriteOutput(bytes, length, m_outputOffset))
         return false;
     m_pendingStart += length;

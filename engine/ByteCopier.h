@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zandrel {
 
 class CRunMonitor;
 class CBackgroundSha256;
-class CSha256;
 
 // The limit of a copy that goes on to the end of its input.
 inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
@@ -32,9 +32,10 @@ public:
     CByteCopier& operator=(const CByteCopier&) = delete;
 
     // Has every byte copied from now on added to the digests that are not null: one of the current
-    // output, and one of the whole run, kept on a thread of its own. Bytes then go through the buffer,
-    // never shared between files.
-    void SetDigests(CSha256* outputDigest, CBackgroundSha256* runDigest);
+    // output and one of the whole run, each kept on a thread of its own. Bytes are then read once into
+    // the buffer for both digests and written from it, or, where the file system can, the output shares
+    // the input's extents instead.
+    void SetDigests(CBackgroundSha256* outputDigest, CBackgroundSha256* runDigest);
 
     // Makes the file, read from its start, the input of the next copies.
     void StartInput(const CInputFile& input);
@@ -63,11 +64,13 @@ private:
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
+    void TakeFreeBuffer();
 
     // The system's part, in the platform's own file.
     static std::uint64_t BufferSize();
     Step ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got);
     bool WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset);
+    bool ShareReadBytes(std::uint64_t length, std::int64_t offset);
     bool WritePending(std::uint64_t length);
     std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
@@ -78,16 +81,20 @@ private:
     std::uint64_t m_bytesDone = 0;
     CRunMonitor* m_monitor;
     bool m_startWriteback;
-    std::unique_ptr<char[]> m_buffer;
+    std::uint64_t m_bufferSize;
+    // The buffer being filled and written, and those that wait while the digests' threads read them.
+    std::shared_ptr<std::vector<char>> m_buffer;
+    std::vector<std::shared_ptr<std::vector<char>>> m_spareBuffers;
     std::uint64_t m_pendingStart = 0;
     std::uint64_t m_pendingLength = 0;
 
-    CSha256* m_outputDigest = nullptr;
+    CBackgroundSha256* m_outputDigest = nullptr;
     CBackgroundSha256* m_runDigest = nullptr;
 
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;
     bool m_kernelCopy = true;
+    bool m_shareExtents = true;
     // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small
     // enough for progress and for a stop request to be seen soon.
     std::uint64_t m_kernelChunk = 4 * 1024 * 1024;

@@ -69,7 +69,7 @@ private:
     std::optional<CChecksumFile> m_checksums;
     CFileIdentity m_checksumIdentity;
     // Made only for a series with a checksum file: the library behind them costs memory to start.
-    std::optional<CSha256> m_pieceDigest;
+    std::optional<CBackgroundSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_targetDigest;
 };
 

@@ -72,7 +72,7 @@ private:
     // a file system that ignores case, where "A00" and "a00" name one piece; a stop takes back the pieces.
     std::vector<CFileIdentity> m_filesOfTheRun;
     // Made only for a split that writes checksums: the library behind them costs memory to start.
-    std::optional<CSha256> m_pieceDigest;
+    std::optional<CBackgroundSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_sourceDigest;
     CChecksumFile m_checksums;
 };

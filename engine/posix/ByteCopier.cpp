@@ -1,12 +1,14 @@
 #include "engine/ByteCopier.h"
 
-// The copier's calls to a POSIX system: copy_file_range at explicit offsets, pread and pwrite, holes
-// found with SEEK_DATA and SEEK_HOLE, and early write-back with sync_file_range.
+// The copier's calls to a POSIX system: copy_file_range at explicit offsets, pread and pwrite, shared
+// extents with FICLONERANGE where bytes are read for digests, holes found with SEEK_DATA and SEEK_HOLE,
+// and early write-back with sync_file_range of every stretch and of each output as it is finished.
 
 #include "engine/BackgroundSha256.h"
-#include "engine/Sha256.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,10 @@ constexpr auto kKernelCallTime = std::chrono::milliseconds(20);
 // The one buffer of a run, used where the kernel cannot copy by itself.
 constexpr std::uint64_t kBufferSize = 256 * 1024;
 
+// The bytes a finished output must have left unwritten for the disk to be asked to start on them at
+// once: for smaller files a request each costs more than it saves, and the final sync writes them.
+constexpr std::int64_t kLeastWritebackOfAFinishedOutput = 1024 * 1024;
+
 // Errors of copy_file_range that a write through the buffer would meet just the same.
 bool IsWriteError(int error)
 {
@@ -50,9 +56,12 @@ std::uint64_t CByteCopier::BufferSize()
 
 bool CByteCopier::FinishOutput()
 {
-    if (!m_outputEndsInHole)
-        return true;
-    return ::ftruncate(Descriptor(m_output), m_outputOffset) == 0;
+    if (m_outputEndsInHole && ::ftruncate(Descriptor(m_output), m_outputOffset) != 0)
+        return false;
+    // The disk starts on the file's last bytes now, while the next file is cut, not at the final sync.
+    if (m_outputOffset - m_writebackFrom >= kLeastWritebackOfAFinishedOutput)
+        StartWriteback();
+    return true;
 }
 
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
@@ -126,6 +135,10 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
+    // Bytes read from a file on disk, for the digests, are not written again where the file system can
+    // share the file's extents instead.
+    if (m_shareExtents && HasKnownLength() && !m_outputIsStream && ShareReadBytes(length, offset))
+        return true;
     while (length > 0) {
         const ssize_t result = m_outputIsStream ? ::write(Descriptor(m_output), bytes, length)
                                                 : ::pwrite(Descriptor(m_output), bytes, length, offset);
@@ -141,6 +154,23 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
         length -= static_cast<std::uint64_t>(result);
     }
     return true;
+}
+
+// Has the output share the extents of the length bytes at the input's offset, which the buffer holds, at
+// offset; returns false where they must be written, and stops trying where the file system cannot share.
+bool CByteCopier::ShareReadBytes(std::uint64_t length, std::int64_t offset)
+{
+    file_clone_range range{};
+    range.src_fd = Descriptor(m_input);
+    range.src_offset = static_cast<std::uint64_t>(m_inputOffset);
+    range.src_length = length;
+    range.dest_offset = static_cast<std::uint64_t>(offset);
+    if (::ioctl(Descriptor(m_output), FICLONERANGE, &range) == 0)
+        return true;
+    // Stretches that are not whole blocks can never be shared, but the next ones may be.
+    if (errno != EINVAL)
+        m_shareExtents = false;
+    return false;
 }
 
 // Steps over the hole at the input's offset, if there is one, leaving the same hole in the output, and

@@ -1,0 +1,183 @@
+// When the disk is asked to start writing: this program's own sync_file_range stands in for the
+// system's and records, for each file, the stretches handed to the disk before the run's final sync,
+// so that a run that waits for the disk can be checked to have had the disk start on its outputs early.
+
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestBytes.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The stretches (offset, length; a length of 0 runs to the file's end) asked for, by inode.
+std::mutex g_mutex;
+std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<std::uint64_t, std::uint64_t>>> g_stretches;
+int g_calls = 0;
+
+}  // namespace
+
+// Records the stretch under the file's identity, then hands the call to the system.
+extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t length, unsigned int flags)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0) {
+        const std::lock_guard lock(g_mutex);
+        g_stretches[{status.st_dev, status.st_ino}].emplace_back(offset, length);
+        ++g_calls;
+    }
+    using SyncFunction = int (*)(int, off64_t, off64_t, unsigned int);
+    static const auto systemSync = reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, "sync_file_range"));
+    if (!systemSync) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return systemSync(descriptor, offset, length, flags);
+}
+
+namespace zandrel::testing {
+namespace {
+
+// Forgets what was recorded.
+void ClearStretches()
+{
+    const std::lock_guard lock(g_mutex);
+    g_stretches.clear();
+    g_calls = 0;
+}
+
+int TakeCalls()
+{
+    const std::lock_guard lock(g_mutex);
+    return std::exchange(g_calls, 0);
+}
+
+// The bytes of the file at the path that no recorded stretch covers.
+std::uint64_t BytesNeverStarted(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches;
+    {
+        const std::lock_guard lock(g_mutex);
+        stretches = g_stretches[{status.st_dev, status.st_ino}];
+    }
+    std::sort(stretches.begin(), stretches.end());
+    std::uint64_t covered = 0;
+    std::uint64_t missing = 0;
+    for (const auto& [offset, length] : stretches) {
+        if (offset > covered)
+            missing += std::min(offset, size) - std::min(covered, size);
+        const std::uint64_t end = length == 0 ? size : offset + length;
+        covered = std::max(covered, end);
+    }
+    if (covered < size)
+        missing += size - covered;
+    return missing;
+}
+
+// What a finished output may leave to the final sync: less than a mebibyte.
+constexpr std::uint64_t kMostLeftToTheFinalSync = 1024 * 1024 - 1;
+
+using WritebackTest = CTemporaryDirectory;
+
+// A split of a source into pieces of a size, with or without checksums.
+struct WritebackCase {
+    const char* name;
+    std::uint64_t sourceBytes;
+    std::uint64_t pieceBytes;
+    bool writeChecksums;
+};
+
+void PrintTo(const WritebackCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+// Pieces far smaller than a stretch of write-back, about its size, and larger than it, in the kernel and
+// through the buffer.
+const WritebackCase kWritebackCases[] = {
+    {"PiecesOf1400KiB", 20 * 1024 * 1024 + 5, 1400 * 1024, false},
+    {"PiecesOf7MiB", 20 * 1024 * 1024 + 5, 7 * 1024 * 1024, false},
+    {"PiecesOf9MiB", 20 * 1024 * 1024 + 5, 9 * 1024 * 1024, false},
+    {"PiecesOf1400KiBWithChecksums", 20 * 1024 * 1024 + 5, 1400 * 1024, true},
+    {"PiecesOf9MiBWithChecksums", 20 * 1024 * 1024 + 5, 9 * 1024 * 1024, true},
+};
+
+class WritebackOfEveryByteTest : public WritebackTest, public ::testing::WithParamInterface<WritebackCase> {};
+
+TEST_P(WritebackOfEveryByteTest, NoPieceNorTheJoinedFileLeavesAMebibyteToTheFinalSync)
+{
+    const WritebackCase& testCase = GetParam();
+    const std::string source = PathOf("movie.mkv");
+    const std::string bytes = MakeBytes(testCase.sourceBytes, 5);
+    WriteFile(source, bytes);
+    CRunSettings settings;
+    settings.writeChecksums = testCase.writeChecksums;
+    ClearStretches();
+
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, testCase.pieceBytes, splitLog, settings)) << splitLog.Text();
+    const std::uint64_t pieceCount = (testCase.sourceBytes + testCase.pieceBytes - 1) / testCase.pieceBytes;
+    for (std::uint64_t index = 0; index < pieceCount; ++index) {
+        char counter[8];
+        std::snprintf(counter, sizeof counter, "%03u", static_cast<unsigned>(index));
+        const std::string piece = PathOf(std::string("movie.") + counter);
+        EXPECT_LE(BytesNeverStarted(piece), kMostLeftToTheFinalSync) << piece;
+    }
+
+    ClearStretches();
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
+    EXPECT_LE(BytesNeverStarted(PathOf("joined.mkv")), kMostLeftToTheFinalSync);
+    EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writeback, WritebackOfEveryByteTest, ::testing::ValuesIn(kWritebackCases), kCaseName);
+
+TEST_F(WritebackTest, TinyPiecesAreNotEachASeparateRequest)
+{
+    const std::string source = PathOf("movie.mkv");
+    WriteFile(source, MakeBytes(20 * 1024 * 1024 + 5, 7));
+    ClearStretches();
+
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, 7 * 1024, splitLog)) << splitLog.Text();
+    // One request for each 8 MiB written, not one for each of the 2,926 pieces.
+    EXPECT_LE(TakeCalls(), 3);
+}
+
+TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingToTheKernel)
+{
+    const std::string source = PathOf("movie.mkv");
+    WriteFile(source, MakeBytes(20 * 1024 * 1024 + 5, 6));
+    CRunSettings settings;
+    settings.syncToDisk = false;
+    ClearStretches();
+
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, 1400 * 1024, splitLog, settings)) << splitLog.Text();
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
+    EXPECT_EQ(TakeCalls(), 0);
+}
+
+}  // namespace
+}  // namespace zandrel::testing
