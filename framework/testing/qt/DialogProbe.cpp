@@ -5,6 +5,7 @@
 #include "framework/qt/QtIcons.h"
 #include "framework/qt/QtSystemMenu.h"
 #include "framework/qt/QtText.h"
+#include "framework/testing/qt/QtTestModifiers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,18 +32,6 @@ CPixels ToPixels(const QImage& picture)
             pixels.argb.push_back(image.pixel(x, y));
     }
     return pixels;
-}
-
-Qt::KeyboardModifiers QtModifiers(unsigned modifiers)
-{
-    Qt::KeyboardModifiers result;
-    if (modifiers & kShift)
-        result |= Qt::ShiftModifier;
-    if (modifiers & kControl)
-        result |= Qt::ControlModifier;
-    if (modifiers & kAlt)
-        result |= Qt::AltModifier;
-    return result;
 }
 
 CRect ToRect(const QRect& rect)
@@ -96,7 +85,7 @@ void CDialogProbe::Type(std::string_view text)
 void CDialogProbe::Press(CTestKey key, unsigned modifiers)
 {
     QWidget* target = FocusTarget(WindowOf(m_dialog));
-    const Qt::KeyboardModifiers qtModifiers = QtModifiers(modifiers);
+    const Qt::KeyboardModifiers qtModifiers = QtTestModifiers(modifiers);
     switch (key) {
     case CTestKey::Enter: QTest::keyClick(target, Qt::Key_Return, qtModifiers); break;
     case CTestKey::Escape: QTest::keyClick(target, Qt::Key_Escape, qtModifiers); break;

@@ -1,6 +1,7 @@
 #include "framework/testing/MessageBoxProbe.h"
 
 #include "framework/qt/QtText.h"
+#include "framework/testing/qt/QtTestModifiers.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -60,13 +61,7 @@ void CMessageBoxProbe::Press(CTestKey key, unsigned modifiers)
 {
     auto* box = static_cast<QMessageBox*>(m_box);
     QWidget* target = box->focusWidget() ? box->focusWidget() : box;
-    Qt::KeyboardModifiers qtModifiers;
-    if (modifiers & kShift)
-        qtModifiers |= Qt::ShiftModifier;
-    if (modifiers & kControl)
-        qtModifiers |= Qt::ControlModifier;
-    if (modifiers & kAlt)
-        qtModifiers |= Qt::AltModifier;
+    const Qt::KeyboardModifiers qtModifiers = QtTestModifiers(modifiers);
     switch (key) {
     case CTestKey::Enter: QTest::keyClick(target, Qt::Key_Return, qtModifiers); break;
     case CTestKey::Escape: QTest::keyClick(target, Qt::Key_Escape, qtModifiers); break;
