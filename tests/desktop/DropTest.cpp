@@ -3,6 +3,7 @@
 // xdotool from the source onto the controls of the main dialog, as a user drags a file from a file
 // manager.
 
+#include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -376,28 +377,9 @@ TEST_F(DropTest, NothingIsTakenWhileARunGoes)
     // The source is a pipe that the test fills slowly, so the run lasts as long as the test wants.
     ASSERT_NE(std::signal(SIGPIPE, SIG_IGN), SIG_ERR);
     const fs::path stream = m_files / "stream.bin";
-    ASSERT_EQ(::mkfifo(stream.c_str(), 0600), 0) << "cannot make the pipe " << stream;
+    CSlowPipeWriter writer(stream, 16 * 1024);
+    ASSERT_TRUE(writer.IsMade()) << "cannot make the pipe " << stream;
     WriteBytes(m_files / "piece.000", "piece");
-    std::atomic<bool> writing{true};
-    std::thread writer([&] {
-        const int pipe = ::open(stream.c_str(), O_WRONLY);
-        if (pipe < 0)
-            return;
-        const std::string block(16 * 1024, 'z');
-        while (writing.load()) {
-            if (::write(pipe, block.data(), block.size()) < 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::close(pipe);
-    });
-    const auto stopWriter = [&] {
-        writing.store(false);
-        const int reader = ::open(stream.c_str(), O_RDONLY | O_NONBLOCK);
-        writer.join();
-        if (reader >= 0)
-            ::close(reader);
-    };
 
     EXPECT_EQ(Drag({"--files", stream.string()}, kSplit), "copy");
     const bool running = WaitUntil([&] { return fs::exists(m_files / "stream.000"); });
@@ -416,7 +398,7 @@ TEST_F(DropTest, NothingIsTakenWhileARunGoes)
         Tool({"xdotool", "key", "Return"});
         EXPECT_TRUE(WaitUntil([&] { return !fs::exists(m_files / "stream.000"); })) << "the run did not stop";
     }
-    stopWriter();
+    writer.Stop();
     EXPECT_EQ(Contents(m_files), (std::vector<std::string>{"piece.000", "stream.bin"}));
     EXPECT_EQ(Contents(m_home), std::vector<std::string>{});
 }

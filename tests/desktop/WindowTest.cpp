@@ -2,6 +2,7 @@
 // keys and clicks sent with xdotool, screenshots taken with ImageMagick's import, and the window
 // manager's ping sent through Xlib to see that the window answers while a run lasts.
 
+#include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -527,34 +528,14 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     // The source is a pipe that the test fills slowly, so the run lasts as long as the test wants.
     ASSERT_NE(std::signal(SIGPIPE, SIG_IGN), SIG_ERR);
     const fs::path source = m_workFolder / "stream.bin";
-    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0) << "cannot make the pipe " << source;
-    std::atomic<bool> writing{true};
-    std::thread writer([&] {
-        const int pipe = ::open(source.c_str(), O_WRONLY);
-        if (pipe < 0)
-            return;
-        const std::string block(64 * 1024, 'z');
-        while (writing.load()) {
-            if (::write(pipe, block.data(), block.size()) < 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::close(pipe);
-    });
-    const auto stopWriter = [&] {
-        writing.store(false);
-        // A writer still waiting for the program to open the pipe is let go by opening it here.
-        const int reader = ::open(source.c_str(), O_RDONLY | O_NONBLOCK);
-        writer.join();
-        if (reader >= 0)
-            ::close(reader);
-    };
+    CSlowPipeWriter writer(source, 64 * 1024);
+    ASSERT_TRUE(writer.IsMade()) << "cannot make the pipe " << source;
 
     const CChild program = StartProgram();
     ASSERT_GT(program.pid, 0);
     const std::string main = FindWindow("^Zandrel$");
     if (main.empty())
-        stopWriter();
+        writer.Stop();
     ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
     WaitUntil([&] { return ActiveWindow() == main; });
     Tool({"xdotool", "key", "Return"});
@@ -590,7 +571,7 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     EXPECT_FALSE(question.empty()) << "Escape asked nothing";
     Tool({"xdotool", "key", "Return"});
     const bool stopped = WaitUntil([&] { return Title(main) == "Zandrel"; });
-    stopWriter();
+    writer.Stop();
     EXPECT_TRUE(stopped) << "the run did not stop";
     EXPECT_TRUE(IsShown("^Zandrel$")) << "stopping the run closed the dialog";
     CloseProgram(program, {"stream.bin"});
