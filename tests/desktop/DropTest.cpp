@@ -3,6 +3,7 @@
 // xdotool from the source onto the controls of the main dialog, as a user drags a file from a file
 // manager.
 
+#include "tests/desktop/ChildProcess.h"
 #include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -56,51 +57,6 @@ constexpr CDialogPoint kSize{133 + 32 / 2.0, 10 + 12 / 2.0};
 constexpr CDialogPoint kResults{11 + 286 / 2.0, 53 + 94 / 2.0};
 constexpr CDialogPoint kSizeLabel{93 + 33 / 2.0, 12 + 8 / 2.0};
 constexpr CDialogPoint kBareSpot{200, 14};
-
-pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            int stdoutDescriptor = -1, const fs::path& folder = {})
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutDescriptor >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutDescriptor, STDOUT_FILENO);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(error, 0) << "cannot start " << arguments[0] << ": " << std::strerror(error);
-    return error == 0 ? pid : -1;
-}
-
-// Runs a program to its end and gives its standard output.
-std::string RunToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
-        return {};
-    }
-    const pid_t child = Start(arguments, environment, pipeEnds[1]);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) < 0)
-        ADD_FAILURE() << "cannot wait for " << arguments[0];
-    return output;
-}
 
 // Waits until the condition holds; false when it still does not after the wait.
 template <class Condition> bool WaitUntil(Condition condition, int polls = kPolls)
@@ -161,7 +117,7 @@ protected:
 
         int pipeEnds[2];
         ASSERT_EQ(pipe(pipeEnds), 0);
-        m_server = Start(
+        m_server = StartProcess(
             {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
             {"PATH=" + m_path});
         close(pipeEnds[1]);
@@ -172,14 +128,14 @@ protected:
         close(pipeEnds[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
         m_display = ":" + number;
-        m_windowManager = Start({"openbox", "--sm-disable"}, {"PATH=" + m_path, "DISPLAY=" + m_display,
-                                                              "HOME=" + (m_folder / "window-manager").string()});
+        m_windowManager = StartProcess({"openbox", "--sm-disable"}, {"PATH=" + m_path, "DISPLAY=" + m_display,
+                                                                     "HOME=" + (m_folder / "window-manager").string()});
         ASSERT_TRUE(WaitUntil([&] {
             return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
         })) << "openbox did not start";
 
-        m_program =
-            Start({ZANDREL_PATH}, {"HOME=" + m_home.string(), "DISPLAY=" + m_display, "LANG=C.UTF-8"}, -1, m_files);
+        m_program = StartProcess({ZANDREL_PATH}, {"HOME=" + m_home.string(), "DISPLAY=" + m_display, "LANG=C.UTF-8"},
+                                 -1, m_files);
         ASSERT_GT(m_program, 0);
         std::istringstream windows(Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Zandrel$"}));
         windows >> m_main;
@@ -210,7 +166,8 @@ protected:
     std::string Tool(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), {"timeout", "60"});
-        return RunToEnd(arguments, {"PATH=" + m_path, "DISPLAY=" + m_display});
+        int status = 0;
+        return RunToEnd(arguments, {"PATH=" + m_path, "DISPLAY=" + m_display}, status);
     }
 
     // Drags what the source offers (its arguments) from the source's window onto a point of the main
@@ -223,7 +180,7 @@ protected:
         std::vector<std::string> command = {DRAG_SOURCE_PATH};
         command.insert(command.end(), offer.begin(), offer.end());
         const pid_t source =
-            Start(command, {"DISPLAY=" + m_display, "HOME=" + m_home.string(), "LANG=C.UTF-8"}, pipeEnds[1]);
+            StartProcess(command, {"DISPLAY=" + m_display, "HOME=" + m_home.string(), "LANG=C.UTF-8"}, pipeEnds[1]);
         close(pipeEnds[1]);
         // Asked again and again rather than once with --sync: an earlier source ending meanwhile fails a search.
         std::string sourceWindow;

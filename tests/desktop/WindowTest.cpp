@@ -2,6 +2,7 @@
 // keys and clicks sent with xdotool, screenshots taken with ImageMagick's import, and the window
 // manager's ping sent through Xlib to see that the window answers while a run lasts.
 
+#include "tests/desktop/ChildProcess.h"
 #include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -43,56 +44,11 @@ struct CChild {
     pid_t pid = -1;
 };
 
-// Starts a program found on PATH with its arguments and environment; stdout goes to the descriptor
-// when one is given.
+// Starts a program as StartProcess does.
 CChild Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
              int stdoutDescriptor = -1, const fs::path& folder = {})
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutDescriptor >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutDescriptor, STDOUT_FILENO);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    CChild child;
-    const int error = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(error, 0) << "cannot start " << arguments[0] << ": " << std::strerror(error);
-    if (error != 0)
-        child.pid = -1;
-    return child;
-}
-
-// Runs a program to its end and gives its standard output; the exit status goes to status.
-std::string RunToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                     int& status)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
-        status = -1;
-        return {};
-    }
-    const CChild child = Start(arguments, environment, pipeEnds[1]);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    status = -1;
-    if (child.pid > 0 && waitpid(child.pid, &status, 0) < 0)
-        ADD_FAILURE() << "cannot wait for " << arguments[0];
-    return output;
+    return CChild{StartProcess(arguments, environment, stdoutDescriptor, folder)};
 }
 
 // Waits for a child to end; true with its exit status, false when it is still running after the wait.
