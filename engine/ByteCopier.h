@@ -62,6 +62,8 @@ private:
     bool IsCancelRequested() const;
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
+    Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);
+    void WatchMemory();
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
     void TakeFreeBuffer();
@@ -70,7 +72,7 @@ private:
     static std::uint64_t BufferSize();
     Step ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got);
     bool WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset);
-    bool ShareReadBytes(std::uint64_t length, std::int64_t offset);
+    bool ShareInputBytes(std::uint64_t length, std::int64_t offset);
     bool WritePending(std::uint64_t length);
     std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
@@ -93,6 +95,10 @@ private:
 
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;
+    // Whether memory has been seen to be too tight for the kernel's copy of the input; from then on the
+    // kernel does not copy where it cannot share extents, and the disk starts on every output.
+    bool m_memoryIsTight = false;
+    std::uint64_t m_nextMemoryWatch = 0;
     bool m_kernelCopy = true;
     bool m_shareExtents = true;
     // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small

@@ -1,20 +1,24 @@
 #include "engine/ByteCopier.h"
 
 // The copier's calls to a POSIX system: copy_file_range at explicit offsets, pread and pwrite, shared
-// extents with FICLONERANGE where bytes are read for digests, holes found with SEEK_DATA and SEEK_HOLE,
-// and early write-back with sync_file_range of every stretch and of each output as it is finished.
+// extents with FICLONERANGE where memory is tight and where bytes are read for digests, tight memory
+// seen in the memory cgroup's files and with cachestat, holes found with SEEK_DATA and SEEK_HOLE, and early write-back with sync_file_range
+// of every stretch and of each output as it is finished.
 
 #include "engine/BackgroundSha256.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace zandrel {
 
@@ -32,6 +36,11 @@ constexpr auto kKernelCallTime = std::chrono::milliseconds(20);
 // The one buffer of a run, used where the kernel cannot copy by itself.
 constexpr std::uint64_t kBufferSize = 256 * 1024;
 
+// The input bytes looked at ahead of the copy, and copied between two looks, for pages the system
+// evicted before the copy reached them: about the read-ahead of a fast disk. Inputs no larger are
+// never measured against the memory cgroup's limit.
+constexpr std::uint64_t kMemoryWatchStretch = 8 * 1024 * 1024;
+
 // The bytes a finished output must have left unwritten for the disk to be asked to start on them at
 // once: for smaller files a request each costs more than it saves, and the final sync writes them.
 constexpr std::int64_t kLeastWritebackOfAFinishedOutput = 1024 * 1024;
@@ -45,6 +54,106 @@ bool IsWriteError(int error)
 int Descriptor(CFileHandle::Native handle)
 {
     return static_cast<int>(handle);
+}
+
+// The stretch a kernel call is handed next, from how long the last call took to do how much of the last.
+std::uint64_t NextKernelChunk(std::uint64_t chunk, std::uint64_t done, std::chrono::steady_clock::duration took)
+{
+    if (took < kKernelCallTime / 4 && done == chunk)
+        return std::min(chunk * 2, kLargestKernelChunk);
+    if (took > kKernelCallTime)
+        return std::max(chunk / 2, kSmallestKernelChunk);
+    return chunk;
+}
+
+// The system's cachestat call (Linux 6.5 and later), which its C library may not name yet.
+#ifdef __linux__
+#ifndef SYS_cachestat
+#define SYS_cachestat 451
+#endif
+struct CacheRange {
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+struct CacheCounts {
+    std::uint64_t cached;
+    std::uint64_t dirty;
+    std::uint64_t writeback;
+    std::uint64_t evicted;
+    std::uint64_t recentlyEvicted;
+};
+#endif
+
+// The text of a small file of the system's, such as a cgroup's; empty where it cannot be read.
+std::string ReadSystemFile(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::read(descriptor, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(got));
+    ::close(descriptor);
+    return text;
+}
+
+// The number in a cgroup's file or, given a name, on the line of a memory.stat file that starts with
+// it; the maximum where there is none ("max", no such file or line).
+std::uint64_t CgroupNumber(const std::string& path, const std::string& name = {})
+{
+    const std::string text = "\n" + ReadSystemFile(path);
+    const std::string key = name.empty() ? "\n" : "\n" + name + " ";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return std::numeric_limits<std::uint64_t>::max();
+    const char* start = text.c_str() + at + key.size();
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(start, &end, 10);
+    return end == start ? std::numeric_limits<std::uint64_t>::max() : value;
+}
+
+// The bytes this process's memory cgroup can still take before the kernel must reclaim some: its limit,
+// with those of the cgroups it is in, less what it holds; the maximum where memory has no limit there.
+std::uint64_t CgroupMemoryRoom()
+{
+    const std::string list = ReadSystemFile("/proc/self/cgroup");
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+    std::size_t lineStart = 0;
+    while (lineStart < list.size()) {
+        std::size_t lineEnd = list.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = list.size();
+        // "hierarchy:controllers:path", with no controllers in cgroup v2.
+        const std::string line = list.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        std::string path = line.substr(second + 1);
+        if (controllers.find(",memory,") != std::string::npos) {
+            const std::string folder = "/sys/fs/cgroup/memory" + path;
+            const std::uint64_t limit = CgroupNumber(folder + "/memory.stat", "hierarchical_memory_limit");
+            const std::uint64_t used = CgroupNumber(folder + "/memory.usage_in_bytes");
+            if (limit != std::numeric_limits<std::uint64_t>::max() && used <= limit)
+                room = std::min(room, limit - used);
+            continue;
+        }
+        if (controllers != ",,")
+            continue;
+        // In cgroup v2 every cgroup up to the root may set a limit of its own.
+        while (path.size() > 1) {
+            const std::uint64_t limit = CgroupNumber("/sys/fs/cgroup" + path + "/memory.max");
+            const std::uint64_t used = CgroupNumber("/sys/fs/cgroup" + path + "/memory.current");
+            if (limit != std::numeric_limits<std::uint64_t>::max() && used <= limit)
+                room = std::min(room, limit - used);
+            path.erase(std::max<std::size_t>(path.rfind('/'), 1));
+        }
+    }
+    return room;
 }
 
 }  // namespace
@@ -66,8 +175,59 @@ bool CByteCopier::FinishOutput()
 
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
+    if (HasKnownLength())
+        WatchMemory();
     const bool digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
-    if (m_kernelCopy && HasKnownLength() && !digesting && !m_outputIsStream)
+    if (!m_kernelCopy || !HasKnownLength() || digesting || m_outputIsStream)
+        return CopyThroughBuffer(length, copied);
+    if (!m_memoryIsTight)
+        return CopyInKernel(length, copied);
+    return ShareOrRead(length, copied);
+}
+
+// Tells, at the start and then every few mebibytes of the run, whether memory is too tight for the
+// kernel's copy: the input is larger than what its memory cgroup may still take, or the system has
+// evicted input bytes just ahead of the copy. The kernel's copy marks every page it reads from the disk
+// as often used, so where memory is tight reclaim takes the pages read ahead rather than those already
+// copied, and the disk reads most bytes twice. From then on the pages already copied are given back,
+// the rest of the run reads through the buffer, whose pages the kernel keeps as used once, and the disk
+// starts on every output as it is written, so that reclaim does not wait on dirty pages.
+void CByteCopier::WatchMemory()
+{
+#ifdef __linux__
+    if (m_memoryIsTight || m_bytesDone < m_nextMemoryWatch)
+        return;
+    const bool atStart = m_nextMemoryWatch == 0;
+    m_nextMemoryWatch = m_bytesDone + kMemoryWatchStretch;
+    const auto left = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
+    if (atStart && left > kMemoryWatchStretch && left > CgroupMemoryRoom()) {
+        m_memoryIsTight = true;
+        return;
+    }
+    CacheRange range{static_cast<std::uint64_t>(m_inputOffset), std::min(kMemoryWatchStretch, left)};
+    CacheCounts counts{};
+    // A kernel that cannot tell leaves the copying to the kernel.
+    if (::syscall(SYS_cachestat, Descriptor(m_input), &range, &counts, 0) != 0 || counts.evicted == 0)
+        return;
+    m_memoryIsTight = true;
+    ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
+#endif
+}
+
+// Copies a stretch where memory is tight: the output shares the input's extents where the file system
+// can, and the bytes go through the buffer where it cannot.
+CByteCopier::Step CByteCopier::ShareOrRead(std::uint64_t length, std::uint64_t& copied)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (m_shareExtents && ShareInputBytes(length, m_outputOffset)) {
+        m_kernelChunk = NextKernelChunk(m_kernelChunk, length, std::chrono::steady_clock::now() - start);
+        copied = length;
+        m_outputEndsInHole = false;
+        Advance(copied, true);
+        return Step::Copied;
+    }
+    // A stretch that is not whole blocks goes to the kernel's copy, which shares the whole blocks in it.
+    if (m_shareExtents)
         return CopyInKernel(length, copied);
     return CopyThroughBuffer(length, copied);
 }
@@ -81,11 +241,8 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         const ssize_t result =
             ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output), &outputOffset, length, 0);
         if (result > 0) {
-            const auto took = std::chrono::steady_clock::now() - start;
-            if (took < kKernelCallTime / 4 && static_cast<std::uint64_t>(result) == m_kernelChunk)
-                m_kernelChunk = std::min(m_kernelChunk * 2, kLargestKernelChunk);
-            else if (took > kKernelCallTime)
-                m_kernelChunk = std::max(m_kernelChunk / 2, kSmallestKernelChunk);
+            m_kernelChunk = NextKernelChunk(m_kernelChunk, static_cast<std::uint64_t>(result),
+                                            std::chrono::steady_clock::now() - start);
             copied = static_cast<std::uint64_t>(result);
             m_outputEndsInHole = false;
             Advance(copied, true);
@@ -137,7 +294,7 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 {
     // Bytes read from a file on disk, for the digests, are not written again where the file system can
     // share the file's extents instead.
-    if (m_shareExtents && HasKnownLength() && !m_outputIsStream && ShareReadBytes(length, offset))
+    if (m_shareExtents && HasKnownLength() && !m_outputIsStream && ShareInputBytes(length, offset))
         return true;
     while (length > 0) {
         const ssize_t result = m_outputIsStream ? ::write(Descriptor(m_output), bytes, length)
@@ -156,9 +313,9 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
     return true;
 }
 
-// Has the output share the extents of the length bytes at the input's offset, which the buffer holds, at
-// offset; returns false where they must be written, and stops trying where the file system cannot share.
-bool CByteCopier::ShareReadBytes(std::uint64_t length, std::int64_t offset)
+// Has the output share, at offset, the extents of the length bytes at the input's offset; returns false
+// where they must be copied, and stops trying where the file system cannot share.
+bool CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
 {
     file_clone_range range{};
     range.src_fd = Descriptor(m_input);
@@ -208,11 +365,13 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
     return skipped;
 }
 
-// Asks the disk to start writing what the output holds now, so that it works while the rest is cut.
+// Asks the disk to start writing what the output holds now, so that it works while the rest is cut; a
+// run that does not wait for the disk asks only once memory is tight.
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    if (!m_startWriteback || m_outputIsStream || m_outputOffset <= m_writebackFrom)
+    const bool wanted = m_startWriteback || m_memoryIsTight;
+    if (!wanted || m_outputIsStream || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.
     ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom, SYNC_FILE_RANGE_WRITE);

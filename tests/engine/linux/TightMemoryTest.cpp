@@ -1,0 +1,253 @@
+// Runs on a file that is not in memory, inside a memory cgroup far smaller than the file, as on a small
+// machine or in a container: the disk must read each byte about once. Each run happens in a child
+// process that joins the cgroup, and the system's own count of the bytes the child read from the disk
+// (its rusage) is what is checked. Needs root and a cgroup memory controller (v1 or v2).
+
+#include "engine/MergeRun.h"
+#include "engine/ResultsLog.h"
+#include "engine/SplitRun.h"
+#include "tests/engine/TemporaryDirectory.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestBytes.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+// The system's cachestat call (Linux 6.5 and later), which its C library may not name yet.
+#ifndef SYS_cachestat
+#define SYS_cachestat 451
+#endif
+
+namespace zandrel::testing {
+namespace {
+
+constexpr std::uint64_t kMebibyte = 1024 * 1024;
+constexpr std::uint64_t kSourceBytes = 128 * kMebibyte;
+constexpr std::uint64_t kPieceBytes = 1400 * 1024;
+
+// The most the disk may read for a run over the whole source: each byte once, with room for what
+// the system reads besides (the program's own pages, the folder, the file system's metadata).
+constexpr double kMostReadsOfEachByte = 1.25;
+
+// A memory cgroup of its own, with a limit, removed when it goes.
+class CMemoryCgroup {
+public:
+    explicit CMemoryCgroup(std::uint64_t limit)
+    {
+        const std::string name = "zandrel-test-" + std::to_string(::getpid());
+        std::error_code error;
+        if (std::filesystem::is_directory("/sys/fs/cgroup/memory")) {
+            m_path = "/sys/fs/cgroup/memory/" + name;
+            m_made = std::filesystem::create_directory(m_path, error) && Write("memory.limit_in_bytes", limit);
+            return;
+        }
+        if (!std::filesystem::exists("/sys/fs/cgroup/cgroup.controllers"))
+            return;
+        m_path = "/sys/fs/cgroup/" + name;
+        m_made = std::filesystem::create_directory(m_path, error) && Write("memory.max", limit);
+    }
+    ~CMemoryCgroup()
+    {
+        if (!m_path.empty())
+            ::rmdir(m_path.c_str());
+    }
+    CMemoryCgroup(const CMemoryCgroup&) = delete;
+    CMemoryCgroup& operator=(const CMemoryCgroup&) = delete;
+
+    bool IsMade() const { return m_made; }
+
+    // Sets a new limit, which the kernel meets by reclaiming what the cgroup holds beyond it.
+    bool SetLimit(std::uint64_t limit) const
+    {
+        return Write(std::filesystem::exists(m_path + "/memory.max") ? "memory.max" : "memory.limit_in_bytes", limit);
+    }
+
+    // Moves the calling process into the cgroup.
+    bool Join() const { return Write("cgroup.procs", static_cast<std::uint64_t>(::getpid())); }
+
+private:
+    bool Write(const char* file, std::uint64_t value) const
+    {
+        std::ofstream stream(m_path + "/" + file);
+        stream << value << std::flush;
+        return static_cast<bool>(stream);
+    }
+
+    std::string m_path;
+    bool m_made = false;
+};
+
+// Whether this kernel can tell what of a file is in memory (cachestat, Linux 6.5 and later).
+bool KernelTellsWhatIsInMemory(int descriptor)
+{
+    struct {
+        std::uint64_t offset, length;
+    } range{0, 0};
+    std::uint64_t counts[5] = {};
+    return ::syscall(SYS_cachestat, descriptor, &range, counts, 0) == 0;
+}
+
+// Writes the file to the disk and has the system forget its pages; false where they stay in memory (a
+// file system in memory, for one).
+bool WriteToDiskOnly(const std::string& path, const std::string& bytes)
+{
+    WriteFile(path, bytes);
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    const bool emptied = ::fsync(descriptor) == 0 && ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0 &&
+                         KernelTellsWhatIsInMemory(descriptor);
+    ::close(descriptor);
+    return emptied;
+}
+
+// What a run in the child did: whether it succeeded, and the bytes the disk read for it.
+struct ChildRun {
+    bool succeeded = false;
+    std::uint64_t bytesRead = 0;
+};
+
+// Runs the function in a child process inside the cgroup, and the parent's function, if any, while it runs.
+ChildRun RunInCgroup(const CMemoryCgroup& cgroup, const std::function<bool()>& function,
+                     const std::function<bool()>& whileRunning = {})
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(cgroup.Join() && function() ? 0 : 1);
+    if (child > 0 && whileRunning)
+        EXPECT_TRUE(whileRunning());
+    int status = 0;
+    struct rusage usage {};
+    ChildRun run;
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The system counts input in blocks of 512 bytes.
+    run.bytesRead = static_cast<std::uint64_t>(usage.ru_inblock) * 512;
+    return run;
+}
+
+// Each test's memory cgroup and source, a file on the disk only.
+class TightMemoryTest : public CTemporaryDirectory {
+protected:
+    // Makes the cgroup with the limit and the source; skips the test where this machine cannot.
+    void PrepareColdSource(std::uint64_t memoryLimit, unsigned seed)
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a memory cgroup needs root";
+        m_cgroup.emplace(memoryLimit);
+        if (!m_cgroup->IsMade())
+            GTEST_SKIP() << "this machine has no cgroup memory controller to limit a run with";
+        m_source = PathOf("disk.img");
+        m_bytes = MakeBytes(kSourceBytes, seed);
+        if (!WriteToDiskOnly(m_source, m_bytes))
+            GTEST_SKIP() << "the source's pages cannot be emptied from memory here, or the kernel cannot tell";
+    }
+
+    std::optional<CMemoryCgroup> m_cgroup;
+    std::string m_source;
+    std::string m_bytes;
+};
+
+// A run that waits for the disk, or not.
+struct TightMemoryCase {
+    const char* name;
+    bool syncToDisk;
+};
+
+void PrintTo(const TightMemoryCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const TightMemoryCase kTightMemoryCases[] = {
+    {"Durable", true},
+    {"NoSync", false},
+};
+
+class TightMemoryFromTheStartTest : public TightMemoryTest, public ::testing::WithParamInterface<TightMemoryCase> {};
+
+TEST_P(TightMemoryFromTheStartTest, ASplitAndAMergeInAQuarterOfTheSourceReadEachByteFromTheDiskAboutOnce)
+{
+    PrepareColdSource(kSourceBytes / 4, 17);
+    if (IsSkipped())
+        return;
+    CRunSettings settings;
+    settings.syncToDisk = GetParam().syncToDisk;
+
+    const ChildRun split = RunInCgroup(*m_cgroup, [&] {
+        CTextResultsLog log;
+        return SplitFile(m_source, kPieceBytes, log, settings);
+    });
+    ASSERT_TRUE(split.succeeded);
+    EXPECT_LE(split.bytesRead, kMostReadsOfEachByte * kSourceBytes)
+        << "the disk read " << split.bytesRead << " bytes for a source of " << kSourceBytes;
+
+    // The pieces, written by the split, may still be in memory: the merge reads them from the disk too.
+    const int folder = ::open(m_directory.c_str(), O_RDONLY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::syncfs(folder), 0);
+    ::close(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(m_directory)) {
+        const int piece = ::open(entry.path().c_str(), O_RDONLY);
+        ASSERT_GE(piece, 0) << entry.path();
+        ::posix_fadvise(piece, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(piece);
+    }
+    const ChildRun merge = RunInCgroup(*m_cgroup, [&] {
+        CTextResultsLog log;
+        return MergeFiles(PathOf("disk.000"), PathOf("joined.img"), log, settings);
+    });
+    ASSERT_TRUE(merge.succeeded);
+    EXPECT_LE(merge.bytesRead, kMostReadsOfEachByte * kSourceBytes)
+        << "the disk read " << merge.bytesRead << " bytes for pieces of " << kSourceBytes;
+    EXPECT_TRUE(ReadFile(PathOf("joined.img")) == m_bytes) << "the joined file differs from the source";
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallMemoryCgroup, TightMemoryFromTheStartTest, ::testing::ValuesIn(kTightMemoryCases),
+                         kCaseName);
+
+TEST_F(TightMemoryTest, ASplitWhoseMemoryTurnsTightMidwayReadsEachByteAboutOnce)
+{
+    // The split starts with room for its source, as if another program then took most of the memory.
+    PrepareColdSource(8 * kSourceBytes, 18);
+    if (IsSkipped())
+        return;
+    CRunSettings settings;
+    settings.syncToDisk = false;
+
+    const ChildRun split = RunInCgroup(
+        *m_cgroup,
+        [&] {
+            CTextResultsLog log;
+            return SplitFile(m_source, kPieceBytes, log, settings);
+        },
+        [&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!Exists(PathOf("disk.002")) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // The last piece, disk.093, not there yet: the split is still cutting.
+            EXPECT_FALSE(Exists(PathOf("disk.093"))) << "the split ended before its memory was limited";
+            return m_cgroup->SetLimit(kSourceBytes / 4);
+        });
+    ASSERT_TRUE(split.succeeded);
+    EXPECT_LE(split.bytesRead, kMostReadsOfEachByte * kSourceBytes)
+        << "the disk read " << split.bytesRead << " bytes for a source of " << kSourceBytes;
+}
+
+}  // namespace
+}  // namespace zandrel::testing
