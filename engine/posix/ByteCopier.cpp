@@ -2,8 +2,8 @@
 
 // The copier's calls to a POSIX system: copy_file_range at explicit offsets, pread and pwrite, shared
 // extents with FICLONERANGE where memory is tight and where bytes are read for digests, tight memory
-// seen in the memory cgroup's files and with cachestat, holes found with SEEK_DATA and SEEK_HOLE, and early write-back with sync_file_range
-// of every stretch and of each output as it is finished.
+// seen in the memory cgroup's files and with cachestat, holes found with SEEK_DATA and SEEK_HOLE, and early write-back
+// with sync_file_range of every stretch and of each output as it is finished.
 
 #include "engine/BackgroundSha256.h"
 
@@ -114,6 +114,14 @@ std::uint64_t CgroupNumber(const std::string& path, const std::string& name = {}
     return end == start ? std::numeric_limits<std::uint64_t>::max() : value;
 }
 
+// The bytes a cgroup can still take under its limit; none where it holds more, which it may for a moment.
+std::uint64_t RoomUnder(std::uint64_t limit, std::uint64_t used)
+{
+    if (used == std::numeric_limits<std::uint64_t>::max())
+        return limit;
+    return used < limit ? limit - used : 0;
+}
+
 // The bytes this process's memory cgroup can still take before the kernel must reclaim some: its limit,
 // with those of the cgroups it is in, less what it holds; the maximum where memory has no limit there.
 std::uint64_t CgroupMemoryRoom()
@@ -136,20 +144,16 @@ std::uint64_t CgroupMemoryRoom()
         std::string path = line.substr(second + 1);
         if (controllers.find(",memory,") != std::string::npos) {
             const std::string folder = "/sys/fs/cgroup/memory" + path;
-            const std::uint64_t limit = CgroupNumber(folder + "/memory.stat", "hierarchical_memory_limit");
-            const std::uint64_t used = CgroupNumber(folder + "/memory.usage_in_bytes");
-            if (limit != std::numeric_limits<std::uint64_t>::max() && used <= limit)
-                room = std::min(room, limit - used);
+            room = std::min(room, RoomUnder(CgroupNumber(folder + "/memory.stat", "hierarchical_memory_limit"),
+                                            CgroupNumber(folder + "/memory.usage_in_bytes")));
             continue;
         }
         if (controllers != ",,")
             continue;
         // In cgroup v2 every cgroup up to the root may set a limit of its own.
         while (path.size() > 1) {
-            const std::uint64_t limit = CgroupNumber("/sys/fs/cgroup" + path + "/memory.max");
-            const std::uint64_t used = CgroupNumber("/sys/fs/cgroup" + path + "/memory.current");
-            if (limit != std::numeric_limits<std::uint64_t>::max() && used <= limit)
-                room = std::min(room, limit - used);
+            room = std::min(room, RoomUnder(CgroupNumber("/sys/fs/cgroup" + path + "/memory.max"),
+                                            CgroupNumber("/sys/fs/cgroup" + path + "/memory.current")));
             path.erase(std::max<std::size_t>(path.rfind('/'), 1));
         }
     }
