@@ -99,6 +99,7 @@ private:
     // kernel does not copy where it cannot share extents, and the disk starts on every output.
     bool m_memoryIsTight = false;
     std::uint64_t m_nextMemoryWatch = 0;
+    std::uint64_t m_readFromDiskAtStart = 0;
     bool m_kernelCopy = true;
     bool m_shareExtents = true;
     // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small

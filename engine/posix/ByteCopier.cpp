@@ -1,16 +1,15 @@
 #include "engine/ByteCopier.h"
 
 // The copier's calls to a POSIX system: copy_file_range at explicit offsets, pread and pwrite, shared
-// extents with FICLONERANGE where memory is tight and where bytes are read for digests, tight memory
-// seen in the memory cgroup's files and with cachestat, holes found with SEEK_DATA and SEEK_HOLE, and early write-back
-// with sync_file_range of every stretch and of each output as it is finished.
+// extents with FICLONERANGE where memory is tight and where bytes are read for digests, tight memory seen
+// in the memory cgroup's files and in what the disk read (/proc/self/io), holes found with SEEK_DATA and
+// SEEK_HOLE, and early write-back with sync_file_range of every stretch and of each output as finished.
 
 #include "engine/BackgroundSha256.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,10 +35,13 @@ constexpr auto kKernelCallTime = std::chrono::milliseconds(20);
 // The one buffer of a run, used where the kernel cannot copy by itself.
 constexpr std::uint64_t kBufferSize = 256 * 1024;
 
-// The input bytes looked at ahead of the copy, and copied between two looks, for pages the system
-// evicted before the copy reached them: about the read-ahead of a fast disk. Inputs no larger are
-// never measured against the memory cgroup's limit.
+// The bytes copied between two looks at what the disk has read for the run; inputs no larger are never
+// measured against the memory cgroup's limit.
 constexpr std::uint64_t kMemoryWatchStretch = 8 * 1024 * 1024;
+
+// What the disk may read for a run beyond the bytes copied before memory counts as tight: the kernel's
+// read-ahead past the copy, and a thirty-second of the bytes copied for the file system's own reads.
+constexpr std::uint64_t kMostReadAhead = 12 * 1024 * 1024;
 
 // The bytes a finished output must have left unwritten for the disk to be asked to start on them at
 // once: for smaller files a request each costs more than it saves, and the final sync writes them.
@@ -66,24 +68,6 @@ std::uint64_t NextKernelChunk(std::uint64_t chunk, std::uint64_t done, std::chro
     return chunk;
 }
 
-// The system's cachestat call (Linux 6.5 and later), which its C library may not name yet.
-#ifdef __linux__
-#ifndef SYS_cachestat
-#define SYS_cachestat 451
-#endif
-struct CacheRange {
-    std::uint64_t offset;
-    std::uint64_t length;
-};
-struct CacheCounts {
-    std::uint64_t cached;
-    std::uint64_t dirty;
-    std::uint64_t writeback;
-    std::uint64_t evicted;
-    std::uint64_t recentlyEvicted;
-};
-#endif
-
 // The text of a small file of the system's, such as a cgroup's; empty where it cannot be read.
 std::string ReadSystemFile(const std::string& path)
 {
@@ -99,9 +83,9 @@ std::string ReadSystemFile(const std::string& path)
     return text;
 }
 
-// The number in a cgroup's file or, given a name, on the line of a memory.stat file that starts with
-// it; the maximum where there is none ("max", no such file or line).
-std::uint64_t CgroupNumber(const std::string& path, const std::string& name = {})
+// The number in a system file or, given a name, on its line that starts with the name and a space; the
+// maximum where there is none ("max" in a cgroup's file, no such file or line).
+std::uint64_t SystemNumber(const std::string& path, const std::string& name = {})
 {
     const std::string text = "\n" + ReadSystemFile(path);
     const std::string key = name.empty() ? "\n" : "\n" + name + " ";
@@ -144,16 +128,16 @@ std::uint64_t CgroupMemoryRoom()
         std::string path = line.substr(second + 1);
         if (controllers.find(",memory,") != std::string::npos) {
             const std::string folder = "/sys/fs/cgroup/memory" + path;
-            room = std::min(room, RoomUnder(CgroupNumber(folder + "/memory.stat", "hierarchical_memory_limit"),
-                                            CgroupNumber(folder + "/memory.usage_in_bytes")));
+            room = std::min(room, RoomUnder(SystemNumber(folder + "/memory.stat", "hierarchical_memory_limit"),
+                                            SystemNumber(folder + "/memory.usage_in_bytes")));
             continue;
         }
         if (controllers != ",,")
             continue;
         // In cgroup v2 every cgroup up to the root may set a limit of its own.
         while (path.size() > 1) {
-            room = std::min(room, RoomUnder(CgroupNumber("/sys/fs/cgroup" + path + "/memory.max"),
-                                            CgroupNumber("/sys/fs/cgroup" + path + "/memory.current")));
+            room = std::min(room, RoomUnder(SystemNumber("/sys/fs/cgroup" + path + "/memory.max"),
+                                            SystemNumber("/sys/fs/cgroup" + path + "/memory.current")));
             path.erase(std::max<std::size_t>(path.rfind('/'), 1));
         }
     }
@@ -190,12 +174,12 @@ CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& cop
 }
 
 // Tells, at the start and then every few mebibytes of the run, whether memory is too tight for the
-// kernel's copy: the input is larger than what its memory cgroup may still take, or the system has
-// evicted input bytes just ahead of the copy. The kernel's copy marks every page it reads from the disk
-// as often used, so where memory is tight reclaim takes the pages read ahead rather than those already
-// copied, and the disk reads most bytes twice. From then on the pages already copied are given back,
-// the rest of the run reads through the buffer, whose pages the kernel keeps as used once, and the disk
-// starts on every output as it is written, so that reclaim does not wait on dirty pages.
+// kernel's copy: the input is larger than what its memory cgroup may still take, or the disk has read
+// more for the run than it copied. The kernel's copy marks every page it reads from the disk as often
+// used, so where memory is tight reclaim takes the pages read ahead rather than those already copied,
+// and the disk reads most bytes twice. From then on the pages already copied are given back, the rest
+// of the run reads through the buffer, whose pages the kernel keeps as used once, and the disk starts on
+// every output as it is written, so that reclaim does not wait on dirty pages.
 void CByteCopier::WatchMemory()
 {
 #ifdef __linux__
@@ -203,15 +187,16 @@ void CByteCopier::WatchMemory()
         return;
     const bool atStart = m_nextMemoryWatch == 0;
     m_nextMemoryWatch = m_bytesDone + kMemoryWatchStretch;
-    const auto left = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
-    if (atStart && left > kMemoryWatchStretch && left > CgroupMemoryRoom()) {
-        m_memoryIsTight = true;
+    const std::uint64_t readFromDisk = SystemNumber("/proc/self/io", "read_bytes:");
+    if (atStart) {
+        m_readFromDiskAtStart = readFromDisk;
+        const auto left = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
+        m_memoryIsTight = left > kMemoryWatchStretch && left > CgroupMemoryRoom();
         return;
     }
-    CacheRange range{static_cast<std::uint64_t>(m_inputOffset), std::min(kMemoryWatchStretch, left)};
-    CacheCounts counts{};
-    // A kernel that cannot tell leaves the copying to the kernel.
-    if (::syscall(SYS_cachestat, Descriptor(m_input), &range, &counts, 0) != 0 || counts.evicted == 0)
+    // A system that does not count what its disk reads leaves the copying to the kernel.
+    if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtStart ||
+        readFromDisk - m_readFromDiskAtStart <= m_bytesDone + m_bytesDone / 32 + kMostReadAhead)
         return;
     m_memoryIsTight = true;
     ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);

@@ -35,7 +35,7 @@ namespace zandrel::testing {
 namespace {
 
 constexpr std::uint64_t kMebibyte = 1024 * 1024;
-constexpr std::uint64_t kSourceBytes = 128 * kMebibyte;
+constexpr std::uint64_t kSourceBytes = 256 * kMebibyte;
 constexpr std::uint64_t kPieceBytes = 1400 * 1024;
 
 // The most the disk may read for a run over the whole source: each byte once, with room for what
@@ -240,9 +240,11 @@ TEST_F(TightMemoryTest, ASplitWhoseMemoryTurnsTightMidwayReadsEachByteAboutOnce)
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!Exists(PathOf("disk.002")) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
-            // The last piece, disk.093, not there yet: the split is still cutting.
-            EXPECT_FALSE(Exists(PathOf("disk.093"))) << "the split ended before its memory was limited";
-            return m_cgroup->SetLimit(kSourceBytes / 4);
+            char lastPiece[16];
+            std::snprintf(lastPiece, sizeof lastPiece, "disk.%03u", static_cast<unsigned>(kSourceBytes / kPieceBytes));
+            // The last piece not there yet: the split is still cutting.
+            EXPECT_FALSE(Exists(PathOf(lastPiece))) << "the split ended before its memory was limited";
+            return m_cgroup->SetLimit(kSourceBytes / 8);
         });
     ASSERT_TRUE(split.succeeded);
     EXPECT_LE(split.bytesRead, kMostReadsOfEachByte * kSourceBytes)
