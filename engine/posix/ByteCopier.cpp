@@ -40,8 +40,9 @@ constexpr std::uint64_t kBufferSize = 256 * 1024;
 constexpr std::uint64_t kMemoryWatchStretch = 8 * 1024 * 1024;
 
 // What the disk may read for a run beyond the bytes copied before memory counts as tight: the kernel's
-// read-ahead past the copy, and a thirty-second of the bytes copied for the file system's own reads.
-constexpr std::uint64_t kMostReadAhead = 12 * 1024 * 1024;
+// read-ahead past the copy (two windows of up to 8 MiB on a fast disk, with room to spare), the
+// program's own pages, and a sixteenth of the bytes copied for the file system's own reads.
+constexpr std::uint64_t kMostReadAhead = 32 * 1024 * 1024;
 
 // The bytes a finished output must have left unwritten for the disk to be asked to start on them at
 // once: for smaller files a request each costs more than it saves, and the final sync writes them.
@@ -196,7 +197,7 @@ void CByteCopier::WatchMemory()
     }
     // A system that does not count what its disk reads leaves the copying to the kernel.
     if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtStart ||
-        readFromDisk - m_readFromDiskAtStart <= m_bytesDone + m_bytesDone / 32 + kMostReadAhead)
+        readFromDisk - m_readFromDiskAtStart <= m_bytesDone + m_bytesDone / 16 + kMostReadAhead)
         return;
     m_memoryIsTight = true;
     ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
