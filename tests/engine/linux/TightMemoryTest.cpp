@@ -128,8 +128,9 @@ ChildRun RunInCgroup(const CMemoryCgroup& cgroup, const std::function<bool()>& f
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(cgroup.Join() && function() ? 0 : 1);
-    if (child > 0 && whileRunning)
+    if (child > 0 && whileRunning) {
         EXPECT_TRUE(whileRunning());
+    }
     int status = 0;
     struct rusage usage {};
     ChildRun run;
