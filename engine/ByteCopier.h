@@ -100,6 +100,9 @@ private:
     bool m_memoryIsTight = false;
     std::uint64_t m_nextMemoryWatch = 0;
     std::uint64_t m_readFromDiskAtStart = 0;
+    // Whether the run writes more than the kernel keeps unwritten before it writes by itself: the disk
+    // then starts on every output as it is written, also in a run that does not wait for the disk.
+    bool m_runOutgrowsUnwrittenMemory = false;
     bool m_kernelCopy = true;
     bool m_shareExtents = true;
     // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small

@@ -145,6 +145,29 @@ std::uint64_t CgroupMemoryRoom()
     return room;
 }
 
+// The unwritten bytes the kernel lets files hold before it starts writing them out by itself: the set
+// number of bytes, or the set share of the memory that may hold them (free memory and the file cache);
+// the maximum where the system does not tell.
+std::uint64_t DirtyBytesBeforeWriteback()
+{
+    const std::uint64_t bytes = SystemNumber("/proc/sys/vm/dirty_background_bytes");
+    if (bytes != 0)
+        return bytes;
+    const std::uint64_t percent = SystemNumber("/proc/sys/vm/dirty_background_ratio");
+    if (percent > 100)
+        return std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t kibibytes[] = {SystemNumber("/proc/meminfo", "MemFree:"),
+                                       SystemNumber("/proc/meminfo", "Active(file):"),
+                                       SystemNumber("/proc/meminfo", "Inactive(file):")};
+    std::uint64_t dirtyable = 0;
+    for (const std::uint64_t amount : kibibytes) {
+        if (amount == std::numeric_limits<std::uint64_t>::max())
+            return std::numeric_limits<std::uint64_t>::max();
+        dirtyable += amount * 1024;
+    }
+    return dirtyable / 100 * percent;
+}
+
 }  // namespace
 
 std::uint64_t CByteCopier::BufferSize()
@@ -180,7 +203,10 @@ CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& cop
 // used, so where memory is tight reclaim takes the pages read ahead rather than those already copied,
 // and the disk reads most bytes twice. From then on the pages already copied are given back, the rest
 // of the run reads through the buffer, whose pages the kernel keeps as used once, and the disk starts on
-// every output as it is written, so that reclaim does not wait on dirty pages.
+// every output as it is written, so that reclaim does not wait on dirty pages. At the start it also
+// tells whether the run writes more than the kernel keeps unwritten before it writes by itself: the
+// disk then starts on every output at once, as the kernel would soon make it, and the copy is not held
+// back once the unwritten bytes reach the kernel's limit.
 void CByteCopier::WatchMemory()
 {
 #ifdef __linux__
@@ -191,6 +217,7 @@ void CByteCopier::WatchMemory()
     const std::uint64_t readFromDisk = SystemNumber("/proc/self/io", "read_bytes:");
     if (atStart) {
         m_readFromDiskAtStart = readFromDisk;
+        m_runOutgrowsUnwrittenMemory = !m_startWriteback && m_bytesTotal - m_bytesDone > DirtyBytesBeforeWriteback();
         const auto left = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
         m_memoryIsTight = left > kMemoryWatchStretch && left > CgroupMemoryRoom();
         return;
@@ -356,11 +383,12 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
 }
 
 // Asks the disk to start writing what the output holds now, so that it works while the rest is cut; a
-// run that does not wait for the disk asks only once memory is tight.
+// run that does not wait for the disk asks only where memory is tight or where the run writes more than
+// the kernel keeps unwritten, which the kernel would otherwise write later, slowing the copy down.
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    const bool wanted = m_startWriteback || m_memoryIsTight;
+    const bool wanted = m_startWriteback || m_memoryIsTight || m_runOutgrowsUnwrittenMemory;
     if (!wanted || m_outputIsStream || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.

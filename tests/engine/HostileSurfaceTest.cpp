@@ -290,8 +290,11 @@ public:
     }
     ~CCaseBlindFolder()
     {
-        if (m_mounted)
-            static_cast<void>(std::system(("fusermount -u '" + m_path + "' || umount -l '" + m_path + "'").c_str()));
+        if (m_mounted) {
+            // A folder that cannot be unmounted is left for the next boot; the test's result stands.
+            [[maybe_unused]] const int status =
+                std::system(("fusermount -u '" + m_path + "' || umount -l '" + m_path + "'").c_str());
+        }
     }
 
     bool IsMounted() const { return m_mounted; }
