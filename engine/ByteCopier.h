@@ -64,6 +64,8 @@ private:
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);
     void WatchMemory();
+    void WatchUnwrittenBytes();
+    void WatchInputFromDisk(std::uint64_t readFromDisk, std::uint64_t copied);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
     void TakeFreeBuffer();
@@ -100,9 +102,10 @@ private:
     bool m_memoryIsTight = false;
     std::uint64_t m_nextMemoryWatch = 0;
     std::uint64_t m_readFromDiskAtStart = 0;
-    // Whether the run writes more than the kernel keeps unwritten before it writes by itself: the disk
-    // then starts on every output as it is written, also in a run that does not wait for the disk.
-    bool m_runOutgrowsUnwrittenMemory = false;
+    std::uint64_t m_readFromDiskAtLastWatch = 0;
+    std::uint64_t m_bytesDoneAtLastWatch = 0;
+    // Whether the disk starts on every output as it is written though the run does not wait for it.
+    bool m_writebackAlongTheCopy = false;
     bool m_kernelCopy = true;
     bool m_shareExtents = true;
     // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small

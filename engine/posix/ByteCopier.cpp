@@ -203,10 +203,7 @@ CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& cop
 // used, so where memory is tight reclaim takes the pages read ahead rather than those already copied,
 // and the disk reads most bytes twice. From then on the pages already copied are given back, the rest
 // of the run reads through the buffer, whose pages the kernel keeps as used once, and the disk starts on
-// every output as it is written, so that reclaim does not wait on dirty pages. At the start it also
-// tells whether the run writes more than the kernel keeps unwritten before it writes by itself: the
-// disk then starts on every output at once, as the kernel would soon make it, and the copy is not held
-// back once the unwritten bytes reach the kernel's limit.
+// every output as it is written, so that reclaim does not wait on dirty pages.
 void CByteCopier::WatchMemory()
 {
 #ifdef __linux__
@@ -217,18 +214,44 @@ void CByteCopier::WatchMemory()
     const std::uint64_t readFromDisk = SystemNumber("/proc/self/io", "read_bytes:");
     if (atStart) {
         m_readFromDiskAtStart = readFromDisk;
-        m_runOutgrowsUnwrittenMemory = !m_startWriteback && m_bytesTotal - m_bytesDone > DirtyBytesBeforeWriteback();
+        m_readFromDiskAtLastWatch = readFromDisk;
+        m_bytesDoneAtLastWatch = m_bytesDone;
+        WatchUnwrittenBytes();
         const auto left = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
         m_memoryIsTight = left > kMemoryWatchStretch && left > CgroupMemoryRoom();
         return;
     }
     // A system that does not count what its disk reads leaves the copying to the kernel.
-    if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtStart ||
-        readFromDisk - m_readFromDiskAtStart <= m_bytesDone + m_bytesDone / 16 + kMostReadAhead)
+    if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtLastWatch ||
+        m_readFromDiskAtLastWatch < m_readFromDiskAtStart)
+        return;
+    WatchInputFromDisk(readFromDisk - m_readFromDiskAtLastWatch, m_bytesDone - m_bytesDoneAtLastWatch);
+    m_readFromDiskAtLastWatch = readFromDisk;
+    m_bytesDoneAtLastWatch = m_bytesDone;
+    if (readFromDisk - m_readFromDiskAtStart <= m_bytesDone + m_bytesDone / 16 + kMostReadAhead)
         return;
     m_memoryIsTight = true;
     ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
 #endif
+}
+
+// Has a run that does not wait for the disk start the disk on every output all the same where it writes
+// more than the kernel keeps unwritten before it writes by itself: the kernel would soon write them, and
+// would hold the copy back once the unwritten bytes reach its limit.
+void CByteCopier::WatchUnwrittenBytes()
+{
+    if (m_bytesTotal - m_bytesDone > DirtyBytesBeforeWriteback())
+        m_writebackAlongTheCopy = true;
+}
+
+// Has a run that does not wait for the disk start the disk on every output all the same once most of
+// the bytes of the last stretch came from the disk: the disk's reading then paces the run, and its
+// writing goes alongside at little cost, where left to the end it would double the time to a later sync.
+// A run whose input is in memory is paced by the processors, which the writing would take from the copy.
+void CByteCopier::WatchInputFromDisk(std::uint64_t readFromDisk, std::uint64_t copied)
+{
+    if (readFromDisk > copied / 2)
+        m_writebackAlongTheCopy = true;
 }
 
 // Copies a stretch where memory is tight: the output shares the input's extents where the file system
@@ -383,12 +406,12 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
 }
 
 // Asks the disk to start writing what the output holds now, so that it works while the rest is cut; a
-// run that does not wait for the disk asks only where memory is tight or where the run writes more than
-// the kernel keeps unwritten, which the kernel would otherwise write later, slowing the copy down.
+// run that does not wait for the disk asks only where memory is tight, where the run writes more than
+// the kernel keeps unwritten, or where the input comes from the disk.
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    const bool wanted = m_startWriteback || m_memoryIsTight || m_runOutgrowsUnwrittenMemory;
+    const bool wanted = m_startWriteback || m_memoryIsTight || m_writebackAlongTheCopy;
     if (!wanted || m_outputIsStream || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.

@@ -7,12 +7,12 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/linux/DiskOnlyFile.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestBytes.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +25,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-// The system's cachestat call (Linux 6.5 and later), which its C library may not name yet.
-#ifndef SYS_cachestat
-#define SYS_cachestat 451
-#endif
 
 namespace zandrel::testing {
 namespace {
@@ -89,30 +84,6 @@ private:
     std::string m_path;
     bool m_made = false;
 };
-
-// Whether this kernel can tell what of a file is in memory (cachestat, Linux 6.5 and later).
-bool KernelTellsWhatIsInMemory(int descriptor)
-{
-    struct {
-        std::uint64_t offset, length;
-    } range{0, 0};
-    std::uint64_t counts[5] = {};
-    return ::syscall(SYS_cachestat, descriptor, &range, counts, 0) == 0;
-}
-
-// Writes the file to the disk and has the system forget its pages; false where they stay in memory (a
-// file system in memory, for one).
-bool WriteToDiskOnly(const std::string& path, const std::string& bytes)
-{
-    WriteFile(path, bytes);
-    const int descriptor = ::open(path.c_str(), O_RDONLY);
-    if (descriptor < 0)
-        return false;
-    const bool emptied = ::fsync(descriptor) == 0 && ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0 &&
-                         KernelTellsWhatIsInMemory(descriptor);
-    ::close(descriptor);
-    return emptied;
-}
 
 // What a run in the child did: whether it succeeded, and the bytes the disk read for it.
 struct ChildRun {

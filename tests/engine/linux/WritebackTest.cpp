@@ -1,11 +1,13 @@
 // When the disk is asked to start writing: this program's own sync_file_range stands in for the
 // system's and records, for each file, the stretches handed to the disk before the run's final sync,
-// so that a run that waits for the disk can be checked to have had the disk start on its outputs early.
+// so that a run that waits for the disk, or one that reads its input from the disk, can be checked to
+// have had the disk start on its outputs early.
 
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/linux/DiskOnlyFile.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestBytes.h"
 
@@ -164,7 +166,7 @@ TEST_F(WritebackTest, TinyPiecesAreNotEachASeparateRequest)
     EXPECT_LE(TakeCalls(), 3);
 }
 
-TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingToTheKernel)
+TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingOfAnInputInMemoryToTheKernel)
 {
     const std::string source = PathOf("movie.mkv");
     WriteFile(source, MakeBytes(20 * 1024 * 1024 + 5, 6));
@@ -177,6 +179,41 @@ TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingToTheKernel)
     CTextResultsLog mergeLog;
     ASSERT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
     EXPECT_EQ(TakeCalls(), 0);
+}
+
+// The disk reads the input at its own pace: it can write the outputs alongside, where left to a later
+// sync they would double its time. The first stretch, before the run can tell, is left to the kernel.
+TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskStillHasItStartOnTheOutputsOfAnInputReadFromTheDisk)
+{
+    constexpr std::uint64_t kPieceBytes = 1400 * 1024;
+    constexpr std::uint64_t kPieceCount = 24;
+    const std::string source = PathOf("movie.mkv");
+    const std::string bytes = MakeBytes(kPieceCount * kPieceBytes - 3, 8);
+    if (!WriteToDiskOnly(source, bytes))
+        GTEST_SKIP() << "the source's pages cannot be emptied from memory here, or the kernel cannot tell";
+    CRunSettings settings;
+    settings.syncToDisk = false;
+    ClearStretches();
+
+    CTextResultsLog splitLog;
+    ASSERT_TRUE(SplitFile(source, kPieceBytes, splitLog, settings)) << splitLog.Text();
+    std::vector<std::string> pieces;
+    for (std::uint64_t index = 0; index < kPieceCount; ++index) {
+        char counter[8];
+        std::snprintf(counter, sizeof counter, "%03u", static_cast<unsigned>(index));
+        pieces.push_back(PathOf(std::string("movie.") + counter));
+    }
+    // The pieces after the first 12 MiB: the run looks at what the disk read every 8 MiB.
+    for (std::uint64_t index = 9; index < kPieceCount; ++index)
+        EXPECT_LE(BytesNeverStarted(pieces[index]), kMostLeftToTheFinalSync) << pieces[index];
+
+    for (const std::string& piece : pieces)
+        ASSERT_TRUE(ForgetPages(piece)) << piece;
+    ClearStretches();
+    CTextResultsLog mergeLog;
+    ASSERT_TRUE(MergeFiles(pieces.front(), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
+    EXPECT_LE(BytesNeverStarted(PathOf("joined.mkv")), kMostLeftToTheFinalSync);
+    EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
 }
 
 }  // namespace
