@@ -49,6 +49,12 @@ public:
     // Tells whether the input has bytes left, reading ahead into the buffer where only reading can tell.
     InputAhead LookAhead();
 
+    // Whether the inputs are being read from the disk rather than from memory, as the run has seen so far.
+    bool IsReadingFromDisk() const { return m_readingFromDisk; }
+
+    // Has the disk read the file, which is to be an input later, while the current input is copied.
+    void ReadAhead(const CInputFile& file);
+
     // Gives the output its full length when it ends in a skipped hole; returns false when that fails.
     bool FinishOutput();
 
@@ -106,6 +112,7 @@ private:
     std::uint64_t m_bytesDoneAtLastWatch = 0;
     // Whether the disk starts on every output as it is written though the run does not wait for it.
     bool m_writebackAlongTheCopy = false;
+    bool m_readingFromDisk = false;
     bool m_kernelCopy = true;
     bool m_shareExtents = true;
     // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small

@@ -46,6 +46,7 @@ private:
     bool FindSeries();
     bool CreateTarget();
     bool AppendPieces(CByteCopier& copier);
+    void ReadFollowingPieceAhead(CByteCopier& copier) const;
     NextPiece OpenNextPiece();
     bool FinishTarget(CByteCopier& copier);
     bool CheckPiece();
@@ -234,6 +235,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
     for (;;) {
         m_log.AddNaming(messages::kReadingPiece, m_piece.Path(), messages::kNameEnd);
         copier.StartInput(m_pieceFile);
+        ReadFollowingPieceAhead(copier);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kNoLimit, copied);
         if (end == CopyEnd::Cancelled)
@@ -258,6 +260,19 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
             return true;
         }
     }
+}
+
+// Has the disk read the piece after the current one while this one is copied, where the pieces come
+// from the disk: it then has the next stretch to read at hand, not one file at a time.
+void CMergeRun::ReadFollowingPieceAhead(CByteCopier& copier) const
+{
+    if (!copier.IsReadingFromDisk() || m_pieceIndex + 1 >= m_seriesIdentities.size())
+        return;
+    CPieceSeries following = m_piece;
+    CInputFile file;
+    if (following.Advance() &&
+        OpenInputFile(m_piecesFolder, following.FileName(), file, InputKinds::RegularOnly) == InputOpening::Opened)
+        copier.ReadAhead(file);
 }
 
 // Steps to the next piece of the series and opens it; a piece the series holds that no longer opens

@@ -222,8 +222,7 @@ void CByteCopier::WatchMemory()
         return;
     }
     // A system that does not count what its disk reads leaves the copying to the kernel.
-    if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtLastWatch ||
-        m_readFromDiskAtLastWatch < m_readFromDiskAtStart)
+    if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtLastWatch)
         return;
     WatchInputFromDisk(readFromDisk - m_readFromDiskAtLastWatch, m_bytesDone - m_bytesDoneAtLastWatch);
     m_readFromDiskAtLastWatch = readFromDisk;
@@ -244,14 +243,23 @@ void CByteCopier::WatchUnwrittenBytes()
         m_writebackAlongTheCopy = true;
 }
 
-// Has a run that does not wait for the disk start the disk on every output all the same once most of
-// the bytes of the last stretch came from the disk: the disk's reading then paces the run, and its
-// writing goes alongside at little cost, where left to the end it would double the time to a later sync.
-// A run whose input is in memory is paced by the processors, which the writing would take from the copy.
+// Tells that the inputs come from the disk once most of the bytes of the last stretch did: the disk's
+// reading then paces the run, so the run has it read the next input ahead, and a run that does not wait
+// for the disk has it start on every output all the same, as its writing goes alongside at little cost
+// where left to the end it would double the time to a later sync. A run whose input is in memory is
+// paced by the processors, which the writing would take from the copy.
 void CByteCopier::WatchInputFromDisk(std::uint64_t readFromDisk, std::uint64_t copied)
 {
-    if (readFromDisk > copied / 2)
-        m_writebackAlongTheCopy = true;
+    if (readFromDisk <= copied / 2)
+        return;
+    m_readingFromDisk = true;
+    m_writebackAlongTheCopy = true;
+}
+
+void CByteCopier::ReadAhead(const CInputFile& file)
+{
+    // Advice only: where the disk does not read ahead, the file is read when its turn comes.
+    ::posix_fadvise(Descriptor(file.handle.Get()), 0, 0, POSIX_FADV_WILLNEED);
 }
 
 // Copies a stretch where memory is tight: the output shares the input's extents where the file system

@@ -43,6 +43,10 @@ bool CByteCopier::FinishOutput()
     return true;
 }
 
+// Windows reads a file ahead as it is read in order; the run never tells it that its inputs come from
+// the disk, so it asks for nothing here.
+void CByteCopier::ReadAhead(const CInputFile&) {}
+
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
     return CopyThroughBuffer(length, copied);

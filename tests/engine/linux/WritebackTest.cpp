@@ -1,7 +1,8 @@
 // When the disk is asked to start writing: this program's own sync_file_range stands in for the
 // system's and records, for each file, the stretches handed to the disk before the run's final sync,
 // so that a run that waits for the disk, or one that reads its input from the disk, can be checked to
-// have had the disk start on its outputs early.
+// have had the disk start on its outputs early; its posix_fadvise and copy_file_range record the files
+// asked to be read ahead and those copied from, in order.
 
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
@@ -32,8 +33,49 @@ namespace {
 std::mutex g_mutex;
 std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<std::uint64_t, std::uint64_t>>> g_stretches;
 int g_calls = 0;
+// The files the disk was asked to read ahead, and those the kernel copied from, by inode, in order.
+struct Event {
+    bool readAhead;
+    std::pair<dev_t, ino_t> file;
+};
+std::vector<Event> g_events;
+
+void Record(bool readAhead, int descriptor)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        return;
+    const std::lock_guard lock(g_mutex);
+    g_events.push_back({readAhead, {status.st_dev, status.st_ino}});
+}
 
 }  // namespace
+
+// Records the files asked to be read ahead, then hands the call to the system.
+extern "C" int posix_fadvise(int descriptor, off_t offset, off_t length, int advice)
+{
+    if (advice == POSIX_FADV_WILLNEED)
+        Record(true, descriptor);
+    using AdviseFunction = int (*)(int, off_t, off_t, int);
+    static const auto systemAdvise = reinterpret_cast<AdviseFunction>(::dlsym(RTLD_NEXT, "posix_fadvise"));
+    if (!systemAdvise)
+        return ENOSYS;
+    return systemAdvise(descriptor, offset, length, advice);
+}
+
+// Records the file copied from, then hands the call to the system.
+extern "C" ssize_t copy_file_range(int input, off64_t* inputOffset, int output, off64_t* outputOffset, size_t length,
+                                   unsigned int flags)
+{
+    Record(false, input);
+    using CopyFunction = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int);
+    static const auto systemCopy = reinterpret_cast<CopyFunction>(::dlsym(RTLD_NEXT, "copy_file_range"));
+    if (!systemCopy) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return systemCopy(input, inputOffset, output, outputOffset, length, flags);
+}
 
 // Records the stretch under the file's identity, then hands the call to the system.
 extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t length, unsigned int flags)
@@ -62,6 +104,43 @@ void ClearStretches()
     const std::lock_guard lock(g_mutex);
     g_stretches.clear();
     g_calls = 0;
+    g_events.clear();
+}
+
+std::pair<dev_t, ino_t> IdentityOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_dev, status.st_ino};
+}
+
+// The files, by path, that the kernel copied from right after each time the file at the path was asked
+// to be read ahead.
+std::vector<std::string> CopiedAfterReadAhead(const std::string& path, const std::vector<std::string>& paths)
+{
+    const auto file = IdentityOf(path);
+    std::vector<std::string> copiedAfter;
+    const std::lock_guard lock(g_mutex);
+    for (auto event = g_events.begin(); event != g_events.end(); ++event) {
+        if (!event->readAhead || event->file != file)
+            continue;
+        const auto copy = std::find_if(event, g_events.end(), [](const Event& later) { return !later.readAhead; });
+        std::string copied = "nothing";
+        for (const std::string& candidate : paths)
+            if (copy != g_events.end() && IdentityOf(candidate) == copy->file)
+                copied = candidate;
+        copiedAfter.push_back(copied);
+    }
+    return copiedAfter;
+}
+
+int TakeReadAheads()
+{
+    const std::lock_guard lock(g_mutex);
+    const auto count =
+        std::count_if(g_events.begin(), g_events.end(), [](const Event& event) { return event.readAhead; });
+    g_events.clear();
+    return static_cast<int>(count);
 }
 
 int TakeCalls()
@@ -179,11 +258,12 @@ TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingOfAnInputInMe
     CTextResultsLog mergeLog;
     ASSERT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
     EXPECT_EQ(TakeCalls(), 0);
+    EXPECT_EQ(TakeReadAheads(), 0) << "pieces in memory were asked to be read ahead";
 }
 
 // The disk reads the input at its own pace: it can write the outputs alongside, where left to a later
 // sync they would double its time. The first stretch, before the run can tell, is left to the kernel.
-TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskStillHasItStartOnTheOutputsOfAnInputReadFromTheDisk)
+TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndReadEachPieceAhead)
 {
     constexpr std::uint64_t kPieceBytes = 1400 * 1024;
     constexpr std::uint64_t kPieceCount = 24;
@@ -214,6 +294,9 @@ TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskStillHasItStartOnTheOutputsOf
     ASSERT_TRUE(MergeFiles(pieces.front(), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
     EXPECT_LE(BytesNeverStarted(PathOf("joined.mkv")), kMostLeftToTheFinalSync);
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
+    // Each piece after the first 12 MiB was read ahead once, just before the one before it was copied.
+    for (std::uint64_t index = 9; index < kPieceCount; ++index)
+        EXPECT_EQ(CopiedAfterReadAhead(pieces[index], pieces), std::vector<std::string>{pieces[index - 1]});
 }
 
 }  // namespace
