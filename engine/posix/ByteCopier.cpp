@@ -84,11 +84,11 @@ std::string ReadSystemFile(const std::string& path)
     return text;
 }
 
-// The number in a system file or, given a name, on its line that starts with the name and a space; the
-// maximum where there is none ("max" in a cgroup's file, no such file or line).
-std::uint64_t SystemNumber(const std::string& path, const std::string& name = {})
+// The number that starts the text of a system file or, given a name, its line that starts with the name
+// and a space; the maximum where there is none ("max" in a cgroup's file, no such file or line).
+std::uint64_t NumberInText(const std::string& fileText, const std::string& name = {})
 {
-    const std::string text = "\n" + ReadSystemFile(path);
+    const std::string text = "\n" + fileText;
     const std::string key = name.empty() ? "\n" : "\n" + name + " ";
     const std::size_t at = text.find(key);
     if (at == std::string::npos)
@@ -97,6 +97,12 @@ std::uint64_t SystemNumber(const std::string& path, const std::string& name = {}
     char* end = nullptr;
     const unsigned long long value = std::strtoull(start, &end, 10);
     return end == start ? std::numeric_limits<std::uint64_t>::max() : value;
+}
+
+// The number in a system file, as NumberInText finds it.
+std::uint64_t SystemNumber(const std::string& path, const std::string& name = {})
+{
+    return NumberInText(ReadSystemFile(path), name);
 }
 
 // The bytes a cgroup can still take under its limit; none where it holds more, which it may for a moment.
@@ -156,9 +162,9 @@ std::uint64_t DirtyBytesBeforeWriteback()
     const std::uint64_t percent = SystemNumber("/proc/sys/vm/dirty_background_ratio");
     if (percent > 100)
         return std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t kibibytes[] = {SystemNumber("/proc/meminfo", "MemFree:"),
-                                       SystemNumber("/proc/meminfo", "Active(file):"),
-                                       SystemNumber("/proc/meminfo", "Inactive(file):")};
+    const std::string memory = ReadSystemFile("/proc/meminfo");
+    const std::uint64_t kibibytes[] = {NumberInText(memory, "MemFree:"), NumberInText(memory, "Active(file):"),
+                                       NumberInText(memory, "Inactive(file):")};
     std::uint64_t dirtyable = 0;
     for (const std::uint64_t amount : kibibytes) {
         if (amount == std::numeric_limits<std::uint64_t>::max())
@@ -239,6 +245,8 @@ void CByteCopier::WatchMemory()
 // would hold the copy back once the unwritten bytes reach its limit.
 void CByteCopier::WatchUnwrittenBytes()
 {
+    if (m_startWriteback)
+        return;
     if (m_bytesTotal - m_bytesDone > DirtyBytesBeforeWriteback())
         m_writebackAlongTheCopy = true;
 }

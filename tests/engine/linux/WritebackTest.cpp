@@ -174,6 +174,14 @@ std::uint64_t BytesNeverStarted(const std::string& path)
     return missing;
 }
 
+// The name of the piece of movie.mkv with the index, "movie.000" for the first.
+std::string PieceFileName(std::uint64_t index)
+{
+    char counter[8];
+    std::snprintf(counter, sizeof counter, "%03u", static_cast<unsigned>(index));
+    return std::string("movie.") + counter;
+}
+
 // What a finished output may leave to the final sync: less than a mebibyte.
 constexpr std::uint64_t kMostLeftToTheFinalSync = 1024 * 1024 - 1;
 
@@ -218,9 +226,7 @@ TEST_P(WritebackOfEveryByteTest, NoPieceNorTheJoinedFileLeavesAMebibyteToTheFina
     ASSERT_TRUE(SplitFile(source, testCase.pieceBytes, splitLog, settings)) << splitLog.Text();
     const std::uint64_t pieceCount = (testCase.sourceBytes + testCase.pieceBytes - 1) / testCase.pieceBytes;
     for (std::uint64_t index = 0; index < pieceCount; ++index) {
-        char counter[8];
-        std::snprintf(counter, sizeof counter, "%03u", static_cast<unsigned>(index));
-        const std::string piece = PathOf(std::string("movie.") + counter);
+        const std::string piece = PathOf(PieceFileName(index));
         EXPECT_LE(BytesNeverStarted(piece), kMostLeftToTheFinalSync) << piece;
     }
 
@@ -278,11 +284,8 @@ TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndRea
     CTextResultsLog splitLog;
     ASSERT_TRUE(SplitFile(source, kPieceBytes, splitLog, settings)) << splitLog.Text();
     std::vector<std::string> pieces;
-    for (std::uint64_t index = 0; index < kPieceCount; ++index) {
-        char counter[8];
-        std::snprintf(counter, sizeof counter, "%03u", static_cast<unsigned>(index));
-        pieces.push_back(PathOf(std::string("movie.") + counter));
-    }
+    for (std::uint64_t index = 0; index < kPieceCount; ++index)
+        pieces.push_back(PathOf(PieceFileName(index)));
     // The pieces after the first 12 MiB: the run looks at what the disk read every 8 MiB.
     for (std::uint64_t index = 9; index < kPieceCount; ++index)
         EXPECT_LE(BytesNeverStarted(pieces[index]), kMostLeftToTheFinalSync) << pieces[index];
