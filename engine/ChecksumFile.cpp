@@ -42,6 +42,27 @@ std::string_view SkipBlanks(std::string_view text)
     return text;
 }
 
+// Whether three characters are a counter that a series' piece names hold: the hundreds from "0" up to
+// "~", then two digits.
+bool IsCounter(std::string_view text)
+{
+    const auto isDigit = [](char character) { return character >= '0' && character <= '9'; };
+    return text.size() == 3 && text[0] >= '0' && text[0] <= '~' && isDigit(text[1]) && isDigit(text[2]);
+}
+
+// Whether a name may start at a position of a line: the line's start, or after a blank, a "*", a "("
+// or a folder's separator.
+bool MayStartAName(std::string_view line, std::size_t position)
+{
+    return position == 0 || std::string_view(" \t*(/\\").find(line[position - 1]) != std::string_view::npos;
+}
+
+// Whether a name may end at a position of a line: the line's end, or before a blank or a ")".
+bool MayEndAName(std::string_view line, std::size_t position)
+{
+    return position == line.size() || std::string_view(" \t)\r").find(line[position]) != std::string_view::npos;
+}
+
 // Gives a name as sha256sum writes it: a backslash, a line feed or a carriage return in it is escaped,
 // and the line then starts with a backslash.
 std::string EscapeName(const std::string& name, bool& escaped)
@@ -299,6 +320,27 @@ std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& fir
     if (m_digests.size() == pieces.size() && lastPiece && *lastPiece == m_lastLineName)
         return *lastPiece;
     return std::nullopt;
+}
+
+bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& series)
+{
+    const std::string stem = LowerCase(series.Stem());
+    if (stem.empty())
+        return false;
+    const std::string lowerText = LowerCase(text);
+    std::size_t lineStart = 0;
+    while (lineStart < lowerText.size()) {
+        const std::size_t lineEnd = std::min(lowerText.find('\n', lineStart), lowerText.size());
+        const std::string_view line = std::string_view(lowerText).substr(lineStart, lineEnd - lineStart);
+        for (std::size_t at = line.find(stem); at != std::string_view::npos; at = line.find(stem, at + 1)) {
+            const std::size_t counterStart = at + stem.size();
+            if (MayStartAName(line, at) && IsCounter(line.substr(counterStart, 3)) &&
+                MayEndAName(line, counterStart + 3))
+                return true;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return false;
 }
 
 }  // namespace zandrel

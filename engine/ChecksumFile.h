@@ -11,6 +11,10 @@ namespace zandrel {
 
 class CPieceSeries;
 
+// The longest checksum file a run reads: the longest a split writes, 7,900 lines with names of the
+// longest kind, fits well within.
+inline constexpr std::size_t kLongestChecksumFile = 16 * 1024 * 1024;
+
 // The checksum file of a series, STEM.sha256 beside the pieces, in the format of sha256sum: one line
 // per piece and, last, one for the whole source, each a digest and a file name.
 class CChecksumFile {
@@ -39,6 +43,11 @@ public:
 
     // Whether the file lists the name as a piece of its series: listed, and not as the source.
     bool ListsPiece(const std::string& pieceFileName) const;
+
+    // Whether the text of a checksum file names a piece of the series, a name that is the series' stem
+    // and a counter, whether or not the file is understood as a whole: a file that names none is some
+    // other file's, such as a download's checksum that happens to share the stem.
+    static bool NamesAPieceOf(std::string_view text, const CPieceSeries& series);
 
 private:
     const std::string* ListedName(const std::string& fileName) const;

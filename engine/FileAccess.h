@@ -10,8 +10,8 @@
 #include <vector>
 
 // The engine's one way to the file system: every system call the runs make goes through here, with one
-// implementation per platform. A call that fails leaves the system's reason where
-// DescribeLastSystemError finds it.
+// implementation per platform. An opening or creation that fails keeps the system's reason with the file
+// it gives; any other call that fails leaves it where DescribeLastSystemError finds it at once.
 namespace zandrel {
 
 // Names one file whatever path, link or hard link reaches it.
@@ -51,6 +51,9 @@ struct CInputFile {
     std::int64_t changeTime = 0;
     // Who may read and write the file: the permission bits that the files made from it take.
     std::uint32_t permissions = 0;
+    // Why the opening failed, in the system's own code (errno, or Windows' error), taken from the call
+    // that failed; 0 when it did not, or when the run itself refused the file.
+    int systemError = 0;
 };
 
 // How the opening of an input went.
@@ -72,6 +75,9 @@ struct COutputFile {
     bool isStream = false;
     // Whether the output is a file on a disk, which can be synced.
     bool isRegular = true;
+    // Why the creation failed, in the system's own code, taken from the call that failed; 0 when it did
+    // not.
+    int systemError = 0;
 };
 
 // How the creation of an output file went.
@@ -123,6 +129,23 @@ bool HasInputChanged(const CInputFile& input);
 OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
                                 COutputFile& output);
+
+// Creates a new hidden file in the folder, under a name of its own that no other file has, to stand in
+// for the named file until its bytes are complete, so that the file at that name stays as it is until
+// then. Refuses, before anything is made, a name that stands for one of the inputs, a folder or anything
+// but a regular file. The stand-in takes the permission bits (and owner, where it may) of the file it is
+// to replace, or those CreateOutputFile gives a new file when there is none.
+OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                 COutputFile& output, std::string& standInName);
+
+// Moves a complete, closed stand-in over the name it stands in for, replacing the file there in one
+// step; returns false when it cannot, leaving both as they were.
+bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name);
+
+// Gives the path of the file that a path's last name leads to through symbolic links, which a file
+// put in its place must replace so that the links stay; the path itself when it is no link.
+std::string FollowLinks(const std::string& path);
 
 // Reads a whole input of at most limit bytes; returns false when it cannot or it is longer.
 bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes);

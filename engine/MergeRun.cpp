@@ -39,9 +39,12 @@ public:
     bool Run();
 
 private:
+    bool Join();
+    void DiscardStandIn();
     bool Cancel();
     bool OpenPickedPiece();
     bool ReadChecksumFile();
+    bool SkipChecksumFile(const char* reasonEnd);
     bool FailUnusableChecksumFile(const std::string& reason);
     bool FindSeries();
     bool CreateTarget();
@@ -66,6 +69,9 @@ private:
     std::size_t m_pieceIndex = 0;
     CFolder m_targetFolder;
     std::string m_targetFileName;
+    // The joined bytes go to a hidden file of their own in the target's folder, which takes the target's
+    // name only once it is complete: a failed or stopped run leaves the file that was there untouched.
+    std::string m_standInName;
     COutputFile m_target;
     std::optional<CChecksumFile> m_checksums;
     CFileIdentity m_checksumIdentity;
@@ -77,7 +83,15 @@ private:
 bool CMergeRun::Run()
 {
     m_log.Open(messages::kMergingFile, m_targetPath);
+    const bool joined = Join();
+    if (!joined)
+        DiscardStandIn();
+    return joined;
+}
 
+// Carries out the run; the stand-in of a run that fails is still there when it returns.
+bool CMergeRun::Join()
+{
     if (!OpenPickedPiece() || !ReadChecksumFile() || !FindSeries() || !CreateTarget())
         return false;
 
@@ -100,13 +114,20 @@ bool CMergeRun::Run()
     return m_log.Succeed(messages::kMergeSuccessful);
 }
 
-// Takes back the partial target and logs the cancel.
-bool CMergeRun::Cancel()
+// Removes the stand-in of a run that does not end in success; bytes gone down a stream cannot be taken
+// back.
+void CMergeRun::DiscardStandIn()
 {
     m_target.handle.Close();
-    // Bytes gone down a stream cannot be taken back.
-    if (!m_target.isStream)
-        TakeBackOutputFile(m_targetFolder, m_targetFileName, m_target.identity);
+    if (m_standInName.empty())
+        return;
+    TakeBackOutputFile(m_targetFolder, m_standInName, m_target.identity);
+    m_standInName.clear();
+}
+
+// Logs the cancel; the run's end removes the stand-in.
+bool CMergeRun::Cancel()
+{
     return m_log.Fail(messages::kMergeCancelled);
 }
 
@@ -119,7 +140,7 @@ bool CMergeRun::OpenPickedPiece()
                                           m_pickedPiece.Path());
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile);
     if (opening != InputOpening::Opened)
-        return m_log.FailOpening(opening, m_pickedPiece.Path());
+        return m_log.FailOpening(opening, m_pieceFile.systemError, m_pickedPiece.Path());
     return true;
 }
 
@@ -128,8 +149,6 @@ bool CMergeRun::OpenPickedPiece()
 // is never joined unchecked in silence; returns false when the run ends.
 bool CMergeRun::ReadChecksumFile()
 {
-    // The longest file a split writes, 7,900 lines with names of the longest kind, fits well within.
-    constexpr std::size_t kLongestChecksumFile = 16 * 1024 * 1024;
     CInputFile file;
     const InputOpening opening =
         OpenInputFile(m_piecesFolder, m_pickedPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
@@ -140,7 +159,7 @@ bool CMergeRun::ReadChecksumFile()
     if (opening == InputOpening::IsNoRegularFile)
         return FailUnusableChecksumFile(messages::kReasonNotARegularFile);
     if (opening != InputOpening::Opened)
-        return FailUnusableChecksumFile(DescribeLastSystemError());
+        return FailUnusableChecksumFile(DescribeSystemError(file.systemError));
     if (file.length > static_cast<std::int64_t>(kLongestChecksumFile))
         return FailUnusableChecksumFile(messages::kReasonChecksumFileTooLong);
     std::string text;
@@ -148,19 +167,29 @@ bool CMergeRun::ReadChecksumFile()
         return FailUnusableChecksumFile(text.size() > kLongestChecksumFile ? messages::kReasonChecksumFileTooLong
                                                                            : DescribeLastSystemError());
     m_checksums = CChecksumFile::Parse(text);
+    const bool namesAPiece = CChecksumFile::NamesAPieceOf(text, m_pickedPiece);
+    // A file of that name that names no piece of the series is some other file's, such as a download's
+    // checksum beside it: the merge goes on, and says it was not checked against it.
+    if (!namesAPiece)
+        return SkipChecksumFile(messages::kNotCheckedNamesNoPieceEnd);
     if (!m_checksums)
         return FailUnusableChecksumFile(messages::kReasonChecksumFileNotUnderstood);
-    // A file of that name that lists other files only belongs to no series of the picked piece's.
-    if (!m_checksums->DigestOf(m_pickedPiece.FileName())) {
-        m_checksums.reset();
-        return true;
-    }
+    if (!m_checksums->DigestOf(m_pickedPiece.FileName()))
+        return SkipChecksumFile(messages::kNotCheckedPickedPieceUnlistedEnd);
     // A series that has a checksum file is never joined unchecked.
     if (!CSha256::IsAvailable())
         return m_log.Fail(messages::kErrorOpeningInput,
                           {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
                            messages::kReasonNoDigests});
     m_checksumIdentity = file.identity;
+    return true;
+}
+
+// Goes on without the file of the checksum file's name, which is not the picked piece's, saying why.
+bool CMergeRun::SkipChecksumFile(const char* reasonEnd)
+{
+    m_checksums.reset();
+    m_log.AddNaming(messages::kNotCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), reasonEnd);
     return true;
 }
 
@@ -198,8 +227,9 @@ bool CMergeRun::FindSeries()
     return true;
 }
 
-// Creates the target, its name taken as typed: a relative name is relative to the current folder. Logs
-// the error when it cannot be created.
+// Creates the stand-in of the target, whose name is taken as typed: a relative name is relative to the
+// current folder; where the name is a symbolic link, the file it leads to is the one replaced. Logs the
+// error when it cannot be created.
 bool CMergeRun::CreateTarget()
 {
     // The checksum file is read too, so the target must not be it either.
@@ -209,7 +239,7 @@ bool CMergeRun::CreateTarget()
     if (m_writesStandardOutput) {
         const OutputCreation creation = OpenStandardOutput(inputs, m_target);
         if (creation != OutputCreation::Created)
-            return m_log.FailCreation(creation, m_targetPath);
+            return m_log.FailCreation(creation, m_target.systemError, m_targetPath);
         return true;
     }
     std::string folderPath;
@@ -221,12 +251,18 @@ bool CMergeRun::CreateTarget()
     if (!IsUsableFileName(m_targetFileName))
         return m_log.Fail(messages::kErrorOpeningOutput,
                           {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});
+    const std::string replacedPath = FollowLinks(m_targetPath);
+    if (replacedPath != m_targetPath)
+        SplitPath(replacedPath, folderPath, m_targetFileName);
+    if (!IsUsableFileName(m_targetFileName))
+        return m_log.Fail(messages::kErrorOpeningOutput,
+                          {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});
     if (!OpenFolder(folderPath, m_targetFolder))
         return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting, m_targetPath);
-    const OutputCreation creation =
-        CreateOutputFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target);
+    const OutputCreation creation = CreateStandInFile(m_targetFolder, m_targetFileName, inputs,
+                                                      m_pieceFile.permissions, m_target, m_standInName);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, m_targetPath);
+        return m_log.FailCreation(creation, m_target.systemError, m_targetPath);
     return true;
 }
 
@@ -286,7 +322,7 @@ NextPiece CMergeRun::OpenNextPiece()
     if (opening == InputOpening::IsAFolder)
         return NextPiece::EndOfSeries;
     if (opening != InputOpening::Opened) {
-        m_log.FailOpening(opening, m_piece.Path());
+        m_log.FailOpening(opening, next.systemError, m_piece.Path());
         return NextPiece::Failed;
     }
     if (next.identity == m_target.identity) {
@@ -298,16 +334,22 @@ NextPiece CMergeRun::OpenNextPiece()
     return NextPiece::Opened;
 }
 
-// Closes the target, once its bytes are on the disk when the run is to wait for that.
+// Closes the target, once its bytes are on the disk when the run is to wait for that, and moves the
+// stand-in over the target's name, the folder synced after it likewise.
 bool CMergeRun::FinishTarget(CByteCopier& copier)
 {
     if (!copier.FinishOutput())
         return false;
     if (m_settings.syncToDisk && m_target.isRegular && !SyncFile(m_target.handle))
         return false;
-    if (m_settings.syncToDisk && !m_target.isStream && !SyncFile(m_targetFolder.handle))
+    if (!m_target.handle.Close())
         return false;
-    return m_target.handle.Close();
+    if (m_target.isStream)
+        return true;
+    if (!ReplaceWithStandIn(m_targetFolder, m_standInName, m_targetFileName))
+        return false;
+    m_standInName.clear();
+    return !m_settings.syncToDisk || SyncFile(m_targetFolder.handle);
 }
 
 // Compares the digest of the piece just copied with the one its series' checksum file lists.

@@ -2,6 +2,8 @@
 
 #include "engine/FileAccess.h"
 
+#include <algorithm>
+
 namespace zandrel {
 
 namespace {
@@ -28,8 +30,13 @@ bool CanRaiseHundreds(char place)
 
 std::string MakeFirstPieceName(const std::string& sourcePath)
 {
-    // A "." of the path's root, as in "\\.\C:\" or "\\server.lan\share\", is no part of a name.
-    const auto dot = sourcePath.find('.', PathRootLength(sourcePath));
+    // Only the file's own name is cut: a "." in a folder's name ("ana.silva", ".cache", "v1.2") or in
+    // the path's root ("\\server.lan\share\") would move the pieces into another folder.
+    std::string folderPath;
+    std::string fileName;
+    SplitPath(sourcePath, folderPath, fileName);
+    const std::size_t nameStart = std::max(sourcePath.size() - fileName.size(), PathRootLength(sourcePath));
+    const auto dot = sourcePath.find('.', nameStart);
     std::string pieceName = dot == std::string::npos ? sourcePath + "." : sourcePath.substr(0, dot + 1);
     pieceName += "000";
     return pieceName;

@@ -9,8 +9,8 @@ namespace zandrel {
 // the current piece; it names the series' files and steps from piece to piece.
 class CPieceSeries {
 public:
-    // The series a split of the source writes, at its first piece: the path through its first "." (or
-    // the path and an added "."), then 000.
+    // The series a split of the source writes, at its first piece: the path through the first "." of the
+    // file's own name (or the path and an added "."), then 000.
     static CPieceSeries ForSource(const std::string& sourcePath);
 
     // The series the piece belongs to, at that piece: its last three characters are the counter.

@@ -9,13 +9,13 @@ namespace zandrel {
 namespace {
 
 // Why a name was not opened: it stands for a folder or for no regular file, or the system said why.
-std::string ReasonForAName(bool isAFolder, bool isNoRegularFile)
+std::string ReasonForAName(bool isAFolder, bool isNoRegularFile, int systemError)
 {
     if (isAFolder)
         return messages::kReasonIsAFolder;
     if (isNoRegularFile)
         return messages::kReasonNotARegularFile;
-    return DescribeLastSystemError();
+    return DescribeSystemError(systemError);
 }
 
 }  // namespace
@@ -85,20 +85,21 @@ bool CRunLog::FailWithSystemReason(const char* line, FailedAction action, const 
     return Fail(line, {action, path, DescribeLastSystemError()});
 }
 
-bool CRunLog::FailOpening(InputOpening opening, const std::string& path)
+bool CRunLog::FailOpening(InputOpening opening, int systemError, const std::string& path)
 {
     const std::string reason =
-        ReasonForAName(opening == InputOpening::IsAFolder, opening == InputOpening::IsNoRegularFile);
+        ReasonForAName(opening == InputOpening::IsAFolder, opening == InputOpening::IsNoRegularFile, systemError);
     return Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, path, reason});
 }
 
-bool CRunLog::FailCreation(OutputCreation creation, const std::string& path, const char* isAnInput)
+bool CRunLog::FailCreation(OutputCreation creation, int systemError, const std::string& path,
+                           const char* isAnInput)
 {
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput,
                     {FailedAction::OpeningForWriting, path, isAnInput ? isAnInput : messages::kReasonIsAnInput});
-    const std::string reason =
-        ReasonForAName(creation == OutputCreation::IsAFolder, creation == OutputCreation::IsNoRegularFile);
+    const std::string reason = ReasonForAName(creation == OutputCreation::IsAFolder,
+                                              creation == OutputCreation::IsNoRegularFile, systemError);
     return Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting, path, reason});
 }
 

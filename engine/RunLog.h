@@ -46,12 +46,15 @@ public:
     // Explains a failure in the system's own words, taken now, then adds the error line; returns false.
     bool FailWithSystemReason(const char* line, FailedAction action, const std::string& path);
 
-    // Explains why the input did not open, then adds the error line for it; returns false.
-    bool FailOpening(InputOpening opening, const std::string& path);
+    // Explains why the input did not open, in the system's words for systemError where the system
+    // refused, then adds the error line for it; returns false.
+    bool FailOpening(InputOpening opening, int systemError, const std::string& path);
 
-    // Explains why the output was not created, then adds the error line for it; an output that is one of
-    // the run's files is said to be what isAnInput says, when given. Returns false.
-    bool FailCreation(OutputCreation creation, const std::string& path, const char* isAnInput = nullptr);
+    // Explains why the output was not created, in the system's words for systemError where the system
+    // refused, then adds the error line for it; an output that is one of the run's files is said to be
+    // what isAnInput says, when given. Returns false.
+    bool FailCreation(OutputCreation creation, int systemError, const std::string& path,
+                      const char* isAnInput = nullptr);
 
     // Shows the log as it stands.
     void Refresh();

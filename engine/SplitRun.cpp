@@ -53,6 +53,7 @@ private:
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
     bool WriteChecksumFile();
     void NoteLeftovers();
+    bool WouldAMergeUseTheChecksumFile() const;
     void NoteLeftover(const std::string& fileName, const char* lineEnd);
 
     const std::string m_sourcePath;
@@ -105,9 +106,9 @@ bool CSplitRun::Run()
              MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), m_firstPiece.CountNames())});
     std::string sourcePieceName;
     if (FindSourceAmongPieceNames(pieceCount, sourcePieceName))
-        return m_log.FailCreation(OutputCreation::IsAnInput, m_firstPiece.PathOf(sourcePieceName));
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_firstPiece.PathOf(sourcePieceName));
     if (IsSourceTheChecksumFile())
-        return m_log.FailCreation(OutputCreation::IsAnInput, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()));
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()));
 
     if (!WritePieces())
         return false;
@@ -153,7 +154,7 @@ bool CSplitRun::OpenSource()
         return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath);
     const InputOpening opening = OpenInputFile(m_sourceFolder, sourceFileName, m_source);
     if (opening != InputOpening::Opened)
-        return m_log.FailOpening(opening, m_sourcePath);
+        return m_log.FailOpening(opening, m_source.systemError, m_sourcePath);
     return true;
 }
 
@@ -256,7 +257,7 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_piece.FileName(), m_filesOfTheRun, m_source.permissions, piece);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, m_piece.Path(), ReasonForAFileOfTheRun(m_piece.FileName()));
+        return m_log.FailCreation(creation, piece.systemError, m_piece.Path(), ReasonForAFileOfTheRun(m_piece.FileName()));
     m_filesOfTheRun.push_back(piece.identity);
 
     copier.StartOutput(piece);
@@ -282,7 +283,7 @@ bool CSplitRun::WriteChecksumFile()
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), m_filesOfTheRun, m_source.permissions, file);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, path, ReasonForAFileOfTheRun(m_firstPiece.ChecksumFileName()));
+        return m_log.FailCreation(creation, file.systemError, path, ReasonForAFileOfTheRun(m_firstPiece.ChecksumFileName()));
     if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
         return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path);
     m_log.AddNaming(messages::kWritingPiece, path, messages::kNameEnd);
@@ -297,8 +298,27 @@ void CSplitRun::NoteLeftovers()
     CPieceSeries next = m_piece;
     if (next.Advance())
         NoteLeftover(next.FileName(), messages::kLeftoverPieceEnd);
-    if (!m_settings.writeChecksums)
+    if (!m_settings.writeChecksums && WouldAMergeUseTheChecksumFile())
         NoteLeftover(m_firstPiece.ChecksumFileName(), messages::kLeftoverChecksumsEnd);
+}
+
+// Whether a merge from the first piece would check against the file of the series' checksum file name,
+// or refuse it: a file that names no piece of the series, or lists the pieces but not the first, is
+// passed over by a merge.
+bool CSplitRun::WouldAMergeUseTheChecksumFile() const
+{
+    CInputFile file;
+    const InputOpening opening =
+        OpenInputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
+    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
+        return false;
+    std::string text;
+    if (opening != InputOpening::Opened || !ReadWholeFile(file, kLongestChecksumFile, text))
+        return true;
+    if (!CChecksumFile::NamesAPieceOf(text, m_firstPiece))
+        return false;
+    const std::optional<CChecksumFile> checksums = CChecksumFile::Parse(text);
+    return !checksums || checksums->DigestOf(m_firstPiece.FileName());
 }
 
 void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)

@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 namespace zandrel {
@@ -51,6 +55,18 @@ int OpenAtRetryingInterrupts(int folder, const char* path, int flags, mode_t mod
 bool IsOneOf(const CFileIdentity& identity, const std::vector<CFileIdentity>& identities)
 {
     return std::find(identities.begin(), identities.end(), identity) != identities.end();
+}
+
+// A name for a stand-in file: hidden, and unlike any name a series or a user gives.
+std::string MakeStandInName()
+{
+    static std::atomic<unsigned> made{0};
+    std::random_device random;
+    const unsigned long long number =
+        (static_cast<unsigned long long>(random()) << 20) ^ (static_cast<unsigned long long>(::getpid()) << 4) ^ made++;
+    char name[40];
+    std::snprintf(name, sizeof name, ".zandrel-%012llx.part", number & 0xFFFFFFFFFFFFull);
+    return name;
 }
 
 // The longest stretch of a path that one system call takes.
@@ -170,16 +186,109 @@ bool FindFolderPath(int folder, std::string& path)
     return true;
 }
 
-// The full path of a path as typed by its text alone, for a folder that cannot be opened.
-std::string MakeFullPathLexically(const std::string& path)
+// Whether a path's name is one of the two that stand for a folder itself, "." and "..".
+bool IsDotName(std::string_view name)
 {
-    if (!path.empty() && path.front() == '/')
-        return path;
+    return name == "." || name == "..";
+}
+
+// Whether a full path holds no "." or ".." name, as a shell keeps its current folder's path.
+bool HasNoDotNames(std::string_view path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (IsDotName(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Gives the identity of a folder of a path of any length; returns false when it does not open.
+bool FindFolderIdentity(const std::string& folderPath, CFileIdentity& identity)
+{
+    CFolder folder;
+    if (!OpenFolder(folderPath, folder))
+        return false;
+    identity = folder.identity;
+    return true;
+}
+
+// The current folder's full path as the kernel names it, links resolved.
+std::string AskKernelForCurrentFolder()
+{
     std::string current;
     CFileHandle here(OpenAtRetryingInterrupts(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!here.IsOpen() || !FindFolderPath(Descriptor(here), current))
-        return path;
-    return current == "/" ? "/" + path : current + "/" + path;
+        return {};
+    return current;
+}
+
+// The current folder's full path as the shell shows it: $PWD, links kept, where it is a full path that
+// still stands for the current folder; otherwise as the kernel names it.
+std::string FindCurrentFolderAsTyped()
+{
+    const char* shellPath = std::getenv("PWD");
+    if (shellPath != nullptr && shellPath[0] == '/' && HasNoDotNames(shellPath)) {
+        CFileIdentity shown;
+        CFileIdentity current;
+        if (FindFolderIdentity(shellPath, shown) && FindFolderIdentity("", current) && shown == current)
+            return shellPath;
+    }
+    return AskKernelForCurrentFolder();
+}
+
+// Resolves the "." and ".." names of a full path by its text, and the repeated "/", as Windows makes a
+// full path: a ".." takes back the name before it, whatever link that name is.
+std::string ResolveDotNamesByText(std::string_view fullPath)
+{
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    while (start <= fullPath.size()) {
+        const std::size_t end = std::min(fullPath.find('/', start), fullPath.size());
+        const std::string_view name = fullPath.substr(start, end - start);
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    std::string resolved;
+    for (const std::string_view name : names) {
+        resolved += '/';
+        resolved += name;
+    }
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
+// The folder that a path's file is in, or the folder itself for a path that stands for one, as
+// OpenFolder takes it.
+std::string FolderOfPath(const std::string& path)
+{
+    std::string folderPath;
+    std::string name;
+    SplitPath(path, folderPath, name);
+    return name.empty() || IsDotName(name) ? path : folderPath;
+}
+
+// The full path of a path as the kernel resolves it: its folder part through the file system, links and
+// ".." included, and its file's own name kept as typed.
+std::string MakeFullPathThroughKernel(const std::string& path)
+{
+    std::string folderPath;
+    std::string name;
+    SplitPath(path, folderPath, name);
+    const bool namesAFolder = name.empty() || IsDotName(name);
+    CFolder folder;
+    std::string fullPath;
+    if (!OpenFolder(namesAFolder ? path : folderPath, folder) || !FindFolderPath(Descriptor(folder.handle), fullPath))
+        return {};
+    if (namesAFolder)
+        return fullPath;
+    return fullPath == "/" ? "/" + name : fullPath + "/" + name;
 }
 
 }  // namespace
@@ -233,7 +342,8 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
+static InputOpening OpenInputFileUnrecorded(const CFolder& folder, const std::string& name, CInputFile& input,
+                                            InputKinds kinds)
 {
     const int at = Descriptor(folder.handle);
     // A name the run only looks at is not opened when it is no regular file: opening a device acts on it.
@@ -295,7 +405,7 @@ bool OpenStandardInput(CInputFile& input)
     return true;
 }
 
-OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
     CFileHandle handle(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat status {};
@@ -339,7 +449,7 @@ bool HasInputChanged(const CInputFile& input)
     return status.st_size != input.length || ChangeTimeOf(status) != input.changeTime;
 }
 
-OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+static OutputCreation CreateOutputFileUnrecorded(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
                                 COutputFile& output)
 {
@@ -380,6 +490,84 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
     output.handle = std::move(handle);
     output.identity = IdentityOf(status);
     return OutputCreation::Created;
+}
+
+static OutputCreation CreateStandInFileUnrecorded(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                 COutputFile& output, std::string& standInName)
+{
+    const int at = Descriptor(folder.handle);
+    struct stat replaced {};
+    const bool replaces = ::fstatat(at, name.c_str(), &replaced, 0) == 0;
+    if (!replaces && errno != ENOENT)
+        return OutputCreation::Failed;
+    if (replaces && S_ISDIR(replaced.st_mode))
+        return OutputCreation::IsAFolder;
+    if (replaces && !S_ISREG(replaced.st_mode))
+        return OutputCreation::IsNoRegularFile;
+    if (replaces && IsOneOf(IdentityOf(replaced), inputs))
+        return OutputCreation::IsAnInput;
+    // A new file's bits are masked as the user's new files are; a replaced file's are kept as they were,
+    // once the stand-in is the owner's, since a change of owner clears some of them.
+    const mode_t mode = replaces ? S_IRUSR | S_IWUSR : static_cast<mode_t>(permissions & 0777) | S_IRUSR | S_IWUSR;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = MakeStandInName();
+        // Created only under a name no file had: a name taken meanwhile is never written to.
+        CFileHandle created(OpenAtRetryingInterrupts(at, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!created.IsOpen() && errno == EEXIST)
+            continue;
+        if (!created.IsOpen())
+            return OutputCreation::Failed;
+        struct stat status {};
+        // An owner the user may not give keeps the stand-in the user's own.
+        if (replaces && (replaced.st_uid != ::geteuid() || replaced.st_gid != ::getegid())) {
+            [[maybe_unused]] const int ownerGiven = ::fchown(Descriptor(created), replaced.st_uid, replaced.st_gid);
+        }
+        const bool keptBits = !replaces || ::fchmod(Descriptor(created), replaced.st_mode & 01777) == 0;
+        if (!keptBits || ::fstat(Descriptor(created), &status) != 0) {
+            const int error = errno;
+            ::unlinkat(at, candidate.c_str(), 0);
+            errno = error;
+            return OutputCreation::Failed;
+        }
+        output.handle = std::move(created);
+        output.identity = IdentityOf(status);
+        standInName = candidate;
+        return OutputCreation::Created;
+    }
+    errno = EEXIST;
+    return OutputCreation::Failed;
+}
+
+bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name)
+{
+    const int at = Descriptor(folder.handle);
+    return ::renameat(at, standInName.c_str(), at, name.c_str()) == 0;
+}
+
+std::string FollowLinks(const std::string& path)
+{
+    // As many links in a row as the kernel follows before it gives up.
+    constexpr int kMostLinks = 40;
+    std::string followed = path;
+    for (int link = 0; link < kMostLinks; ++link) {
+        struct stat status {};
+        if (::lstat(followed.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return followed;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(followed.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+            return followed;
+        const std::string linkText(target, static_cast<std::size_t>(length));
+        std::string folderPath;
+        std::string name;
+        SplitPath(followed, folderPath, name);
+        if (linkText.front() == '/' || folderPath.empty())
+            followed = linkText;
+        else
+            followed = (folderPath == "/" ? "" : folderPath) + "/" + linkText;
+    }
+    return followed;
 }
 
 bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
@@ -512,20 +700,57 @@ bool SyncFileSystem(const CFolder& folder)
 
 std::string MakeFullPath(const std::string& path)
 {
-    std::string folderPath;
-    std::string name;
-    SplitPath(path, folderPath, name);
-    // A path that ends in a folder's own name stands for the folder as a whole.
-    const bool namesAFolder = name.empty() || name == "." || name == "..";
-    CFolder folder;
-    if (!OpenFolder(namesAFolder ? path : folderPath, folder))
-        return MakeFullPathLexically(path);
-    std::string fullPath;
-    if (!FindFolderPath(Descriptor(folder.handle), fullPath))
-        return MakeFullPathLexically(path);
-    if (namesAFolder)
-        return fullPath;
-    return fullPath == "/" ? "/" + name : fullPath + "/" + name;
+    const bool isFull = !path.empty() && path.front() == '/';
+    const std::string current = isFull ? std::string() : FindCurrentFolderAsTyped();
+    if (!isFull && current.empty())
+        return path;
+    const std::string asTyped = ResolveDotNamesByText(isFull ? path : current + "/" + path);
+    // Links are kept for naming, but the file must be the one the path reaches: where a ".." after a
+    // link leads by text to another folder than through the link, the path is taken as the kernel
+    // resolves it.
+    CFileIdentity typedFolder;
+    CFileIdentity textFolder;
+    if (!FindFolderIdentity(FolderOfPath(path), typedFolder) ||
+        (FindFolderIdentity(FolderOfPath(asTyped), textFolder) && textFolder == typedFolder))
+        return asTyped;
+    const std::string throughKernel = MakeFullPathThroughKernel(path);
+    return throughKernel.empty() ? asTyped : throughKernel;
+}
+
+// The openings and creations keep the system's reason of a failure with their result, taken from the
+// failing call itself: a later call, such as one that looks at what a name stands for, would replace it.
+
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
+{
+    const InputOpening opening = OpenInputFileUnrecorded(folder, name, input, kinds);
+    input.systemError = opening == InputOpening::Opened ? 0 : errno;
+    return opening;
+}
+
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                COutputFile& output)
+{
+    const OutputCreation creation = CreateOutputFileUnrecorded(folder, name, inputs, permissions, output);
+    output.systemError = creation == OutputCreation::Created ? 0 : errno;
+    return creation;
+}
+
+OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                 COutputFile& output, std::string& standInName)
+{
+    const OutputCreation creation =
+        CreateStandInFileUnrecorded(folder, name, inputs, permissions, output, standInName);
+    output.systemError = creation == OutputCreation::Created ? 0 : errno;
+    return creation;
+}
+
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+{
+    const OutputCreation creation = OpenStandardOutputUnrecorded(inputs, output);
+    output.systemError = creation == OutputCreation::Created ? 0 : errno;
+    return creation;
 }
 
 }  // namespace zandrel

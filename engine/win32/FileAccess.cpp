@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <random>
 #include <vector>
 
 // The file access on Windows: wide paths with the "\\?\" prefix, so that no path length is fixed;
@@ -117,6 +120,18 @@ HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD creation, DWORD fl
 bool ReadInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information)
 {
     return ::GetFileInformationByHandle(handle, &information) != FALSE;
+}
+
+// A name for a stand-in file: unlike any name a series or a user gives.
+std::string MakeStandInName()
+{
+    static std::atomic<unsigned> made{0};
+    std::random_device random;
+    const unsigned long long number = (static_cast<unsigned long long>(random()) << 20) ^
+                                      (static_cast<unsigned long long>(::GetCurrentProcessId()) << 4) ^ made++;
+    char name[40];
+    std::snprintf(name, sizeof name, ".zandrel-%012llx.part", number & 0xFFFFFFFFFFFFull);
+    return name;
 }
 
 // Reads or writes at an offset of the file, as pread and pwrite do.
@@ -236,7 +251,8 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
+static InputOpening OpenInputFileUnrecorded(const CFolder& folder, const std::string& name, CInputFile& input,
+                                            InputKinds kinds)
 {
     CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN)));
@@ -296,7 +312,7 @@ bool OpenStandardInput(CInputFile& input)
     return true;
 }
 
-OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
     CFileHandle handle;
     if (!DuplicateStandardHandle(STD_OUTPUT_HANDLE, handle))
@@ -329,7 +345,7 @@ bool HasInputChanged(const CInputFile& input)
     return LengthOf(information) != input.length || ChangeTimeOf(information) != input.changeTime;
 }
 
-OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+static OutputCreation CreateOutputFileUnrecorded(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
 {
     // A new file takes the permissions its folder passes on to new files, as every new file does here.
@@ -357,6 +373,75 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
     output.handle = std::move(handle);
     output.identity = IdentityOf(information);
     return OutputCreation::Created;
+}
+
+static OutputCreation CreateStandInFileUnrecorded(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output,
+                                 std::string& standInName)
+{
+    CFileIdentity existing;
+    const FileKind kind = FindFileKind(folder, name, existing);
+    if (kind == FileKind::Folder)
+        return OutputCreation::IsAFolder;
+    if (kind != FileKind::Missing && kind != FileKind::Regular)
+        return OutputCreation::IsNoRegularFile;
+    if (kind == FileKind::Regular && IsOneOf(existing, inputs))
+        return OutputCreation::IsAnInput;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = MakeStandInName();
+        // Created only under a name no file had: a name taken meanwhile is never written to.
+        CFileHandle handle(NativeOf(
+            OpenPath(PathIn(folder, candidate), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN)));
+        if (!handle.IsOpen() && ::GetLastError() == ERROR_FILE_EXISTS)
+            continue;
+        if (!handle.IsOpen())
+            return OutputCreation::Failed;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!ReadInformation(HandleOf(handle), information)) {
+            const DWORD error = ::GetLastError();
+            handle.Close();
+            ::DeleteFileW(PathIn(folder, candidate).c_str());
+            ::SetLastError(error);
+            return OutputCreation::Failed;
+        }
+        output.handle = std::move(handle);
+        output.identity = IdentityOf(information);
+        standInName = candidate;
+        return OutputCreation::Created;
+    }
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return OutputCreation::Failed;
+}
+
+bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name)
+{
+    const std::wstring standIn = PathIn(folder, standInName);
+    const std::wstring replaced = PathIn(folder, name);
+    if (standIn.empty() || replaced.empty()) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // The system's replace keeps the replaced file's attributes, security and creation time; a name that
+    // is free takes the stand-in, shown as an ordinary file.
+    if (::ReplaceFileW(replaced.c_str(), standIn.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr))
+        return true;
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
+    if (!::SetFileAttributesW(standIn.c_str(), FILE_ATTRIBUTE_NORMAL))
+        return false;
+    if (::MoveFileExW(standIn.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = ::GetLastError();
+    ::SetFileAttributesW(standIn.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ::SetLastError(error);
+    return false;
+}
+
+std::string FollowLinks(const std::string& path)
+{
+    // The system's replace acts on the file a link leads to by itself.
+    return path;
 }
 
 bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
@@ -488,6 +573,42 @@ std::string MakeFullPath(const std::string& path)
         return path;
     full.resize(length);
     return ToUtf8(full);
+}
+
+// The openings and creations keep the system's reason of a failure with their result, taken from the
+// failing call itself: a later call, such as one that looks at what a name stands for, would replace it.
+
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
+{
+    const InputOpening opening = OpenInputFileUnrecorded(folder, name, input, kinds);
+    input.systemError = opening == InputOpening::Opened ? 0 : static_cast<int>(::GetLastError());
+    return opening;
+}
+
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                COutputFile& output)
+{
+    const OutputCreation creation = CreateOutputFileUnrecorded(folder, name, inputs, permissions, output);
+    output.systemError = creation == OutputCreation::Created ? 0 : static_cast<int>(::GetLastError());
+    return creation;
+}
+
+OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                 COutputFile& output, std::string& standInName)
+{
+    const OutputCreation creation =
+        CreateStandInFileUnrecorded(folder, name, inputs, permissions, output, standInName);
+    output.systemError = creation == OutputCreation::Created ? 0 : static_cast<int>(::GetLastError());
+    return creation;
+}
+
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+{
+    const OutputCreation creation = OpenStandardOutputUnrecorded(inputs, output);
+    output.systemError = creation == OutputCreation::Created ? 0 : static_cast<int>(::GetLastError());
+    return creation;
 }
 
 }  // namespace zandrel

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 #include <string>
@@ -31,15 +32,16 @@ protected:
     void SetUp() override
     {
         fs::create_directory(Work());
-        // The naming rule cuts a path at its first "."; a dot in the folder would move every piece name.
-        ASSERT_EQ(Work().string().find('.'), std::string::npos) << "temporary folder has a dot: " << Work();
     }
 
     fs::path Work() const { return m_folder.Path() / "work"; }
 
-    CliResult Cli(const std::vector<std::string>& arguments) const
+    CliResult Cli(const std::vector<std::string>& arguments) const { return CliIn(Work(), arguments); }
+
+    // Runs the program in another folder than the working one.
+    CliResult CliIn(const fs::path& folder, const std::vector<std::string>& arguments) const
     {
-        return RunCli(arguments, Work(), m_folder.Path());
+        return RunCli(arguments, folder, m_folder.Path());
     }
 
     // Runs the program with the bytes coming down a pipe to its standard input.
@@ -347,10 +349,13 @@ const PathCase kPathCases[] = {
     {"DotFolder", "./report.doc", "report.doc", "report.000"},
     {"ParentFolder", "sub/../report.doc", "report.doc", "report.000"},
     {"Full", "{W}/report.doc", "report.doc", "report.000"},
-    {"DotInFolderName", "old.files/report.doc", "old.files/report.doc", "old.000"},
+    {"DotInFolderName", "old.files/report.doc", "old.files/report.doc", "old.files/report.000"},
+    {"HiddenFolder", ".cache/image.iso", ".cache/image.iso", ".cache/image.000"},
     {"NoDot", "sub/notes", "sub/notes", "sub/notes.000"},
-    {"LinkedFolderResolved", "alias/notes", "sub/notes", "sub/notes.000"},
+    {"LinkedFolderKeptAsTyped", "alias/notes", "alias/notes", "alias/notes.000"},
+    {"LinkIntoADottedFolder", "work/file", "work/file", "work/file.000"},
     {"ParentOfLinkedFolder", "alias/../data.bin", "data.bin", "data.000"},
+    // By text the ".." leads to another folder than through the link: the file the kernel reaches is split.
     {"ParentOfLinkIntoAnotherFolder", "inner/../data.bin", "other/data.bin", "other/data.000"},
     {"FileLinkKeptAsTyped", "shortcut", "shortcut", "shortcut.000"},
 };
@@ -367,6 +372,9 @@ TEST_P(CliPathTest, FileBecomesFullPath)
     const PathCase& path = GetParam();
     fs::create_directory(Work() / "sub");
     fs::create_directory(Work() / "old.files");
+    fs::create_directory(Work() / ".cache");
+    fs::create_directories(Work() / "disk.1" / "proj");
+    fs::create_directory_symlink("disk.1/proj", Work() / "work");
     fs::create_directory_symlink("sub", Work() / "alias");
     fs::create_directories(Work() / "other" / "inner");
     fs::create_directory_symlink("other/inner", Work() / "inner");
@@ -382,6 +390,58 @@ TEST_P(CliPathTest, FileBecomesFullPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliPathTest, ::testing::ValuesIn(kPathCases), kCaseName);
+
+// Sets an environment variable for the programs started meanwhile, as a shell would pass it on.
+class CScopedVariable {
+public:
+    CScopedVariable(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~CScopedVariable()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    CScopedVariable(const CScopedVariable&) = delete;
+    CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Inside a linked folder the current folder is the one the shell shows ($PWD), so the pieces are named
+// after the link, not after the dotted folder it leads to; a $PWD that names another folder is not taken.
+TEST_F(CliTest, TheCurrentFolderIsTheOneTheShellShows)
+{
+    fs::create_directories(Work() / "disk.1" / "proj");
+    fs::create_directory_symlink("disk.1/proj", Work() / "linked");
+    fs::create_directory(Work() / "elsewhere");
+    const std::string bytes = MakeBytes(100, 3);
+    WriteFile(Work() / "linked" / "file", bytes);
+    const struct {
+        std::string shellFolder;
+        std::string expectedFolder;
+    } cases[] = {
+        {Expand("{W}/linked"), Expand("{W}/linked")},
+        {Expand("{W}/linked/./"), Expand("{W}/disk.1/proj")},
+        {Expand("{W}/elsewhere"), Expand("{W}/disk.1/proj")},
+    };
+    for (const auto& [shellFolder, expectedFolder] : cases) {
+        const CScopedVariable shown("PWD", shellFolder);
+        const CliResult result = CliIn(Work() / "linked", {"split", "file"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, PrintedSplitLog(expectedFolder + "/file", {expectedFolder + "/file.000"})) << shellFolder;
+        EXPECT_EQ(ReadFile(Work() / "disk.1" / "proj" / "file.000"), bytes);
+        fs::remove(Work() / "disk.1" / "proj" / "file.000");
+    }
+    EXPECT_FALSE(fs::exists(Work() / "disk.000")) << "the pieces were named after the dotted folder";
+}
 
 // A source name and a target name, either of which may be bytes that are not UTF-8.
 struct RoundTripCase {

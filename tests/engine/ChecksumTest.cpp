@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zandrel::testing {
 namespace {
@@ -53,7 +54,6 @@ struct DamageCase {
     const char* name;
     std::function<void(ChecksumTest&)> damage;
     std::string logEnd;  // with "{D}" for the folder
-    bool targetCreated;
 };
 
 void PrintTo(const DamageCase& testCase, std::ostream* stream)
@@ -68,25 +68,28 @@ const DamageCase kDamageCases[] = {
          piece[1000] ^= 0x01;
          WriteFile(test.PathOf("movie.001"), piece);
      },
-     "reading  \u00AB{D}/movie.001\u00BB\r\nError checksum does not match \u00AB{D}/movie.001\u00BB..\r\n", true},
+     "reading  \u00AB{D}/movie.001\u00BB\r\nError checksum does not match \u00AB{D}/movie.001\u00BB..\r\n"},
     {"ListedPieceMissing", [](ChecksumTest& test) { ::unlink(test.PathOf("movie.002").c_str()); },
-     "Error listed piece is missing \u00AB{D}/movie.002\u00BB..\r\n", false},
+     "Error listed piece is missing \u00AB{D}/movie.002\u00BB..\r\n"},
     {"PiecesSwapped",
      [](ChecksumTest& test) {
          const std::string first = ReadFile(test.PathOf("movie.000"));
          WriteFile(test.PathOf("movie.000"), ReadFile(test.PathOf("movie.001")));
          WriteFile(test.PathOf("movie.001"), first);
      },
-     "reading  \u00AB{D}/movie.000\u00BB\r\nError checksum does not match \u00AB{D}/movie.000\u00BB..\r\n", true},
+     "reading  \u00AB{D}/movie.000\u00BB\r\nError checksum does not match \u00AB{D}/movie.000\u00BB..\r\n"},
 };
 
 class ChecksumDamageTest : public ChecksumTest, public ::testing::WithParamInterface<DamageCase> {};
 
+// The target's old file is kept whole through a merge that fails its checks, and nothing else is left.
 TEST_P(ChecksumDamageTest, AMergeChecksEveryPieceAndTheWholeAgainstTheChecksumFile)
 {
     const DamageCase& testCase = GetParam();
     SplitWithChecksums();
     testCase.damage(*this);
+    WriteFile(PathOf("joined.mkv"), "the user's old file");
+    const std::set<std::string> before = FolderNames(m_directory);
     CTextResultsLog log;
     EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
     std::string logEnd = testCase.logEnd;
@@ -94,7 +97,8 @@ TEST_P(ChecksumDamageTest, AMergeChecksEveryPieceAndTheWholeAgainstTheChecksumFi
         logEnd.replace(at, 3, m_directory);
     EXPECT_TRUE(log.Text().ends_with(logEnd)) << log.Text();
     EXPECT_EQ(log.Text().find("successful"), std::string::npos);
-    EXPECT_EQ(Exists(PathOf("joined.mkv")), testCase.targetCreated);
+    EXPECT_EQ(ReadFile(PathOf("joined.mkv")), "the user's old file");
+    EXPECT_EQ(FolderNames(m_directory), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checksum, ChecksumDamageTest, ::testing::ValuesIn(kDamageCases), kCaseName);
@@ -123,6 +127,42 @@ TEST_F(ChecksumTest, ASplitWithoutChecksumsNamesAChecksumFileLeftFromBefore)
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001")}) +
                               LeftFromBefore(PathOf("movie.002")) + "left from before \u00AB" + PathOf("movie.sha256") +
                               "\u00BB: a merge would check against it..\r\n" + SplitSuccess());
+}
+
+// A file of the checksum file's name that is some other file's, such as the checksum a download page
+// gives beside image.iso, does not stop the merge of a series cut from image.iso: the merge goes on and
+// says on one line that it did not check against it, and why; a split names it as left from before
+// only where a merge would check against it.
+TEST_F(ChecksumTest, AChecksumFileOfAnotherFileIsPassedOverWithALine)
+{
+    const std::string bytes = MakeBytes(2 * 1024 * 1024 + 9);
+    WriteFile(PathOf("image.iso"), bytes);
+    const std::string digest(64, 'a');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reasonEnd;
+    } cases[] = {
+        {"BareDigest", digest + "\n", "\u00BB: it names no piece of this series..\r\n"},
+        {"NamesTheSource", digest + "  image.iso\n", "\u00BB: it names no piece of this series..\r\n"},
+        {"TagForm", "SHA256 (image.iso) = " + digest + "\r\n", "\u00BB: it names no piece of this series..\r\n"},
+        {"ListsOtherPiecesOnly", digest + "  image.001\n" + digest + "  image.iso\n",
+         "\u00BB: it does not list the piece picked..\r\n"},
+    };
+    const std::vector<std::string> pieces = {PathOf("image.000"), PathOf("image.001"), PathOf("image.002")};
+    for (const auto& [name, text, reasonEnd] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(PathOf("image.sha256"), text);
+        CTextResultsLog splitLog;
+        EXPECT_TRUE(SplitFile(PathOf("image.iso"), 1024 * 1024, splitLog));
+        EXPECT_EQ(splitLog.Text(), SplitLog(PathOf("image.iso"), pieces));
+        CTextResultsLog log;
+        EXPECT_TRUE(MergeFiles(PathOf("image.000"), PathOf("joined.iso"), log)) << log.Text();
+        EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.iso"), {}) + "not checked against \u00AB" +
+                                  PathOf("image.sha256") + reasonEnd +
+                                  MergeLog(PathOf("joined.iso"), pieces).substr(MergeLogStart(PathOf("joined.iso"), {}).size()));
+        EXPECT_TRUE(ReadFile(PathOf("joined.iso")) == bytes);
+    }
 }
 
 // The successful end of a merge checked against a checksum file.
@@ -307,7 +347,7 @@ void PrintTo(const UnusualSourceCase& testCase, std::ostream* stream)
 const UnusualSourceCase kUnusualSourceCases[] = {
     {"SourceNamedLikeThePieceAfterTheLast", "movie.003", "movie.000", "movie.sha256"},
     {"SourceNamedLikeALaterPiece", "movie.005", "movie.000", "movie.sha256"},
-    {"DotInAFoldersName", "a.b/movie.mkv", "a.000", "a.sha256"},
+    {"DotInAFoldersName", "a.b/movie.mkv", "a.b/movie.000", "a.b/movie.sha256"},
 };
 
 class ChecksumSourceTest : public ChecksumTest, public ::testing::WithParamInterface<UnusualSourceCase> {};
@@ -327,7 +367,12 @@ TEST_P(ChecksumSourceTest, ASeriesSplitWithChecksumsAlwaysMergesBack)
     EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf(testCase.checksumFile)))) << log.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
 #ifndef _WIN32
-    EXPECT_EQ(std::system(("cd '" + m_directory + "' && sha256sum --quiet -c " + testCase.checksumFile).c_str()), 0);
+    // Every name in the file is as seen from its own folder.
+    const std::filesystem::path checksumFile = PathOf(testCase.checksumFile);
+    EXPECT_EQ(std::system(("cd '" + checksumFile.parent_path().string() + "' && sha256sum --quiet -c " +
+                           checksumFile.filename().string())
+                              .c_str()),
+              0);
 #endif
 }
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,7 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
                               CannotOpenForReading(PathOf("report.001"), "Not a regular file") + kErrorOpeningInput);
 
     ASSERT_EQ(::unlink(PathOf("report.001").c_str()), 0);
-    ASSERT_EQ(::unlink(PathOf("joined").c_str()), 0);
+    EXPECT_FALSE(Exists(PathOf("joined"))) << "a partial target was left";
     ASSERT_EQ(::mkfifo(PathOf("report.sha256").c_str(), 0644), 0);
     CPipeWaitBreaker checksumBreaker({PathOf("report.sha256")});
     CTextResultsLog checksumLog;
@@ -237,7 +238,7 @@ bool IsLink(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndEmptiesWhatWasWrittenThroughThem)
+TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndWhatTheyLeadTo)
 {
     ASSERT_EQ(::mkdir(PathOf("elsewhere").c_str(), 0755), 0);
     const std::string source = PathOf("data.bin");
@@ -259,7 +260,8 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndEmptiesWhatWasWrittenThroug
     EXPECT_EQ(ReadFile(PathOf("elsewhere/piece")), "");
     EXPECT_FALSE(Exists(PathOf("data.002")));
 
-    // The target's name is a link, to a file that is there and to one the run makes.
+    // The target's name is a link, to a file that is there and to one the run would make: a stopped merge
+    // leaves both as they were.
     ASSERT_TRUE(SplitFile(source, 3072 * 1024, splitLog)) << splitLog.Text();
     for (const char* linkedTo : {"elsewhere/kept", "elsewhere/made"}) {
         SCOPED_TRACE(linkedTo);
@@ -273,8 +275,43 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndEmptiesWhatWasWrittenThroug
         EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog, mergeSettings));
         EXPECT_TRUE(mergeLog.Text().ends_with("Merge cancelled..\r\n")) << mergeLog.Text();
         EXPECT_TRUE(IsLink(PathOf("joined")));
-        EXPECT_EQ(ReadFile(PathOf(linkedTo)), "");
+        EXPECT_EQ(FolderNames(PathOf("elsewhere")), (std::set<std::string>{"kept", "piece"}));
+        EXPECT_EQ(ReadFile(PathOf("elsewhere/kept")), "the user's own bytes");
     }
+}
+
+// A merge puts a new file in the target's place: a file that was there keeps its permission bits, a link
+// at the target's name stays and the file it leads to is the one replaced, and a second name of the old
+// file keeps the old bytes.
+TEST_F(HostileSurfaceTest, AMergeReplacesTheTargetAsTheUserHasIt)
+{
+    WriteSeries({"000", "001"});
+    const std::string joined = ReadFile(PathOf("report.000")) + ReadFile(PathOf("report.001"));
+    ASSERT_EQ(::mkdir(PathOf("elsewhere").c_str(), 0755), 0);
+    WriteFile(PathOf("private"), "old");
+    ASSERT_EQ(::chmod(PathOf("private").c_str(), 0600), 0);
+    WriteFile(PathOf("shared"), "old");
+    ASSERT_EQ(::chmod(PathOf("shared").c_str(), 0664), 0);
+    WriteFile(PathOf("elsewhere/real"), "old");
+    ASSERT_EQ(::symlink("elsewhere/real", PathOf("link").c_str()), 0);
+    WriteFile(PathOf("linked"), "old");
+    ASSERT_EQ(::link(PathOf("linked").c_str(), PathOf("second-name").c_str()), 0);
+
+    for (const char* target : {"private", "shared", "link", "linked"}) {
+        SCOPED_TRACE(target);
+        struct stat before {};
+        ASSERT_EQ(::stat(PathOf(target).c_str(), &before), 0);
+        CTextResultsLog log;
+        EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf(target), log)) << log.Text();
+        EXPECT_EQ(ReadFile(PathOf(target)), joined);
+        struct stat after {};
+        ASSERT_EQ(::stat(PathOf(target).c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    }
+    EXPECT_TRUE(IsLink(PathOf("link")));
+    EXPECT_EQ(ReadFile(PathOf("elsewhere/real")), joined);
+    EXPECT_EQ(ReadFile(PathOf("second-name")), "old");
+    EXPECT_EQ(FolderNames(PathOf("elsewhere")), (std::set<std::string>{"real"}));
 }
 
 // A FAT file system in an image of the test's own, mounted with FUSE: names that differ in case only

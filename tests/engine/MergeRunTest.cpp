@@ -1,12 +1,15 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunFailure.h"
+#include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/RefreshRecordingLog.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,46 @@ TEST_F(MergeRunTest, ReportsATargetThatCannotBeCreated)
     EXPECT_FALSE(MergeFiles(Piece("000"), target, log));
     EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + CannotOpenForWriting(target, MissingFileReason()) +
                               "Error opening output file..\r\n");
+}
+
+// A merge that does not end in success leaves the file that was at the target's name as it was, and no
+// other file behind: the joined bytes take the name only once they are complete.
+TEST_F(MergeRunTest, AFailedOrStoppedMergeKeepsTheFileThatWasThere)
+{
+    const std::string pieceBytes = MakeBytes(3 * 1024 * 1024, 7);
+    const std::string target = PathOf("joined");
+    const struct {
+        const char* name;
+        std::uint64_t stopAfterBytes;
+        bool removeSecondPiece;
+        std::string logEnd;
+        std::set<std::string> namesAfter;
+    } cases[] = {
+        {"Stopped", 1024 * 1024, false, "Merge cancelled..\r\n", {"joined", "report.000", "report.001"}},
+        {"PieceGoneMidway", ~std::uint64_t{0}, true, "Error opening input file..\r\n", {"joined", "report.000"}},
+    };
+    for (const auto& [name, stopAfterBytes, removeSecondPiece, logEnd, namesAfter] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(Piece("000"), pieceBytes);
+        WriteFile(Piece("001"), pieceBytes);
+        WriteFile(target, "the user's old file");
+        CRecordingMonitor monitor(stopAfterBytes);
+        if (removeSecondPiece)
+            monitor.ActAtFirstReport([&] { std::filesystem::remove(Piece("001")); });
+        CRunSettings settings;
+        settings.monitor = &monitor;
+        CTextResultsLog log;
+        EXPECT_FALSE(MergeFiles(Piece("000"), target, log, settings));
+        EXPECT_TRUE(log.Text().ends_with(logEnd)) << log.Text();
+        EXPECT_EQ(ReadFile(target), "the user's old file");
+        EXPECT_EQ(FolderNames(m_directory), namesAfter) << "a file was left beside the target";
+    }
+
+    WriteFile(Piece("001"), pieceBytes);
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(Piece("000"), target, log)) << log.Text();
+    EXPECT_TRUE(ReadFile(target) == pieceBytes + pieceBytes);
+    EXPECT_EQ(FolderNames(m_directory), (std::set<std::string>{"joined", "report.000", "report.001"}));
 }
 
 }  // namespace

@@ -13,12 +13,17 @@ struct FirstNameCase {
     std::string firstPiece;
 };
 
-TEST(MakeFirstPieceName, CutsAtTheFirstDotOfTheWholePath)
+TEST(MakeFirstPieceName, CutsAtTheFirstDotOfTheFilesOwnName)
 {
     const FirstNameCase cases[] = {
         {"/data/report.doc", "/data/report.000"},
         {"/data/archive.tar.gz", "/data/archive.000"},
-        {"/old.files/report.doc", "/old.000"},
+        {"/old.files/report.doc", "/old.files/report.000"},
+        {"/home/ana/.cache/dl/image.iso", "/home/ana/.cache/dl/image.000"},
+        {"/home/ana.silva/v1.2/README", "/home/ana.silva/v1.2/README.000"},
+        {"report.doc", "report.000"},
+        {"./report.doc", "./report.000"},
+        {"../up.dir/report", "../up.dir/report.000"},
         {"/data/README", "/data/README.000"},
         {"/data/.hidden", "/data/.000"},
         {"/data/ends.", "/data/ends.000"},

@@ -92,15 +92,17 @@ TEST_P(SplitBoundaryTest, CutsAtTheBoundariesAndMergesBackByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(SplitRun, SplitBoundaryTest, ::testing::ValuesIn(kBoundaryCases), kCaseName);
 
-TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheWholePath)
+TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheFilesOwnName)
 {
     ASSERT_TRUE(std::filesystem::create_directory(PathOf("old.files")));
     const std::string source = PathOf("old.files/report.doc");
     WriteFile(source, MakeBytes(2048));
     CTextResultsLog log;
     EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
-    EXPECT_EQ(log.Text(), SplitLog(source, {PathOf("old.000"), PathOf("old.001")}));
-    EXPECT_EQ(ReadFile(PathOf("old.000")) + ReadFile(PathOf("old.001")), MakeBytes(2048));
+    const std::vector<std::string> pieces = {PathOf("old.files/report.000"), PathOf("old.files/report.001")};
+    EXPECT_EQ(log.Text(), SplitLog(source, pieces));
+    EXPECT_EQ(ReadFile(pieces[0]) + ReadFile(pieces[1]), MakeBytes(2048));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("old.000"))) << "a piece landed beside the dotted folder";
 
     const std::string plain = PathOf("README");
     WriteFile(plain, "x");

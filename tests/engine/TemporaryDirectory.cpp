@@ -58,4 +58,12 @@ std::uint64_t FileSize(const std::string& path)
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
+std::set<std::string> FolderNames(const std::string& folderPath)
+{
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folderPath))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 }  // namespace zandrel::testing

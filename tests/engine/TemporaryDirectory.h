@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,8 @@ bool Exists(const std::string& path);
 
 // The size of a file in bytes.
 std::uint64_t FileSize(const std::string& path);
+
+// The names a folder holds, hidden ones included.
+std::set<std::string> FolderNames(const std::string& folderPath);
 
 }  // namespace zandrel::testing

@@ -2,6 +2,7 @@
 #include "engine/MergeRun.h"
 #include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunFailure.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/CaseName.h"
@@ -100,7 +101,10 @@ const RootCase kRootCases[] = {
     {"ServerWithADot", "\\\\files.lan\\share\\a.bin", "\\\\files.lan\\share\\a.000"},
     {"ShareWithADot", "\\\\files\\share.2\\a.bin", "\\\\files\\share.2\\a.000"},
     {"PrefixedServer", "\\\\?\\UNC\\files.lan\\share\\a.bin", "\\\\?\\UNC\\files.lan\\share\\a.000"},
-    {"FolderWithADot", "\\\\.\\C:\\v1.2\\a.bin", "\\\\.\\C:\\v1.000"},
+    {"FolderWithADot", "\\\\.\\C:\\v1.2\\a.bin", "\\\\.\\C:\\v1.2\\a.000"},
+    {"ProfileWithADot", "C:\\Users\\ana.silva\\Documents\\video.mp4", "C:\\Users\\ana.silva\\Documents\\video.000"},
+    {"DottedFolderAndNoDotInTheName", "C:\\old.files\\README", "C:\\old.files\\README.000"},
+    {"ForwardSlashes", "C:/old.files/report.doc", "C:/old.files/report.000"},
     {"NoDotAfterTheRoot", "\\\\.\\C:\\data\\readme", "\\\\.\\C:\\data\\readme.000"},
 };
 
@@ -111,7 +115,7 @@ void PrintTo(const RootCase& testCase, std::ostream* stream)
 
 class WindowsRootTest : public ::testing::TestWithParam<RootCase> {};
 
-TEST_P(WindowsRootTest, TheFirstDotIsLookedForAfterThePathsRoot)
+TEST_P(WindowsRootTest, TheFirstDotIsLookedForInTheFilesOwnName)
 {
     EXPECT_EQ(MakeFirstPieceName(GetParam().source), GetParam().firstPiece);
 }
@@ -130,6 +134,70 @@ TEST_F(WindowsNamesTest, AFileNamedInTheDeviceNamespaceIsCutBesideItself)
     CTextResultsLog mergeLog;
     ASSERT_TRUE(MergeFiles("\\\\.\\" + PathOf("movie.000"), PathOf("joined.mkv"), mergeLog)) << mergeLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes);
+}
+
+// A handle to a file held as another program holds it: without sharing, or sharing reads and writes but
+// not its removal.
+class CHeldFile {
+public:
+    CHeldFile(const std::string& path, DWORD sharing)
+        : m_handle(::CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE) << "cannot hold " << path;
+    }
+    ~CHeldFile() { ::CloseHandle(m_handle); }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+
+private:
+    HANDLE m_handle;
+};
+
+// A split that cannot create a piece gives the reason of the call that failed, not that of a later look
+// at the name.
+TEST_F(WindowsNamesTest, APieceThatCannotBeCreatedIsExplainedInTheSystemsWords)
+{
+    WriteFile(PathOf("movie.mkv"), MakeBytes(3000, 5));
+    const std::string piece = PathOf("movie.000");
+    {
+        SCOPED_TRACE("a read-only file at the piece's name");
+        WriteFile(piece, "old");
+        ASSERT_TRUE(::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_READONLY));
+        CTextResultsLog log;
+        EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
+        EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {}) +
+                                  CannotOpenForWriting(piece, DescribeSystemError(ERROR_ACCESS_DENIED)) +
+                                  "Error opening output file..\r\n");
+        ASSERT_TRUE(::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+    {
+        SCOPED_TRACE("a piece held open by another program");
+        const CHeldFile held(piece, 0);
+        CTextResultsLog log;
+        EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
+        EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {}) +
+                                  CannotOpenForWriting(piece, DescribeSystemError(ERROR_SHARING_VIOLATION)) +
+                                  "Error opening output file..\r\n");
+    }
+    EXPECT_EQ(ReadFile(piece), "old");
+}
+
+// A target another program holds open is not replaced: the merge fails with the system's reason and the
+// old file stays whole.
+TEST_F(WindowsNamesTest, ATargetHeldOpenElsewhereIsKeptAndTheReasonGiven)
+{
+    WriteFile(PathOf("movie.000"), MakeBytes(3000, 6));
+    const std::string target = PathOf("joined.mkv");
+    WriteFile(target, "the user's old file");
+    {
+        const CHeldFile held(target, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        CTextResultsLog log;
+        EXPECT_FALSE(MergeFiles(PathOf("movie.000"), target, log));
+        EXPECT_NE(log.Text().find("error writing \u00AB" + target + "\u00BB: "), std::string::npos) << log.Text();
+        EXPECT_TRUE(log.Text().ends_with("Error writing output file..\r\n")) << log.Text();
+    }
+    EXPECT_EQ(ReadFile(target), "the user's old file");
+    EXPECT_EQ(Names(), (std::set<std::string>{"joined.mkv", "movie.000"}));
 }
 
 }  // namespace
