@@ -421,13 +421,20 @@ bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, c
         ::SetLastError(ERROR_INVALID_NAME);
         return false;
     }
+    // A file another program holds without letting it be removed cannot be replaced: asked first, so
+    // that the system's own reason is given and the replace is never tried halfway.
+    bool exists = false;
+    {
+        const CFileHandle removable(NativeOf(OpenPath(replaced, DELETE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)));
+        if (!removable.IsOpen() && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        exists = removable.IsOpen();
+    }
     // The system's replace keeps the replaced file's attributes, security and creation time; a name that
     // is free takes the stand-in, shown as an ordinary file.
-    if (::ReplaceFileW(replaced.c_str(), standIn.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                       nullptr))
-        return true;
-    if (::GetLastError() != ERROR_FILE_NOT_FOUND)
-        return false;
+    if (exists)
+        return ::ReplaceFileW(replaced.c_str(), standIn.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                              nullptr) != FALSE;
     if (!::SetFileAttributesW(standIn.c_str(), FILE_ATTRIBUTE_NORMAL))
         return false;
     if (::MoveFileExW(standIn.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH))

@@ -155,30 +155,48 @@ private:
 
 // A split that cannot create a piece gives the reason of the call that failed, not that of a later look
 // at the name.
-TEST_F(WindowsNamesTest, APieceThatCannotBeCreatedIsExplainedInTheSystemsWords)
+class WindowsReasonTest : public WindowsNamesTest {
+protected:
+    // Splits movie.mkv into one piece, whose name is taken, and checks the reason given.
+    void ExpectSplitRefused(DWORD error)
+    {
+        CTextResultsLog log;
+        EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
+        EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {}) +
+                                  CannotOpenForWriting(PathOf("movie.000"), DescribeSystemError(static_cast<int>(error))) +
+                                  "Error opening output file..\r\n");
+    }
+
+    void SetUp() override
+    {
+        WindowsNamesTest::SetUp();
+        WriteFile(PathOf("movie.mkv"), MakeBytes(3000, 5));
+        WriteFile(PathOf("movie.000"), "old");
+    }
+};
+
+TEST_F(WindowsReasonTest, APieceNameHeldOpenByAnotherProgram)
 {
-    WriteFile(PathOf("movie.mkv"), MakeBytes(3000, 5));
+    {
+        const CHeldFile held(PathOf("movie.000"), 0);
+        ExpectSplitRefused(ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(ReadFile(PathOf("movie.000")), "old");
+}
+
+TEST_F(WindowsReasonTest, AReadOnlyFileAtAPiecesName)
+{
     const std::string piece = PathOf("movie.000");
-    {
-        SCOPED_TRACE("a read-only file at the piece's name");
-        WriteFile(piece, "old");
-        ASSERT_TRUE(::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_READONLY));
-        CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
-        EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {}) +
-                                  CannotOpenForWriting(piece, DescribeSystemError(ERROR_ACCESS_DENIED)) +
-                                  "Error opening output file..\r\n");
-        ASSERT_TRUE(::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_READONLY));
+    // Wine run as root keeps the attribute but lets root write all the same.
+    const HANDLE writable = ::CreateFileA(piece.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writable != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(writable);
+        ::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this system lets a read-only file be written";
     }
-    {
-        SCOPED_TRACE("a piece held open by another program");
-        const CHeldFile held(piece, 0);
-        CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
-        EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {}) +
-                                  CannotOpenForWriting(piece, DescribeSystemError(ERROR_SHARING_VIOLATION)) +
-                                  "Error opening output file..\r\n");
-    }
+    ExpectSplitRefused(ERROR_ACCESS_DENIED);
+    ::SetFileAttributesA(piece.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadFile(piece), "old");
 }
 
