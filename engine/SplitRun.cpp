@@ -164,8 +164,8 @@ std::string CSplitRun::PiecesFolderPath() const
     return m_firstPiece.FolderPath().empty() ? std::string(".") : m_firstPiece.FolderPath();
 }
 
-// Opens the folder that the pieces go to, which the first "." of a folder's name can make another
-// than the source's, and reads which piece names it holds already.
+// Opens the folder that the pieces go to, that of the name they are named after, and reads which piece
+// names it holds already.
 bool CSplitRun::OpenPiecesFolder()
 {
     if (!OpenFolder(m_firstPiece.FolderPath(), m_piecesFolder))

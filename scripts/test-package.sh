@@ -36,7 +36,6 @@ remove_package() {
     apt purge zandrel || fail "cannot remove the zandrel package"
 }
 
-# No "." in the folder: the pieces' names start at the first "." of the full path.
 work=$(mktemp -d /tmp/zandrel-package-XXXXXX) || fail "cannot make a temporary folder in /tmp"
 server_pid=""
 program_pid=""

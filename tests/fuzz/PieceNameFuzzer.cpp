@@ -1,5 +1,5 @@
-// Fuzzes the piece names against a model of counting: the first piece name keeps the path through its
-// first "." and ends in 000; the counter in the last three places is an odometer whose units and tens
+// Fuzzes the piece names against a model of counting: the first piece name keeps the path through the
+// first "." of the file's own name and ends in 000; the counter in the last three places is an odometer whose units and tens
 // wheels run from "0" to "9" and whose hundreds wheel runs on from "0" to "~", so that each step counts
 // on by one through 7,900 names, 000 to ~99, and then stops. Whatever the last three bytes, a step
 // changes nothing before them, and a name it refuses stays as it was.
@@ -82,7 +82,9 @@ void CheckOneStep(const std::string& name)
 // The first piece name of the path, and a stretch of the series from a number that the input picks.
 void CheckSeries(const std::string& path, int start)
 {
-    const std::size_t dot = path.find('.');
+    // Only the file's own name, after the last "/", is cut.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
     const std::string stem = dot == std::string::npos ? path + "." : path.substr(0, dot + 1);
     std::string name = zandrel::MakeFirstPieceName(path);
     if (name != NumberedName(stem, 0))

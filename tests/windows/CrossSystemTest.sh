@@ -8,7 +8,6 @@ set -euo pipefail
 linux_cli=$(realpath "$1")
 windows_cli=$(realpath "$2")
 wine64=${WINE64:-/usr/lib/wine/wine64}
-# No dot in the folder: a piece name is cut at the first "." of the whole path.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-cross-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

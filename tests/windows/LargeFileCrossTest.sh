@@ -14,7 +14,6 @@ cli32=$(realpath "$1")
 cli64=$(realpath "$2")
 wine32=${WINE:-/usr/lib/wine/wine}
 wine64=${WINE64:-/usr/lib/wine/wine64}
-# No dot in the folder: a piece name is cut at the first "." of the whole path.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-large-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -11,7 +11,6 @@ program=$(realpath "$1")
 screenshots=${2:-}
 browser=${3:+$(realpath "$3")}
 wine64=${WINE64:-/usr/lib/wine/wine64}
-# No dot in the folder: a piece name is cut at the first "." of the whole path.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-wine-XXXXXX")
 [ -n "$screenshots" ] || screenshots="$work/screenshots"
 mkdir -p "$screenshots"
