@@ -499,7 +499,8 @@ std::pair<int, int> ShownLineRange(void* dialog, int id)
     const HDC context = ::GetDC(control);
     if (!context)
         throw std::runtime_error("cannot measure the lines of control " + std::to_string(id));
-    const HGDIOBJ previous = ::SelectObject(context, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    const HGDIOBJ previous =
+        ::SelectObject(context, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     const bool measured = ::GetTextMetricsW(context, &metrics) && metrics.tmHeight > 0;
     ::SelectObject(context, previous);
