@@ -179,9 +179,9 @@ TEST_F(SplitMergeThroughDialogTest, ThePaneShowsTheEndOfALogLongerThanItHolds)
         ASSERT_LT(shownLines.size(), logLines.size()) << "the pane holds the whole log";
         EXPECT_EQ(shownLines, std::vector<std::string>(logLines.end() - static_cast<std::ptrdiff_t>(shownLines.size()),
                                                        logLines.end()))
-            << "the pane shows other lines than the log's last ones, from " << shownLines.front();
-        const auto outcome = std::find(shownLines.begin(), shownLines.end(), runCase.outcome);
-        EXPECT_NE(outcome, shownLines.end()) << "the outcome is out of sight";
+            << "the pane shows other lines than the log's last ones";
+        EXPECT_TRUE(std::find(shownLines.begin(), shownLines.end(), runCase.outcome) != shownLines.end())
+            << "\"" << runCase.outcome << "\" is out of sight";
     }
 }
 
