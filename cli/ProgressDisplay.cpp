@@ -23,9 +23,7 @@ void CProgressDisplay::OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTo
     if (!m_progress.IsTimeToShow(now))
         return;
     m_drawn = true;
-    const std::string line = "\r" + CProgressText::Bytes(static_cast<double>(bytesDone)) + " of " +
-                             CProgressText::Bytes(static_cast<double>(bytesTotal)) + " (" +
-                             CProgressText::Percent(bytesDone, bytesTotal) + "), " +
+    const std::string line = "\r" + CProgressText::Amount(bytesDone, bytesTotal) + ", " +
                              CProgressText::Rate(bytesDone, m_progress.SecondsAt(now)) + "\033[K";
     // The line is only a courtesy to the user; a terminal that refuses it costs the run nothing.
     WriteStreamText(stderr, line);

@@ -16,7 +16,8 @@ public:
     // Draws on standard error only when enabled is true and standard error is a terminal.
     CProgressDisplay(bool enabled, const CStopSignals& stopSignals);
 
-    // Takes the run's report of bytes done out of bytes total and redraws the line now and then.
+    // Takes the run's report of bytes done out of bytes total (0 when not known) and redraws the line now
+    // and then: bytes, share and rate, or bytes and rate alone for a stream.
     void OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTotal) override;
 
     // Whether a stop signal has arrived.

@@ -207,7 +207,8 @@ void CByteCopier::Advance(std::uint64_t length, bool written)
             StartWriteback();
     }
     m_bytesDone += length;
-    if (m_bytesDone > m_bytesTotal)
+    // A total of 0 stays unknown (a stream) until the run reports its completion.
+    if (m_bytesTotal > 0 && m_bytesDone > m_bytesTotal)
         m_bytesTotal = m_bytesDone;
     if (m_monitor)
         m_monitor->OnProgress(m_bytesDone, m_bytesTotal);

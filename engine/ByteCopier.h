@@ -24,8 +24,9 @@ enum class InputAhead { MoreBytes, Ended, ReadFailed, Cancelled };
 // file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes.
 class CByteCopier {
 public:
-    // A copier for a run that expects to copy bytesTotal bytes, telling the monitor, if any, how far it
-    // has come and stopping when it asks; startWriteback has the disk start on the bytes as they come.
+    // A copier for a run that expects to copy bytesTotal bytes (0 when it cannot know, for a stream),
+    // telling the monitor, if any, how far it has come and stopping when it asks; startWriteback has the
+    // disk start on the bytes as they come.
     CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback);
     ~CByteCopier();
     CByteCopier(const CByteCopier&) = delete;

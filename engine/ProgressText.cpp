@@ -38,6 +38,14 @@ std::string CProgressText::Percent(std::uint64_t done, std::uint64_t total)
     return std::to_string(percent) + " %";
 }
 
+std::string CProgressText::Amount(std::uint64_t done, std::uint64_t total)
+{
+    const std::string doneText = Bytes(static_cast<double>(done));
+    if (total == 0)
+        return doneText;
+    return doneText + " of " + Bytes(static_cast<double>(total)) + " (" + Percent(done, total) + ")";
+}
+
 std::string CProgressText::Rate(std::uint64_t done, double seconds)
 {
     return Bytes(seconds > 0 ? static_cast<double>(done) / seconds : 0.0) + "/s";

@@ -33,6 +33,10 @@ public:
     // How much of the run is done, rounded down: "42 %", and "100 %" once done reaches total.
     static std::string Percent(std::uint64_t done, std::uint64_t total);
 
+    // How far a run has come, as the terminal shows it: "12.0 MiB of 30.0 MiB (40 %)", or the bytes done
+    // alone, "12.0 MiB", while the total is not known (0, a stream).
+    static std::string Amount(std::uint64_t done, std::uint64_t total);
+
     // The rate of a run that has copied done bytes in seconds: "180 MiB/s".
     static std::string Rate(std::uint64_t done, double seconds);
 

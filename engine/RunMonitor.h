@@ -9,7 +9,8 @@ class CRunMonitor {
 public:
     virtual ~CRunMonitor() = default;
 
-    // Told now and then how far the run has come: bytes copied so far and bytes the run expects to copy.
+    // Told now and then how far the run has come: bytes copied so far and bytes the run expects to copy,
+    // 0 while it cannot know them (a split of a stream).
     virtual void OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTotal) = 0;
 
     // Whether the user has asked the run to stop; a stopped run removes what it wrote and logs that it

@@ -12,8 +12,7 @@ constexpr char kTitleDash[] = " \xE2\x80\x93 ";
 std::string MakeProgressTitle(const std::string& title, std::uint64_t bytesDone, std::uint64_t bytesTotal,
                               double seconds)
 {
-    std::string text = title;
-    if (bytesTotal > 0)
-        text += kTitleDash + zandrel::CProgressText::Percent(bytesDone, bytesTotal);
-    return text + kTitleDash + zandrel::CProgressText::Rate(bytesDone, seconds);
+    const std::string done = bytesTotal > 0 ? zandrel::CProgressText::Percent(bytesDone, bytesTotal)
+                                            : zandrel::CProgressText::Bytes(static_cast<double>(bytesDone));
+    return title + kTitleDash + done + kTitleDash + zandrel::CProgressText::Rate(bytesDone, seconds);
 }

@@ -132,7 +132,8 @@ void CDialog::AskToStopJob()
     if (job->IsStopRequested() || m_jobEnded || m_stopQuestionOpen)
         return;
     m_stopQuestionOpen = true;
-    const int answer = MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION);
+    // No is the default answer: Enter pressed from habit after Escape lets the run go on.
+    const int answer = MessageBox(m_stopQuestion.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     m_stopQuestionOpen = false;
     // The job may have ended while the question was open; then there is nothing left to stop.
     if (answer != IDYES || m_job != job || m_jobEnded)

@@ -39,8 +39,8 @@ public:
 
     // Runs the job on a thread of its own and returns once it has ended. Meanwhile the window paints and
     // can be moved, its other input is blocked, and once the progress title maker gives a text the title
-    // shows it and the busy cursor shows; IDCANCEL asks the stop question (Yes/No), whose Yes asks the job
-    // to stop, and which closes as No does when the job ends while it is open.
+    // shows it and the busy cursor shows; IDCANCEL asks the stop question (Yes/No, with No the default),
+    // whose Yes asks the job to stop, and which closes as No does when the job ends while it is open.
     void RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,
                 const ProgressTitleMaker& progressTitle = {});
 

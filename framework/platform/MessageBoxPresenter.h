@@ -9,8 +9,8 @@ class CMessageBoxPresenter {
 public:
     virtual ~CMessageBoxPresenter() = default;
 
-    // Shows a message box of the type (MB_OK, MB_YESNO, an icon) owned by the window (or by none) and
-    // returns the button that closed it.
+    // Shows a message box of the type (MB_OK, MB_YESNO, an icon, the default button) owned by the window (or by none)
+    // and returns the button that closed it.
     virtual int Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type) = 0;
 
     // Closes the box that Show keeps open over the owner, as its No button (or its only one) does; a

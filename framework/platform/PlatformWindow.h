@@ -59,7 +59,8 @@ public:
     // The whole text of a control, as the file system's bytes.
     virtual std::string ControlText(int id) const = 0;
 
-    // Replaces the whole text of a control; an edit control's caret goes to its start.
+    // Replaces the whole text of a control. An edit control's caret goes to its start, but a read-only
+    // multi-line edit control, which shows the program's output, shows its last line with the caret there.
     virtual void SetControlText(int id, std::string_view text) = 0;
 
     // Shows or hides a control.

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -430,6 +431,8 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
         auto* edit = static_cast<QPlainTextEdit*>(control.widget);
         control.shownText = CQtText::ToQString(text, true);
         edit->setPlainText(control.shownText);
+        if (control.style & ES_READONLY)
+            ShowLastLine(*edit);
         break;
     }
     case Kind::Label:
@@ -448,6 +451,13 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
         break;
     case Kind::Icon: break;
     }
+}
+
+void CQtDialogWindow::ShowLastLine(QPlainTextEdit& edit)
+{
+    // The caret goes to the end, at the start of the last line, and the view follows it there.
+    edit.moveCursor(QTextCursor::End);
+    edit.ensureCursorVisible();
 }
 
 void CQtDialogWindow::ShowControl(int id, bool visible)

@@ -21,6 +21,7 @@ class CQtDropTarget;
 class CWindowReceiver;
 class QEventLoop;
 class QPainter;
+class QPlainTextEdit;
 class QPoint;
 class QWidget;
 
@@ -122,6 +123,8 @@ private:
 
     void CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units);
     void WriteText(CControl& control, std::string_view text);
+    // Scrolls a read-only multi-line edit, whose text is the program's output, to its last line.
+    static void ShowLastLine(QPlainTextEdit& edit);
     const CControl* Find(int id) const;
     CControl* Find(int id);
     QString CurrentText(const CControl& control) const;

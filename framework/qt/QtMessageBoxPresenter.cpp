@@ -37,7 +37,9 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
     if (yesNo) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
         box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
-        box.setDefaultButton(QMessageBox::Yes);
+        // Enter presses the default button: Yes unless the type makes the second one, No, the default.
+        const bool noIsDefault = (type & MB_DEFMASK) == MB_DEFBUTTON2;
+        box.setDefaultButton(noIsDefault ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
     auto* ownerWindow = owner ? static_cast<CQtDialogWindow*>(owner->PlatformWindow()) : nullptr;

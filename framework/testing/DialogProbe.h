@@ -66,6 +66,9 @@ public:
     // From now on notes the text that a control shows each time it is written, as ShownText gives it.
     std::shared_ptr<const std::vector<std::string>> WatchText(int controlId);
 
+    // The lines of a multi-line edit control that its view shows whole, from the top, without line ends.
+    std::vector<std::string> ShownLines(int controlId) const;
+
     // The identifier of the push button that Enter presses now, 0 for none.
     int DefaultButton() const;
 

@@ -160,6 +160,25 @@ CPixelRect ToRect(const RECT& rect)
     return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
+// Whether the control is a read-only multi-line edit control: one whose text is the program's output.
+bool IsOutputEdit(HWND control)
+{
+    wchar_t className[16] = {};
+    if (::GetClassNameW(control, className, 16) == 0 || ::lstrcmpiW(className, L"Edit") != 0)
+        return false;
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+    return (style & ES_MULTILINE) && (style & ES_READONLY);
+}
+
+// Puts the caret of a multi-line edit control at the end of its text, at the start of the last line,
+// and scrolls the control to show it.
+void ShowLastLine(HWND edit)
+{
+    const auto length = static_cast<WPARAM>(::GetWindowTextLengthW(edit));
+    ::SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
+    ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
 // The whole text of a window, UTF-8.
 std::string TextOf(HWND window)
 {
@@ -450,7 +469,12 @@ std::string CWin32DialogWindow::ControlText(int id) const
 
 void CWin32DialogWindow::SetControlText(int id, std::string_view text)
 {
-    ::SetDlgItemTextW(WindowOf(m_window), id, win32::ToWide(text).c_str());
+    const HWND control = ::GetDlgItem(WindowOf(m_window), id);
+    if (!control)
+        return;
+    ::SetWindowTextW(control, win32::ToWide(text).c_str());
+    if (IsOutputEdit(control))
+        ShowLastLine(control);
 }
 
 void CWin32DialogWindow::ShowControl(int id, bool visible)

@@ -346,13 +346,14 @@ TEST_F(DropTest, NothingIsTakenWhileARunGoes)
             EXPECT_EQ(Drag({"--files", (m_files / "piece.000").string()}, point), "ignore");
             EXPECT_TRUE(MessageBoxWindow().empty()) << "a drop during the run was taken";
         }
-        // Escape asks to stop the split; Yes stops it and removes its pieces.
+        // Escape asks to stop the split, with No the default; Yes, reached with Tab, stops it and removes
+        // its pieces.
         Tool({"xdotool", "windowactivate", "--sync", m_main});
         Tool({"xdotool", "key", "Escape"});
         std::string question;
         EXPECT_TRUE(WaitUntil([&] { return !(question = MessageBoxWindow()).empty(); })) << "Escape asked nothing";
         Tool({"xdotool", "windowactivate", "--sync", question});
-        Tool({"xdotool", "key", "Return"});
+        Tool({"xdotool", "key", "Tab", "Return"});
         EXPECT_TRUE(WaitUntil([&] { return !fs::exists(m_files / "stream.000"); })) << "the run did not stop";
     }
     writer.Stop();

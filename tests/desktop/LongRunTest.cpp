@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,7 +80,8 @@ TEST_F(LongRunTest, EveryWayOfClosingAsksToStopTheSplitAndYesRemovesEveryPiece)
         ASSERT_EQ(m_messageBox.calls.size(), 1u);
         const CMessageBoxCall& question = m_messageBox.calls[0];
         EXPECT_EQ(question.text, "Stop the split?");
-        EXPECT_EQ(question.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+        // No is the default answer.
+        EXPECT_EQ(question.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
         EXPECT_EQ(question.caption, TestProgramTitle());
         EXPECT_FALSE(question.ownerEnabled);
         EXPECT_EQ(log, "Splitting file: " + sourcePath + "\r\nSplit cancelled..\r\n");
@@ -169,16 +171,23 @@ TEST_F(LongRunTest, InputOtherThanStoppingIsBlockedWhileTheRunLasts)
         EXPECT_EQ(call.command, HELP_QUIT) << "F1 asked for help";
 }
 
-TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
+// No is the question's default answer: Escape then Enter from habit lets the run go on, and only a move
+// to Yes stops it.
+TEST_F(LongRunTest, ThePlatformsQuestionLetsTheRunGoOnOnEnterOrEscapeAndStopsOnYes)
 {
     UseThePlatformsMessageBox();
     const std::string sourcePath = WriteFile("movie.bin", zandrel::testing::MakeBytes(3000, 5));
     const struct {
-        CTestKey answer;
+        const char* what;
+        std::vector<CTestKey> answer;
         const char* logEnd;
-    } cases[] = {{CTestKey::Enter, "Split cancelled..\r\n"}, {CTestKey::Escape, "Thank you for using Zandrel"}};
+    } cases[] = {
+        {"Enter", {CTestKey::Enter}, "Thank you for using Zandrel"},
+        {"Escape", {CTestKey::Escape}, "Thank you for using Zandrel"},
+        {"Tab to Yes, Enter", {CTestKey::Tab, CTestKey::Enter}, "Split cancelled..\r\n"},
+    };
     for (const auto& answerCase : cases) {
-        SCOPED_TRACE(answerCase.logEnd);
+        SCOPED_TRACE(answerCase.what);
         m_picker.answers = {sourcePath};
         std::string question;
         std::string caption;
@@ -190,10 +199,12 @@ TEST_F(LongRunTest, ThePlatformsQuestionStopsOnYesAndLetsTheRunGoOnOnEscape)
                 main.Press(CTestKey::Escape);
             })
             .DuringJob([&](CDialogProbe& main) {
+                // The run waits for this step, so the answer comes before the run's first byte.
                 CMessageBoxProbe::WhenOpen([&](CMessageBoxProbe& box) {
                     question = box.Text();
                     caption = box.Title();
-                    box.Press(answerCase.answer);
+                    for (const CTestKey key : answerCase.answer)
+                        box.Press(key);
                 });
                 main.Press(CTestKey::Escape);
             });

@@ -123,6 +123,68 @@ TEST_F(SplitMergeThroughDialogTest, AFailedRunShowsWhyOnTheLineBeforeItsErrorLin
     EXPECT_NE(std::find(expected.begin(), expected.end(), log), expected.end()) << log;
 }
 
+// A run of many pieces writes more lines than the pane holds: once it ends, the pane shows the last
+// lines of its log, the success or error line among them.
+TEST_F(SplitMergeThroughDialogTest, ThePaneShowsTheEndOfALogLongerThanItHolds)
+{
+    constexpr int kPieces = 30;
+    const std::string source = WriteFile("movie.bin", zandrel::testing::MakeBytes(kPieces * 1024, 4));
+    const std::string firstPiece = (m_folder / "movie.000").string();
+    const std::string target = (m_folder / "joined.bin").string();
+    const struct {
+        const char* what;
+        int button;
+        std::string picked;
+        std::string blockedPiece;  // a piece name taken by a folder before the run, "" for none
+        const char* outcome;       // the last line of the log that holds text
+    } cases[] = {
+        {"split", IDC_SPLIT, source, "", "Thank you for using Zandrel"},
+        {"failed split", IDC_SPLIT, source, "movie.020", "Error opening output file.."},
+        {"merge", IDC_MERGE, firstPiece, "", "Thank you for using Zandrel"},
+    };
+    for (const auto& runCase : cases) {
+        SCOPED_TRACE(runCase.what);
+        if (!runCase.blockedPiece.empty()) {
+            std::filesystem::remove(m_folder / runCase.blockedPiece);
+            ASSERT_TRUE(std::filesystem::create_directory(m_folder / runCase.blockedPiece));
+        }
+        m_picker.answers = {runCase.picked};
+        std::string log;
+        std::vector<std::string> shownLines;
+        m_script.Then([&](CDialogProbe& main) {
+            main.Focus(IDC_SIZE);
+            main.Press(CTestKey::SelectAll);
+            main.Type("1");
+            main.Focus(IDC_TARGET);
+            main.Type(target);
+            main.Click(runCase.button);
+            log = main.ShownText(IDC_RESULTS);
+            shownLines = main.ShownLines(IDC_RESULTS);
+            main.Press(CTestKey::Escape);
+        });
+        RunApplication();
+        if (!runCase.blockedPiece.empty())
+            std::filesystem::remove(m_folder / runCase.blockedPiece);
+
+        std::vector<std::string> logLines;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = log.find('\n', start);
+            logLines.push_back(log.substr(start, end == std::string::npos ? end : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        ASSERT_GT(logLines.size(), 2u * kPieces / 3) << log;
+        ASSERT_GE(shownLines.size(), 2u) << log;
+        ASSERT_LT(shownLines.size(), logLines.size()) << "the pane holds the whole log";
+        EXPECT_EQ(shownLines, std::vector<std::string>(logLines.end() - static_cast<std::ptrdiff_t>(shownLines.size()),
+                                                       logLines.end()))
+            << "the pane shows other lines than the log's last ones";
+        EXPECT_TRUE(std::find(shownLines.begin(), shownLines.end(), runCase.outcome) != shownLines.end())
+            << "\"" << runCase.outcome << "\" is out of sight";
+    }
+}
+
 TEST_F(SplitMergeThroughDialogTest, ACancelledPickerLeavesThePreviousRunsLogAsItWas)
 {
     const std::string previous = "Splitting file: /data/old.bin\r\nwriting \u00AB/data/old.000\u00BB\r\n";

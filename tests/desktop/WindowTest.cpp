@@ -499,11 +499,12 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     Tool({"xdotool", "type", "--delay", "5", source.string()});
     Tool({"xdotool", "key", "Return"});
 
-    // Once the run has lasted half a second, the title shows the rate (a pipe has no length to show a
-    // percentage of); meanwhile the window answers every ping.
+    // Once the run has lasted half a second, the title shows the bytes so far and the rate (a pipe has no
+    // length to show a percentage of); meanwhile the window answers every ping.
     CPinger pinger(m_server.Display());
     const unsigned long mainId = std::stoul(main);
     bool progressShown = false;
+    std::string shareShown;
     int unanswered = 0;
     std::chrono::milliseconds slowest{0};
     for (int probe = 0; probe < 60; ++probe) {
@@ -512,20 +513,25 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
             ++unanswered;
         else
             slowest = std::max(slowest, *answer);
-        if (Title(main).find("iB/s") != std::string::npos)
+        const std::string title = Title(main);
+        if (title.find("iB/s") != std::string::npos)
             progressShown = true;
+        if (title.find('%') != std::string::npos)
+            shareShown = title;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(progressShown) << "the title showed no progress";
+    EXPECT_EQ(shareShown, "") << "the title showed a share of a stream whose length is not known";
     EXPECT_EQ(unanswered, 0) << "the window did not answer " << unanswered << " pings within a second";
     std::printf("slowest answer to a ping during the run: %lld ms\n", static_cast<long long>(slowest.count()));
     EXPECT_FALSE(Contents(m_workFolder).size() < 2) << "the run wrote no piece";
 
-    // Escape asks "Stop the split?"; Enter answers Yes: the pieces go, the dialog stays.
+    // Escape asks "Stop the split?", with No the default; Tab moves to Yes and Enter answers it: the pieces
+    // go, the dialog stays.
     Tool({"xdotool", "key", "Escape"});
     const std::string question = FindOtherWindow("^Zandrel$", main);
     EXPECT_FALSE(question.empty()) << "Escape asked nothing";
-    Tool({"xdotool", "key", "Return"});
+    Tool({"xdotool", "key", "Tab", "Return"});
     const bool stopped = WaitUntil([&] { return Title(main) == "Zandrel"; });
     writer.Stop();
     EXPECT_TRUE(stopped) << "the run did not stop";

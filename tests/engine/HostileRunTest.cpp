@@ -226,6 +226,28 @@ TEST_P(HostileStreamTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUses
 
 INSTANTIATE_TEST_SUITE_P(HostileRun, HostileStreamTest, ::testing::ValuesIn(kStreamCases), kCaseName);
 
+// A stream's length is not known until it ends: the split reports its bytes with no total, never a
+// total that grows with them, which a front end would show as "100 %" all along.
+TEST_F(HostileRunTest, ASplitOfAStreamReportsItsBytesWithoutATotal)
+{
+    const std::string source = PathOf("stream.fifo");
+    ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    const std::string bytes = MakeBytes(3 * 1024 * 1024 + 100);
+    CRecordingMonitor monitor;
+    CRunSettings settings;
+    settings.monitor = &monitor;
+    CTextResultsLog log;
+    {
+        CPipeWriter writer(source, bytes);
+        EXPECT_TRUE(SplitFile(source, 1024 * 1024, log, settings)) << log.Text();
+    }
+    const auto& reports = monitor.Reports();
+    ASSERT_FALSE(reports.empty());
+    for (const auto& [done, total] : reports)
+        EXPECT_EQ(total, 0u) << "at " << done << " bytes";
+    EXPECT_EQ(reports.back().first, bytes.size());
+}
+
 TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
 {
     const std::string source = PathOf("growing.log");

@@ -43,6 +43,10 @@ TEST(CProgressText, WritesSizesPercentsAndRatesInBinaryUnits)
         {CProgressText::Percent(1000, 1000), "100 %"},
         {CProgressText::Percent(1200, 1000), "100 %"},
         {CProgressText::Percent(5, 0), "100 %"},
+        {CProgressText::Amount(420, 1000), "420 B of 1000 B (42 %)"},
+        {CProgressText::Amount(3 * 1024 * 1024, 3 * 1024 * 1024), "3.0 MiB of 3.0 MiB (100 %)"},
+        // A stream's total is not known: its bytes alone, never "of" itself at 100 %.
+        {CProgressText::Amount(3 * 1024 * 1024, 0), "3.0 MiB"},
         {CProgressText::Rate(180 * 1024 * 1024, 1.0), "180.0 MiB/s"},
         {CProgressText::Rate(3 * 1024 * 1024, 2.0), "1.5 MiB/s"},
         {CProgressText::Rate(1000, 0.0), "0 B/s"},

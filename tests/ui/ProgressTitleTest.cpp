@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(MakeProgressTitle, ShowsPercentAndRateOrTheRateAloneWithoutATotal)
+// Without a known total (a split of a stream) the title shows the bytes done, never a share of them.
+TEST(MakeProgressTitle, ShowsPercentAndRateOrTheBytesAndRateWithoutATotal)
 {
     const struct {
         std::uint64_t done;
@@ -18,7 +19,8 @@ TEST(MakeProgressTitle, ShowsPercentAndRateOrTheRateAloneWithoutATotal)
         {90 * 1024 * 1024, 200 * 1024 * 1024, 0.5, "Zandrel \u2013 45 % \u2013 180.0 MiB/s"},
         {999, 1000, 1.0, "Zandrel \u2013 99 % \u2013 999 B/s"},
         {5 * 1024 * 1024, 5 * 1024 * 1024, 2.0, "Zandrel \u2013 100 % \u2013 2.5 MiB/s"},
-        {12 * 1024 * 1024, 0, 1.0, "Zandrel \u2013 12.0 MiB/s"},
+        {12 * 1024 * 1024, 0, 4.0, "Zandrel \u2013 12.0 MiB \u2013 3.0 MiB/s"},
+        {700, 0, 1.0, "Zandrel \u2013 700 B \u2013 700 B/s"},
     };
     for (const auto& titleCase : cases)
         EXPECT_EQ(MakeProgressTitle("Zandrel", titleCase.done, titleCase.total, titleCase.seconds), titleCase.title);

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <stdexcept>
@@ -144,6 +145,24 @@ std::shared_ptr<const std::vector<std::string>> CDialogProbe::WatchText(int cont
     else
         throw std::invalid_argument("control " + std::to_string(controlId) + " is not an edit control");
     return texts;
+}
+
+std::vector<std::string> CDialogProbe::ShownLines(int controlId) const
+{
+    auto* edit = qobject_cast<QPlainTextEdit*>(WindowOf(m_dialog).Control(controlId));
+    if (!edit)
+        throw std::invalid_argument("control " + std::to_string(controlId) + " is not a multi-line edit control");
+    std::vector<std::string> lines;
+    const int viewHeight = edit->viewport()->height();
+    // From the line at the view's top on, each line whose whole height is in the view.
+    for (QTextBlock block = edit->cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+        const QRect line = edit->cursorRect(QTextCursor(block));
+        if (line.bottom() >= viewHeight)
+            break;
+        if (line.top() >= 0)
+            lines.push_back(CQtText::FromQString(block.text()));
+    }
+    return lines;
 }
 
 int CDialogProbe::DefaultButton() const

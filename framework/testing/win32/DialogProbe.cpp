@@ -53,6 +53,22 @@ unsigned VirtualKey(CTestKey key)
     return 0;
 }
 
+// The count lines of the text from line first on, each without its line end.
+std::vector<std::string> LinesOf(const std::string& text, int first, int count)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (int line = 0; line < first + count; ++line) {
+        const std::size_t end = text.find('\n', start);
+        if (line >= first)
+            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 CRect ToRect(const win32test::CScreenRect& rect)
 {
     return CRect{rect.left, rect.top, rect.right, rect.bottom};
@@ -112,6 +128,12 @@ std::string CDialogProbe::ShownText(int controlId) const
 std::shared_ptr<const std::vector<std::string>> CDialogProbe::WatchText(int controlId)
 {
     return win32test::WatchText(DialogWindow(m_dialog), controlId);
+}
+
+std::vector<std::string> CDialogProbe::ShownLines(int controlId) const
+{
+    const auto [first, count] = win32test::ShownLineRange(DialogWindow(m_dialog), controlId);
+    return LinesOf(ShownText(controlId), first, count);
 }
 
 int CDialogProbe::DefaultButton() const

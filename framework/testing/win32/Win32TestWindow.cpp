@@ -487,6 +487,29 @@ void SetSelection(void* dialog, int id, int anchor, int caret)
     ::SendMessageW(ExistingControl(dialog, id), EM_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
 }
 
+std::pair<int, int> ShownLineRange(void* dialog, int id)
+{
+    const HWND control = ExistingControl(dialog, id);
+    if (!IsOfClass(control, L"Edit") || !(Style(control) & ES_MULTILINE))
+        throw std::invalid_argument("control " + std::to_string(id) + " is not a multi-line edit control");
+    const auto first = static_cast<int>(::SendMessageW(control, EM_GETFIRSTVISIBLELINE, 0, 0));
+    RECT view{};
+    ::SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&view));
+    // The edit control spaces its lines by the height of its font.
+    const HDC context = ::GetDC(control);
+    if (!context)
+        throw std::runtime_error("cannot measure the lines of control " + std::to_string(id));
+    const HGDIOBJ previous =
+        ::SelectObject(context, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    const bool measured = ::GetTextMetricsW(context, &metrics) && metrics.tmHeight > 0;
+    ::SelectObject(context, previous);
+    ::ReleaseDC(control, context);
+    if (!measured)
+        throw std::runtime_error("cannot measure the lines of control " + std::to_string(id));
+    return {first, static_cast<int>((view.bottom - view.top) / metrics.tmHeight)};
+}
+
 CScreenRect WindowFrame(void* window)
 {
     RECT frame{};

@@ -125,6 +125,9 @@ bool IsSingleLineEdit(void* dialog, int id);
 std::pair<int, int> Selection(void* dialog, int id);
 void SetSelection(void* dialog, int id, int anchor, int caret);
 
+// The first line that a multi-line edit control shows, and how many whole lines its view holds.
+std::pair<int, int> ShownLineRange(void* dialog, int id);
+
 // A rectangle of the screen.
 struct CScreenRect {
     int left = 0;
