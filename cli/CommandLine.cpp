@@ -198,17 +198,13 @@ std::string CCommandLine::FindUsageMistake(bool splits) const
 bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::string& trouble) const
 {
     // Reasons always may go to standard error, the log to standard output unless --quiet keeps it
-    // there, or it carries the joined bytes.
+    // there, or it carries the joined bytes. A stream the system cannot identify (Wine's for a file a
+    // Linux shell redirected) cannot be compared: the run goes on, as a terminal's would.
     const bool logToOutput = !m_quiet && !WritesStandardOutput();
     CFileIdentity errorFile;
     const StreamBinding error = IdentifyStandardStream(StandardStream::Error, errorFile);
     CFileIdentity outputFile;
     const StreamBinding output = IdentifyStandardStream(StandardStream::Output, outputFile);
-    if (error == StreamBinding::Unknown || (output == StreamBinding::Unknown && (logToOutput || WritesStandardOutput()))) {
-        trouble = std::string("cannot tell which file standard ") + (error == StreamBinding::Unknown ? "error" : "output") +
-                  " is, to keep the run's files out of it: " + DescribeLastSystemError();
-        return false;
-    }
     // The joined bytes and the log would be mixed in one file or pipe.
     if (WritesStandardOutput() && error == StreamBinding::File && output == StreamBinding::File &&
         errorFile == outputFile) {

@@ -337,15 +337,17 @@ InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& i
     constexpr DWORD kStopCheckMilliseconds = 100;
     // A file on disk has its bytes at once; a pipe may have no writer for ever, and a read of it would
     // not end for a stop.
-    if (::GetFileType(HandleOf(input)) != FILE_TYPE_PIPE)
+    const auto handle = reinterpret_cast<HANDLE>(input);
+    if (::GetFileType(handle) != FILE_TYPE_PIPE)
         return InputWait::Ready;
     for (;;) {
         if (isCancelRequested && isCancelRequested())
             return InputWait::Cancelled;
         DWORD available = 0;
-        if (!::PeekNamedPipe(HandleOf(input), nullptr, 0, nullptr, &available, nullptr))
-            // A writer that has closed its end leaves the read to say that the input ended.
-            return ::GetLastError() == ERROR_BROKEN_PIPE ? InputWait::Ready : InputWait::Failed;
+        // A writer that has closed its end leaves the read to say that the input ended; a pipe that
+        // cannot be looked into (Wine's, for a Linux pipe) is read as it comes, and the read says how.
+        if (!::PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr))
+            return InputWait::Ready;
         if (available > 0)
             return InputWait::Ready;
         ::Sleep(kStopCheckMilliseconds);

@@ -72,9 +72,7 @@ std::wstring ToWide(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
 }
 
-}  // namespace
-
-// Runs the program with the standard handles given, none meaning the capture file; gives its exit status.
+// Runs the program with the standard handles given; gives its exit status.
 int RunWithHandles(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                    HANDLE input, HANDLE output, HANDLE error)
 {

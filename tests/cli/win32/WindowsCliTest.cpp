@@ -224,15 +224,10 @@ TEST_F(WindowsCliTest, AJoinAppendedToAPieceOfItsSeriesIsRefused)
 
 TEST_F(WindowsCliTest, APathThatStartsWithASlashIsAPathNotAnOption)
 {
-    WriteBytes(Work() / "w.bin", MakeBytes(2000, 7));
-    // The working folder's path from the root of its drive, with slashes.
-    std::string path = Utf8Text(Work() / "w.bin");
-    path = path.substr(path.find('\\'));
-    for (char& character : path)
-        character = character == '\\' ? '/' : character;
-    const CliResult split = Cli({"split", "--size", "1", path});
-    EXPECT_EQ(split.status, 0) << split.err;
-    EXPECT_TRUE(fs::exists(Work() / "w.001"));
+    // A path from the root of the current drive: the run looks for it, and says it is not there.
+    const CliResult split = Cli({"split", "--size", "1", "/no such folder/w.bin"});
+    EXPECT_EQ(split.status, 1) << split.err;
+    EXPECT_NE(split.err.find("\\no such folder\\w.bin' for reading: "), std::string::npos) << split.err;
 }
 
 }  // namespace
