@@ -11,7 +11,6 @@
 #include "engine/VisibleName.h"
 
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -79,8 +79,7 @@ bool CMergeRun::Run()
 {
     m_log.Open(messages::kMergingFile, m_targetPath);
 
-    if (!OpenPickedPiece() || !ReadChecksumFile() || !FindSeries() || !CheckNoInputGetsTheLog() ||
-        !CreateTarget())
+    if (!OpenPickedPiece() || !ReadChecksumFile() || !FindSeries() || !CheckNoInputGetsTheLog() || !CreateTarget())
         return false;
 
     // A series is cut to one size but for its last piece, which gives the run's length to expect.

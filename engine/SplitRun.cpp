@@ -229,7 +229,7 @@ bool CSplitRun::FindOutputNameInUse(std::string& fileName, const char*& reason)
                                       : FindFileKind(m_piecesFolder, names[index], identity);
         if (kind == FileKind::Missing || kind == FileKind::Folder)
             continue;
-        reason = identity == m_source.identity              ? messages::kReasonIsAnInput
+        reason = identity == m_source.identity            ? messages::kReasonIsAnInput
                  : IsAmong(identity, m_settings.logFiles) ? messages::kReasonReceivesTheLog
                  : IsAmong(identity, outputs)             ? messages::kReasonIsAnotherOutput
                                                           : nullptr;

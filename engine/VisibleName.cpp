@@ -38,9 +38,10 @@ bool IsC1InUtf8(std::string_view name, std::size_t index)
 std::size_t MultiByteSequenceLength(std::string_view name, std::size_t index)
 {
     const auto lead = static_cast<unsigned char>(name[index]);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                                : 0;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
     if (length == 0 || index + length > name.size())
         return 0;
     for (std::size_t next = index + 1; next < index + length; ++next)

@@ -578,7 +578,8 @@ TEST_P(CliLogFileTest, ARunWhoseLogWouldLandInOneOfItsFilesIsRefusedBeforeItWrit
     const std::string bytes = MakeBytes(3000, 10);
     WriteFile(Work() / "big", bytes);
     ASSERT_EQ(Cli({"--no-sync", "split", "--size", "1", "big"}).status, 0);
-    const std::string pieces[] = {ReadFile(Work() / "big.000"), ReadFile(Work() / "big.001"), ReadFile(Work() / "big.002")};
+    const std::string pieces[] = {ReadFile(Work() / "big.000"), ReadFile(Work() / "big.001"),
+                                  ReadFile(Work() / "big.002")};
     WriteFile(Work() / "out", "");
 
     CliStreams streams;
@@ -603,13 +604,16 @@ TEST_F(CliTest, AFailureStillSaysWhyWhenItsLogCannotBeWritten)
     streams.output = "/dev/full";
     const CliResult run = CliWithStreams({"split", "nosuch"}, streams);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, Expand("zandrel-cli: cannot open '{W}/nosuch' for reading: No such file or directory\n"
-                              "zandrel-cli: cannot write the results log to standard output: No space left on device\n"));
+    EXPECT_EQ(run.err,
+              Expand("zandrel-cli: cannot open '{W}/nosuch' for reading: No such file or directory\n"
+                     "zandrel-cli: cannot write the results log to standard output: No space left on device\n"));
 }
 
 TEST_F(CliTest, AUsageErrorQuotesAnArgumentThatCouldDriveTheTerminal)
 {
-    const CliResult run = Cli({"split", "a1", "evil\x1B]2;PWNED\x07", "c1\x9B" "2J"});
+    const CliResult run = Cli({"split", "a1", "evil\x1B]2;PWNED\x07",
+                               "c1\x9B"
+                               "2J"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.find_first_of("\x1B\x07\x9B"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("'evil'$'\\033'']2;PWNED'$'\\a'"), std::string::npos) << run.err;

@@ -81,7 +81,10 @@ void PrintTo(const SeriesGapCase& testCase, std::ostream* stream)
 }
 
 const SeriesGapCase kSeriesGapCases[] = {
-    {"PieceThatExistsButNeverOpens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, {}, false,
+    {"PieceThatExistsButNeverOpens",
+     [](HostileRunTest& test) { test.MakeSocket("report.001"); },
+     {},
+     false,
      "Not a regular file"},
     {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest& test) { test.WriteSeries({"001"}); },
      [](HostileRunTest& test) { ::unlink(test.PathOf("report.001").c_str()); }, false, "No such file or directory"},
@@ -91,8 +94,11 @@ const SeriesGapCase kSeriesGapCases[] = {
          ::mkdir(test.PathOf("report.001").c_str(), 0755);
      },
      false, "Is a folder"},
-    {"FolderBearingTheName", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, {},
-     true, ""},
+    {"FolderBearingTheName",
+     [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); },
+     {},
+     true,
+     ""},
 };
 
 class HostileSeriesGapTest : public HostileRunTest, public ::testing::WithParamInterface<SeriesGapCase> {};
@@ -318,7 +324,8 @@ TEST_P(HostileNameInUseTest, ASplitRefusedOnTheWayTouchesNoFileOfTheUsers)
         if (writer)
             writer->FinishUnread(source);
     }
-    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + CannotOpenForWriting(PathOf(testCase.refusedName), testCase.reason) +
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
+                              CannotOpenForWriting(PathOf(testCase.refusedName), testCase.reason) +
                               kErrorOutputIsInput);
     EXPECT_EQ(ReadFile(PathOf("report.000")), "<000>");
     EXPECT_EQ(ReadFile(PathOf("report.001")), "<001>");
@@ -336,7 +343,8 @@ TEST_F(HostileRunTest, AStreamThatRunsOutOfNamesLeavesNoPiece)
         EXPECT_FALSE(SplitFile(source, 1024, log));
         writer.FinishUnread(source);
     }
-    EXPECT_TRUE(log.Text().ends_with("Error too many output files..\r\n")) << log.Text().substr(log.Text().size() - 200);
+    EXPECT_TRUE(log.Text().ends_with("Error too many output files..\r\n"))
+        << log.Text().substr(log.Text().size() - 200);
     EXPECT_FALSE(Exists(PathOf("stream.000")));
     EXPECT_FALSE(Exists(PathOf("stream.~99")));
 }

@@ -30,8 +30,7 @@ TEST(MakeVisibleName, ShowsControlCharactersEscapedAndEveryOtherByteAsItIs)
         {"c1\x9B"
          "2J and a lone \x85 or \x80",
          "c1\\x9B2J and a lone \\x85 or \\x80"},
-        {"cut short \xE2\x9B and overlong \xE0\x82\x9B",
-         "cut short \xE2\\x9B and overlong \xE0\\x82\\x9B"},
+        {"cut short \xE2\x9B and overlong \xE0\x82\x9B", "cut short \xE2\\x9B and overlong \xE0\\x82\\x9B"},
         {"\xC4\x80 \xE2\x80\x9C \xF0\x9F\x98\x80", "\xC4\x80 \xE2\x80\x9C \xF0\x9F\x98\x80"},
     };
     for (const auto& testCase : cases) {

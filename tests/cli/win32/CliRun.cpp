@@ -73,8 +73,8 @@ std::wstring ToWide(const std::string& text)
 }
 
 // Runs the program with the standard handles given; gives its exit status.
-int RunWithHandles(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
-                   HANDLE input, HANDLE output, HANDLE error)
+int RunWithHandles(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder, HANDLE input,
+                   HANDLE output, HANDLE error)
 {
     const std::wstring program = ToWide(ZANDREL_CLI_PATH);
     std::wstring commandLine = Quote(program);
@@ -105,10 +105,9 @@ int RunWithHandles(const std::vector<std::string>& arguments, const std::filesys
 HANDLE OpenInheritedFile(const std::filesystem::path& path, bool appends)
 {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE handle =
-        ::CreateFileW(path.c_str(), appends ? FILE_APPEND_DATA : GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
-                      appends ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(path.c_str(), appends ? FILE_APPEND_DATA : GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                                        appends ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + path.string() + ": error " + std::to_string(::GetLastError()));
     return handle;
@@ -134,9 +133,9 @@ CliResult RunCliWithStreams(const std::vector<std::string>& arguments, const std
         const CHandle input(streams.input.empty() ? nullptr : OpenInheritedFile(streams.input, false));
         const CHandle output(streams.output.empty() ? nullptr : OpenInheritedFile(streams.output, true));
         const HANDLE outputHandle = output.Get() ? output.Get() : outFile.Get();
-        result.status = RunWithHandles(arguments, workingFolder,
-                                       input.Get() ? input.Get() : ::GetStdHandle(STD_INPUT_HANDLE), outputHandle,
-                                       streams.errorToOutput ? outputHandle : errFile.Get());
+        result.status =
+            RunWithHandles(arguments, workingFolder, input.Get() ? input.Get() : ::GetStdHandle(STD_INPUT_HANDLE),
+                           outputHandle, streams.errorToOutput ? outputHandle : errFile.Get());
     }
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
