@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zandrel-cli.exe with standard streams that a Linux shell gives it under Wine: standard input from a
-# redirected file and from a pipe is cut into pieces that join back, and a join appended to a piece of
-# its own series is refused, the piece untouched.
+# redirected file and from a pipe is cut into pieces that join back, a join appended to a piece of its
+# own series is refused, the piece untouched, and a join onto a terminal (a console to the program) is
+# refused as a usage error.
 # Arguments: the Windows zandrel-cli.exe (run with wine64 as $WINE64 or at /usr/lib/wine/wine64, in the
 # prefix that WINEPREFIX names).
 set -euo pipefail
@@ -36,3 +37,12 @@ status=0
 [ "$status" = 1 ] || fail "a join appended to its own last piece ended with status $status, not 1"
 cmp piped.002 kept.002 || fail "a join appended to its own last piece changed the piece"
 echo "a join appended to a piece of its series: refused, the piece untouched"
+
+# script gives the program a terminal, which Wine shows it as a console.
+if command -v script >/dev/null; then
+    status=0
+    timeout 120 script -qec "'$wine64' '$windows_cli' --no-sync merge --target - piped.000" /dev/null >/dev/null ||
+        status=$?
+    [ "$status" = 2 ] || fail "a join onto a console ended with status $status, not 2"
+    echo "a join onto a console: refused"
+fi
