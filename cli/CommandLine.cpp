@@ -8,14 +8,15 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
+#include "engine/VisibleName.h"
 
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace zandrel {
 
@@ -56,6 +57,40 @@ std::string ToTerminalText(const std::string& logText)
     return text;
 }
 
+// Gives a usage error's text fit for a terminal: an argument that holds control characters or bytes
+// that are not UTF-8 quoted as every name on standard error is, and any control character left escaped.
+std::string MakeUsageErrorText(const std::string& text, int argc, char** argv)
+{
+    std::vector<std::string> unprintable;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (!argument.empty() && QuoteFileName(argument) != "'" + argument + "'" &&
+            QuoteFileName(argument) != "\"" + argument + "\"")
+            unprintable.push_back(argument);
+    }
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t matched = 0;
+        for (const std::string& argument : unprintable)
+            if (argument.size() > matched && text.compare(at, argument.size(), argument) == 0)
+                matched = argument.size();
+        if (matched == 0) {
+            shown += text[at++];
+            continue;
+        }
+        shown += QuoteFileName(text.substr(at, matched));
+        at += matched;
+    }
+    return MakeVisibleName(shown);
+}
+
+// Prints a usage error and the usage to standard error; gives the exit status for it.
+int ReportUsageError(const std::string& text, const std::string& usage)
+{
+    std::fprintf(stderr, "zandrel-cli: %s\n\n%s", text.c_str(), usage.c_str());
+    return kExitUsage;
+}
+
 }  // namespace
 
 int CCommandLine::Run(int argc, char** argv)
@@ -70,6 +105,8 @@ int CCommandLine::Run(int argc, char** argv)
                  "Report success once the bytes are handed to the system, without waiting for the disk");
     app.require_subcommand(1);
     app.fallthrough();
+    // A path that starts with "/" is a path on Windows too, never an option.
+    app.allow_windows_style_options(false);
 
     CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces of SIZE blocks of 1024 bytes");
     split
@@ -108,15 +145,12 @@ int CCommandLine::Run(int argc, char** argv)
     } catch (const CLI::Success& request) {
         return app.exit(request);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "zandrel-cli: %s\n\n%s", error.what(), app.help().c_str());
-        return kExitUsage;
+        return ReportUsageError(MakeUsageErrorText(error.what(), argc, argv), app.help());
     }
 
     const std::string mistake = FindUsageMistake(split->parsed());
-    if (!mistake.empty()) {
-        std::fprintf(stderr, "zandrel-cli: %s\n\n%s", mistake.c_str(), app.help().c_str());
-        return kExitUsage;
-    }
+    if (!mistake.empty())
+        return ReportUsageError(mistake, app.help());
     // A stream the shell closed is none to read or write, whatever stands in for it.
     if (split->parsed() && m_sourcePath == "-" && m_closedStreams.input) {
         std::fprintf(stderr, "zandrel-cli: cannot open '-' for reading: %s\n", std::strerror(EBADF));
@@ -135,6 +169,11 @@ int CCommandLine::Run(int argc, char** argv)
     settings.writeChecksums = m_writeChecksums;
     // The reason of a failure goes to standard error on a line of its own.
     settings.explainFailures = false;
+    std::string streamTrouble;
+    if (!FindLogFiles(settings.logFiles, streamTrouble)) {
+        std::fprintf(stderr, "zandrel-cli: %s\n", streamTrouble.c_str());
+        return kExitRunFailed;
+    }
     CTextResultsLog log;
     const bool succeeded = RunEngine(split->parsed(), log, settings);
     display.Finish();
@@ -150,9 +189,32 @@ std::string CCommandLine::FindUsageMistake(bool splits) const
     if (splits && m_sourcePath == "-" && m_namingPath.empty())
         return "--name NAME is needed to name the pieces of standard input";
     // Joined bytes would garble a terminal, and be lost.
-    if (!splits && WritesStandardOutput() && isatty(STDOUT_FILENO) == 1)
+    if (!splits && WritesStandardOutput() && IsTerminal(stdout))
         return "will not write the joined bytes to a terminal: redirect standard output, or give a TARGET file";
     return {};
+}
+
+bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::string& trouble) const
+{
+    // Reasons always may go to standard error, the log to standard output unless --quiet keeps it
+    // there, or it carries the joined bytes. A stream the system cannot identify (Wine's for a file a
+    // Linux shell redirected) cannot be compared: the run goes on, as a terminal's would.
+    const bool logToOutput = !m_quiet && !WritesStandardOutput();
+    CFileIdentity errorFile;
+    const StreamBinding error = IdentifyStandardStream(StandardStream::Error, errorFile);
+    CFileIdentity outputFile;
+    const StreamBinding output = IdentifyStandardStream(StandardStream::Output, outputFile);
+    // The joined bytes and the log would be mixed in one file or pipe.
+    if (WritesStandardOutput() && error == StreamBinding::File && output == StreamBinding::File &&
+        errorFile == outputFile) {
+        trouble = "will not write the joined bytes where the log goes: standard error is standard output";
+        return false;
+    }
+    if (error == StreamBinding::File)
+        logFiles.push_back(errorFile);
+    if (logToOutput && output == StreamBinding::File)
+        logFiles.push_back(outputFile);
+    return true;
 }
 
 bool CCommandLine::RunEngine(bool splits, CResultsLog& log, const CRunSettings& settings) const
@@ -185,8 +247,12 @@ int CCommandLine::ReportRun(const CTextResultsLog& log, bool succeeded) const
     std::FILE* stream = toStandardError ? stderr : stdout;
     const std::string text = ToTerminalText(log.Text());
     if (!WriteStreamText(stream, text)) {
+        const int error = errno;
+        // The log that cannot be written does not hide why the run failed.
+        if (!report.empty())
+            WriteStreamText(stderr, report);
         std::fprintf(stderr, "zandrel-cli: cannot write the results log to %s: %s\n",
-                     toStandardError ? "standard error" : "standard output", std::strerror(errno));
+                     toStandardError ? "standard error" : "standard output", std::strerror(error));
         return kExitRunFailed;
     }
     if (!report.empty())

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cli/StandardStreams.h"
+#include "engine/FileAccess.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zandrel {
 
@@ -22,6 +24,10 @@ public:
 private:
     // Checks what the parsed options ask for together; gives the reason they do not fit, or nothing.
     std::string FindUsageMistake(bool splits) const;
+
+    // Finds the files that standard output and standard error write to where the run's log or reasons
+    // go there, which no file of the run may be; gives false, and why, when the run cannot go on.
+    bool FindLogFiles(std::vector<CFileIdentity>& logFiles, std::string& trouble) const;
 
     // Runs the split or merge that the options ask for.
     bool RunEngine(bool splits, CResultsLog& log, const CRunSettings& settings) const;

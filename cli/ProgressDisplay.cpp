@@ -6,12 +6,11 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace zandrel {
 
 CProgressDisplay::CProgressDisplay(bool enabled, const CStopSignals& stopSignals)
-    : m_stopSignals(stopSignals), m_enabled(enabled && isatty(STDERR_FILENO) == 1)
+    : m_stopSignals(stopSignals), m_enabled(enabled && IsTerminal(stderr))
 {
 }
 

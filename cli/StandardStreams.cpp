@@ -22,6 +22,11 @@ bool HoldIfClosed(int descriptor)
 
 }  // namespace
 
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(::fileno(stream)) != 0;
+}
+
 bool WriteStreamText(std::FILE* stream, std::string_view text)
 {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;

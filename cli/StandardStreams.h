@@ -15,6 +15,9 @@ struct CClosedStreams {
 // takes its place and gets the log or the joined bytes; tells which were closed.
 CClosedStreams HoldClosedStandardStreams();
 
+// Whether the stream is a terminal or a console, which the user reads.
+bool IsTerminal(std::FILE* stream);
+
 // Writes UTF-8 text to standard output or standard error and flushes it: to a Windows console as the
 // characters the console shows, to anything else as the bytes; returns false when it is not all written.
 bool WriteStreamText(std::FILE* stream, std::string_view text);

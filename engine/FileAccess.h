@@ -22,6 +22,15 @@ struct CFileIdentity {
     friend bool operator==(const CFileIdentity&, const CFileIdentity&) = default;
 };
 
+// Whether the identity is one of those given.
+inline bool IsAmong(const CFileIdentity& identity, const std::vector<CFileIdentity>& identities)
+{
+    for (const CFileIdentity& other : identities)
+        if (other == identity)
+            return true;
+    return false;
+}
+
 // What a name in a folder stands for, links followed.
 enum class FileKind { Missing, Regular, Folder, Other };
 
@@ -73,7 +82,7 @@ struct COutputFile {
     CFileIdentity identity;
     // Written in order from where it stands, as a pipe is: no holes skipped, no offsets of its own.
     bool isStream = false;
-    // Whether the output is a file on a disk, which can be synced.
+    // Whether the output is a file or a block device on a disk, which can be synced.
     bool isRegular = true;
     // Why the creation failed, in the system's own code, taken from the call that failed; 0 when it did
     // not.
@@ -110,6 +119,22 @@ InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInpu
 
 // Opens the process's standard input, read as a stream from where it stands, whatever it is.
 bool OpenStandardInput(CInputFile& input);
+
+// Which of the process's standard streams a call is about.
+enum class StandardStream { Output, Error };
+
+// What a standard stream is bound to, for the comparison with the files a run reads and writes.
+enum class StreamBinding {
+    // A file, pipe or block device: the identity is filled in.
+    File,
+    // A terminal, a character device such as /dev/null, a socket or nothing: no file of a run is it.
+    NoFile,
+    // The system cannot tell which file it is.
+    Unknown
+};
+
+// Tells which file a standard stream writes to.
+StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& identity);
 
 // Opens the process's standard output, written as a stream from where it stands; refuses an output
 // that is one of the inputs.

@@ -47,6 +47,7 @@ private:
     bool SkipChecksumFile(const char* reasonEnd);
     bool FailUnusableChecksumFile(const std::string& reason);
     bool FindSeries();
+    bool CheckNoInputGetsTheLog();
     bool CreateTarget();
     bool AppendPieces(CByteCopier& copier);
     void ReadFollowingPieceAhead(CByteCopier& copier) const;
@@ -92,7 +93,7 @@ bool CMergeRun::Run()
 // Carries out the run; the stand-in of a run that fails is still there when it returns.
 bool CMergeRun::Join()
 {
-    if (!OpenPickedPiece() || !ReadChecksumFile() || !FindSeries() || !CreateTarget())
+    if (!OpenPickedPiece() || !ReadChecksumFile() || !FindSeries() || !CheckNoInputGetsTheLog() || !CreateTarget())
         return false;
 
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
@@ -154,8 +155,10 @@ bool CMergeRun::ReadChecksumFile()
         OpenInputFile(m_piecesFolder, m_pickedPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
     if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
         return true;
+    // A checksum file that is a piece of the series by another name checks nothing: it is refused,
+    // whichever piece is picked.
     if (opening == InputOpening::Opened && file.identity == m_pieceFile.identity)
-        return true;
+        return FailUnusableChecksumFile(messages::kReasonIsAPieceOfTheSeries);
     if (opening == InputOpening::IsNoRegularFile)
         return FailUnusableChecksumFile(messages::kReasonNotARegularFile);
     if (opening != InputOpening::Opened)
@@ -227,6 +230,23 @@ bool CMergeRun::FindSeries()
     return true;
 }
 
+// Refuses a series, or its checksum file, that is where the log or the reasons of the run go: they
+// would be read while the log is written into them. Logs the error.
+bool CMergeRun::CheckNoInputGetsTheLog()
+{
+    if (m_checksums && IsAmong(m_checksumIdentity, m_settings.logFiles))
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0,
+                                  m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+                                  messages::kReasonReceivesTheLog);
+    CPieceSeries piece = m_pickedPiece;
+    for (const CFileIdentity& identity : m_seriesIdentities) {
+        if (IsAmong(identity, m_settings.logFiles))
+            return m_log.FailCreation(OutputCreation::IsAnInput, 0, piece.Path(), messages::kReasonReceivesTheLog);
+        piece.Advance();
+    }
+    return true;
+}
+
 // Creates the stand-in of the target, whose name is taken as typed: a relative name is relative to the
 // current folder; where the name is a symbolic link, the file it leads to is the one replaced. Logs the
 // error when it cannot be created.
@@ -259,6 +279,11 @@ bool CMergeRun::CreateTarget()
                           {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});
     if (!OpenFolder(folderPath, m_targetFolder))
         return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting, m_targetPath);
+    // The target would carry the log within its bytes.
+    CFileIdentity existing;
+    if (FindFileKind(m_targetFolder, m_targetFileName, existing) != FileKind::Missing &&
+        IsAmong(existing, m_settings.logFiles))
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_targetPath, messages::kReasonReceivesTheLog);
     const OutputCreation creation = CreateStandInFile(m_targetFolder, m_targetFileName, inputs,
                                                       m_pieceFile.permissions, m_target, m_standInName);
     if (creation != OutputCreation::Created)
@@ -311,16 +336,15 @@ void CMergeRun::ReadFollowingPieceAhead(CByteCopier& copier) const
         copier.ReadAhead(file);
 }
 
-// Steps to the next piece of the series and opens it; a piece the series holds that no longer opens
-// is an error, not the series' end, which this logs.
+// Steps to the next piece of the series and opens it; a piece the series holds that no longer opens,
+// or is a folder now, is an error, not the series' end, which this logs. A piece renamed over since the
+// series was found is taken as it now is.
 NextPiece CMergeRun::OpenNextPiece()
 {
     if (++m_pieceIndex >= m_seriesIdentities.size() || !m_piece.Advance())
         return NextPiece::EndOfSeries;
     CInputFile next;
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_piece.FileName(), next, InputKinds::RegularOnly);
-    if (opening == InputOpening::IsAFolder)
-        return NextPiece::EndOfSeries;
     if (opening != InputOpening::Opened) {
         m_log.FailOpening(opening, next.systemError, m_piece.Path());
         return NextPiece::Failed;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/FileAccess.h"
+
+#include <vector>
+
 namespace zandrel {
 
 class CRunMonitor;
@@ -18,6 +22,10 @@ struct CRunSettings {
     // Whether the log of a failed run gives its reason, naming the file, on a line before the error line;
     // the command line gives it on standard error instead.
     bool explainFailures = true;
+
+    // The files that the front end writes the log or the reasons to while the run goes on (a redirected
+    // standard output or standard error): no input or output of the run may be one of them.
+    std::vector<CFileIdentity> logFiles;
 };
 
 }  // namespace zandrel

@@ -46,8 +46,9 @@ private:
     bool OpenPiecesFolder();
     std::string PiecesFolderPath() const;
     std::uint64_t CountPieces() const;
-    bool FindSourceAmongPieceNames(std::uint64_t pieceCount, std::string& pieceName);
-    bool IsSourceTheChecksumFile() const;
+    bool FindOutputNameInUse(std::string& fileName, const char*& reason);
+    bool WriteSeries();
+    void TakeBackPieces();
     const char* ReasonForAFileOfTheRun(const std::string& fileName) const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
@@ -104,12 +105,28 @@ bool CSplitRun::Run()
             messages::kErrorTooManyPieces,
             {FailedAction::Splitting, m_sourcePath,
              MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), m_firstPiece.CountNames())});
-    std::string sourcePieceName;
-    if (FindSourceAmongPieceNames(pieceCount, sourcePieceName))
-        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_firstPiece.PathOf(sourcePieceName));
-    if (IsSourceTheChecksumFile())
-        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()));
+    // Nothing is written by a run that would be refused on the way.
+    std::string nameInUse;
+    const char* reason = nullptr;
+    if (IsAmong(m_source.identity, m_settings.logFiles))
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_sourcePath, messages::kReasonReceivesTheLog);
+    if (FindOutputNameInUse(nameInUse, reason))
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_firstPiece.PathOf(nameInUse), reason);
 
+    if (!WriteSeries()) {
+        // The bytes of a stream are gone once read: pieces of a part of it would join as a whole file.
+        if (!m_source.isRegular)
+            TakeBackPieces();
+        return false;
+    }
+    NoteLeftovers();
+    return m_log.Succeed(messages::kSplitSuccessful);
+}
+
+// Writes the pieces and the checksum file, and waits for the disk when the run is to; logs the error
+// and returns false when one occurs or the run is stopped.
+bool CSplitRun::WriteSeries()
+{
     if (!WritePieces())
         return false;
     // Pieces cut from a source that changed meanwhile match neither its old nor its new bytes.
@@ -118,21 +135,29 @@ bool CSplitRun::Run()
                           {FailedAction::Reading, m_sourcePath, messages::kReasonChanged});
     if (m_settings.writeChecksums && !WriteChecksumFile())
         return false;
+    // A stop that comes while the disk catches up is too late to take anything back: the run completes.
     if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
         return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, PiecesFolderPath());
-    NoteLeftovers();
-    return m_log.Succeed(messages::kSplitSuccessful);
+    return true;
 }
 
 // Takes back every piece this run wrote, the one being written included, and logs the cancel.
 bool CSplitRun::Cancel()
+{
+    TakeBackPieces();
+    return m_log.Fail(messages::kSplitCancelled);
+}
+
+// Takes back every piece this run wrote, the one being written included; the source stays a file of
+// the run.
+void CSplitRun::TakeBackPieces()
 {
     CPieceSeries piece = m_firstPiece;
     for (auto written = m_filesOfTheRun.begin() + 1; written != m_filesOfTheRun.end(); ++written) {
         TakeBackOutputFile(m_piecesFolder, piece.FileName(), *written);
         piece.Advance();
     }
-    return m_log.Fail(messages::kSplitCancelled);
+    m_filesOfTheRun.resize(1);
 }
 
 bool CSplitRun::IsCancelRequested() const
@@ -183,28 +208,39 @@ std::uint64_t CSplitRun::CountPieces() const
     return (length + m_pieceBytes - 1) / m_pieceBytes;
 }
 
-// Finds the name among those the pieces will take that reaches the source itself, by any name or link.
-bool CSplitRun::FindSourceAmongPieceNames(std::uint64_t pieceCount, std::string& pieceName)
+// Finds, before anything is written, the first name the run is to write that reaches a file it already
+// reads or writes otherwise, by any name or link: the source, a file that gets the log, or the file of
+// an earlier piece name. A stream's length is not known beforehand, so every name its pieces can take
+// counts.
+bool CSplitRun::FindOutputNameInUse(std::string& fileName, const char*& reason)
 {
+    const std::uint64_t nameCount = m_source.isRegular ? CountPieces() : m_firstPiece.CountNames();
+    std::vector<std::string> names;
     CPieceSeries piece = m_firstPiece;
-    for (std::uint64_t index = 0; index < pieceCount; ++index, piece.Advance()) {
+    for (std::uint64_t index = 0; index < nameCount; ++index, piece.Advance())
+        names.push_back(piece.FileName());
+    if (m_settings.writeChecksums)
+        names.push_back(m_firstPiece.ChecksumFileName());
+
+    std::vector<CFileIdentity> outputs;
+    for (std::size_t index = 0; index < names.size(); ++index) {
         CFileIdentity identity;
-        if (m_existingPieces.Find(piece.FileName(), identity) != FileKind::Missing && identity == m_source.identity) {
-            pieceName = piece.FileName();
+        const bool isPiece = index < nameCount;
+        const FileKind kind = isPiece ? m_existingPieces.Find(names[index], identity)
+                                      : FindFileKind(m_piecesFolder, names[index], identity);
+        if (kind == FileKind::Missing || kind == FileKind::Folder)
+            continue;
+        reason = identity == m_source.identity            ? messages::kReasonIsAnInput
+                 : IsAmong(identity, m_settings.logFiles) ? messages::kReasonReceivesTheLog
+                 : IsAmong(identity, outputs)             ? messages::kReasonIsAnotherOutput
+                                                          : nullptr;
+        if (reason) {
+            fileName = names[index];
             return true;
         }
+        outputs.push_back(identity);
     }
     return false;
-}
-
-// Whether the checksum file the split is to write would be the source itself, by any name or link.
-bool CSplitRun::IsSourceTheChecksumFile() const
-{
-    if (!m_settings.writeChecksums)
-        return false;
-    CFileIdentity identity;
-    const FileKind kind = FindFileKind(m_piecesFolder, m_firstPiece.ChecksumFileName(), identity);
-    return kind != FileKind::Missing && identity == m_source.identity;
 }
 
 // Why an output name that reaches a file of the run may not be written: the source is read, a piece

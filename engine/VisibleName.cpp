@@ -33,6 +33,35 @@ bool IsC1InUtf8(std::string_view name, std::size_t index)
            static_cast<unsigned char>(name[index + 1]) >= 0x80 && static_cast<unsigned char>(name[index + 1]) <= 0x9F;
 }
 
+// How many bytes the UTF-8 sequence of more than one byte at the index takes; 0 where the byte there
+// starts no valid sequence.
+std::size_t MultiByteSequenceLength(std::string_view name, std::size_t index)
+{
+    const auto lead = static_cast<unsigned char>(name[index]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || index + length > name.size())
+        return 0;
+    for (std::size_t next = index + 1; next < index + length; ++next)
+        if ((static_cast<unsigned char>(name[next]) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms and surrogates are not UTF-8 either.
+    const auto second = static_cast<unsigned char>(name[index + 1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+// Whether the byte, standing outside any UTF-8 sequence, is a C1 control character to a terminal that
+// reads 8-bit characters.
+bool IsEightBitControl(unsigned char character)
+{
+    return character >= 0x80 && character <= 0x9F;
+}
+
 void AppendHex(std::string& text, unsigned char value)
 {
     text += kHexDigits[value >> 4];
@@ -52,7 +81,12 @@ std::string MakeVisibleName(std::string_view name)
             AppendHex(text, static_cast<unsigned char>(name[++index]));
             continue;
         }
-        if (!IsC0OrDelete(character)) {
+        if (const std::size_t length = character >= 0x80 ? MultiByteSequenceLength(name, index) : 0) {
+            text.append(name.substr(index, length));
+            index += length - 1;
+            continue;
+        }
+        if (!IsC0OrDelete(character) && !IsEightBitControl(character)) {
             text += name[index];
             continue;
         }

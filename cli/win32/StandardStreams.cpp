@@ -46,6 +46,15 @@ CClosedStreams HoldClosedStandardStreams()
     return {};
 }
 
+// The C library's isatty answers for any character device, NUL included, and not with 1: the console's
+// own mode tells a console.
+bool IsTerminal(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != FALSE;
+}
+
 bool WriteStreamText(std::FILE* stream, std::string_view text)
 {
     if (std::fflush(stream) != 0)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,19 +70,32 @@ std::uint64_t NextKernelChunk(std::uint64_t chunk, std::uint64_t done, std::chro
     return chunk;
 }
 
-// The text of a small file of the system's, such as a cgroup's; empty where it cannot be read.
+// The text of a small file of the system's, such as a cgroup's; empty where it cannot be read or is no
+// regular file. It is opened without waiting, as a pipe put in its place would have the run wait.
 std::string ReadSystemFile(const std::string& path)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Far more than any of the kernel's files that the run reads holds.
+    constexpr std::size_t kLongestSystemFile = 1024 * 1024;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return {};
+    struct stat status {};
     std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(descriptor, chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(got));
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        char chunk[4096];
+        ssize_t got;
+        while (text.size() < kLongestSystemFile && (got = ::read(descriptor, chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<std::size_t>(got));
+    }
     ::close(descriptor);
     return text;
+}
+
+// Whether a cgroup's path, as /proc/self/cgroup gives it, is one to look under /sys/fs/cgroup: from the
+// root, without a step up.
+bool IsCgroupPath(const std::string& path)
+{
+    return path.starts_with('/') && path.find("/..") == std::string::npos;
 }
 
 // The number that starts the text of a system file or, given a name, its line that starts with the name
@@ -133,6 +147,9 @@ std::uint64_t CgroupMemoryRoom()
             continue;
         const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
         std::string path = line.substr(second + 1);
+        // Text the run does not understand tells of no limit.
+        if (!IsCgroupPath(path))
+            continue;
         if (controllers.find(",memory,") != std::string::npos) {
             const std::string folder = "/sys/fs/cgroup/memory" + path;
             room = std::min(room, RoomUnder(SystemNumber(folder + "/memory.stat", "hierarchical_memory_limit"),

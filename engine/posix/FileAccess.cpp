@@ -416,8 +416,22 @@ static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdenti
     output.handle = std::move(handle);
     output.identity = IdentityOf(status);
     output.isStream = true;
-    output.isRegular = S_ISREG(status.st_mode);
+    // A block device, a disk or a stick written whole, keeps its bytes in the system's cache as a file does.
+    output.isRegular = S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
     return OutputCreation::Created;
+}
+
+StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& identity)
+{
+    struct stat status {};
+    const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    if (::fstat(descriptor, &status) != 0)
+        return errno == EBADF ? StreamBinding::NoFile : StreamBinding::Unknown;
+    // A terminal, /dev/null or a socket holds nothing that a run reads or writes.
+    if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode) && !S_ISFIFO(status.st_mode))
+        return StreamBinding::NoFile;
+    identity = IdentityOf(status);
+    return StreamBinding::File;
 }
 
 InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested)
@@ -441,11 +455,12 @@ InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& i
 
 bool HasInputChanged(const CInputFile& input)
 {
+    // A stream has no length to compare: it is read as it comes.
+    if (!input.isRegular)
+        return false;
     struct stat status {};
     if (::fstat(Descriptor(input.handle), &status) != 0)
         return true;
-    if (!input.isRegular)
-        return false;
     return status.st_size != input.length || ChangeTimeOf(status) != input.changeTime;
 }
 

@@ -54,6 +54,14 @@ CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& cop
 
 CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got)
 {
+    // A stream's read waits where a stop request is seen: a pipe may have no writer for ever.
+    if (!m_inputIsRegular) {
+        const InputWait wait = WaitForInput(m_input, [this] { return IsCancelRequested(); });
+        if (wait == InputWait::Cancelled)
+            return Step::Cancelled;
+        if (wait == InputWait::Failed)
+            return Step::ReadFailed;
+    }
     DWORD read = 0;
     OVERLAPPED at = AtOffset(m_inputOffset);
     // A file on disk is read at its offset, as pread does; a pipe or a console as it comes.

@@ -318,8 +318,11 @@ static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdenti
     if (!DuplicateStandardHandle(STD_OUTPUT_HANDLE, handle))
         return OutputCreation::Failed;
     output.isRegular = ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
+    // A file that cannot be told from the inputs may be one of them: it is refused, never written.
     BY_HANDLE_FILE_INFORMATION information{};
-    if (output.isRegular && ReadInformation(HandleOf(handle), information)) {
+    if (output.isRegular && !ReadInformation(HandleOf(handle), information))
+        return OutputCreation::Failed;
+    if (output.isRegular) {
         output.identity = IdentityOf(information);
         if (IsOneOf(output.identity, inputs))
             return OutputCreation::IsAnInput;
@@ -329,19 +332,52 @@ static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdenti
     return OutputCreation::Created;
 }
 
-InputWait WaitForInput(CFileHandle::Native, const std::function<bool()>&)
+StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& identity)
 {
-    // The names of a folder on Windows are disk files, never pipes: a read has its bytes at once.
-    return InputWait::Ready;
+    const HANDLE handle = ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return StreamBinding::NoFile;
+    // Only a file on a disk has an identity here: a pipe, a console or NUL holds nothing a run reads.
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        return StreamBinding::NoFile;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!ReadInformation(handle, information))
+        return StreamBinding::Unknown;
+    identity = IdentityOf(information);
+    return StreamBinding::File;
+}
+
+InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested)
+{
+    // How long one wait lasts before the run asks again whether it is to stop.
+    constexpr DWORD kStopCheckMilliseconds = 100;
+    // A file on disk has its bytes at once; a pipe may have no writer for ever, and a read of it would
+    // not end for a stop.
+    const auto handle = reinterpret_cast<HANDLE>(input);
+    if (::GetFileType(handle) != FILE_TYPE_PIPE)
+        return InputWait::Ready;
+    for (;;) {
+        if (isCancelRequested && isCancelRequested())
+            return InputWait::Cancelled;
+        DWORD available = 0;
+        // A writer that has closed its end leaves the read to say that the input ended; a pipe that
+        // cannot be looked into (Wine's, for a Linux pipe) is read as it comes, and the read says how.
+        if (!::PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr))
+            return InputWait::Ready;
+        if (available > 0)
+            return InputWait::Ready;
+        ::Sleep(kStopCheckMilliseconds);
+    }
 }
 
 bool HasInputChanged(const CInputFile& input)
 {
+    // A stream has no length to compare: it is read as it comes.
+    if (!input.isRegular)
+        return false;
     BY_HANDLE_FILE_INFORMATION information{};
     if (!ReadInformation(HandleOf(input.handle), information))
         return true;
-    if (!input.isRegular)
-        return false;
     return LengthOf(information) != input.length || ChangeTimeOf(information) != input.changeTime;
 }
 

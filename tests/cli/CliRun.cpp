@@ -66,6 +66,23 @@ CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::f
     });
 }
 
+CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                         const std::filesystem::path& captureFolder, const CliStreams& streams)
+    : m_captureFolder(captureFolder)
+{
+    const int input = streams.input.empty() ? -1 : open(streams.input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int output =
+        streams.output.empty() ? -1 : open(streams.output.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if ((!streams.input.empty() && input < 0) || (!streams.output.empty() && output < 0))
+        throw std::runtime_error("cannot open the streams " + streams.input.string() + " and " +
+                                 streams.output.string() + ": " + std::strerror(errno));
+    Start(arguments, workingFolder, input, output, streams.errorToOutput);
+    if (input >= 0)
+        close(input);
+    if (output >= 0)
+        close(output);
+}
+
 CCliProcess::~CCliProcess()
 {
     if (m_inputWriter.joinable())
@@ -73,7 +90,7 @@ CCliProcess::~CCliProcess()
 }
 
 void CCliProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
-                        int input)
+                        int input, int output, bool errorToOutput)
 {
     const int outFile = CreateCaptureFile(m_captureFolder / "stdout");
     const int errFile = CreateCaptureFile(m_captureFolder / "stderr");
@@ -94,6 +111,10 @@ void CCliProcess::Start(const std::vector<std::string>& arguments, const std::fi
         if (dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 || chdir(workingFolder.c_str()) != 0)
             _exit(126);
         if (input >= 0 && dup2(input, STDIN_FILENO) < 0)
+            _exit(126);
+        if (output >= 0 && dup2(output, STDOUT_FILENO) < 0)
+            _exit(126);
+        if (errorToOutput && dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -128,6 +149,12 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
                  const std::filesystem::path& captureFolder)
 {
     return CCliProcess(arguments, workingFolder, captureFolder).Wait();
+}
+
+CliResult RunCliWithStreams(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                            const std::filesystem::path& captureFolder, const CliStreams& streams)
+{
+    return CCliProcess(arguments, workingFolder, captureFolder, streams).Wait();
 }
 
 CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,

@@ -14,6 +14,16 @@ struct CliResult {
     std::string err;
 };
 
+// Where a run's standard streams lead instead of a pipe and the capture files.
+struct CliStreams {
+    // A file standard input reads from; the tests' own when empty.
+    std::filesystem::path input;
+    // A file standard output is appended to, without emptying it; the capture file when empty.
+    std::filesystem::path output;
+    // Whether standard error goes where standard output goes, as 2>&1 has it.
+    bool errorToOutput = false;
+};
+
 // One zandrel-cli under test running in the background, for tests that act while it runs.
 class CCliProcess {
 public:
@@ -26,6 +36,9 @@ public:
     // and then closed.
     CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                 const std::filesystem::path& captureFolder, const std::string& inputBytes);
+    // Starts the program as above with its standard streams where the streams say.
+    CCliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                const std::filesystem::path& captureFolder, const CliStreams& streams);
     ~CCliProcess();
     CCliProcess(const CCliProcess&) = delete;
     CCliProcess& operator=(const CCliProcess&) = delete;
@@ -37,7 +50,8 @@ public:
     CliResult Wait();
 
 private:
-    void Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder, int input);
+    void Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder, int input,
+               int output = -1, bool errorToOutput = false);
 
     std::filesystem::path m_captureFolder;
     int m_process = -1;
@@ -50,6 +64,10 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
                  const std::filesystem::path& captureFolder);
 
 // Runs the zandrel-cli under test as RunCli does, with the bytes coming down a pipe to its standard input.
+// Runs the zandrel-cli under test as RunCli does, with its standard streams where the streams say.
+CliResult RunCliWithStreams(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                            const std::filesystem::path& captureFolder, const CliStreams& streams);
+
 CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                           const std::filesystem::path& captureFolder, const std::string& inputBytes);
 

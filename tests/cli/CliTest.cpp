@@ -1,3 +1,4 @@
+#include "engine/VisibleName.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
@@ -42,6 +43,12 @@ protected:
     CliResult CliIn(const fs::path& folder, const std::vector<std::string>& arguments) const
     {
         return RunCli(arguments, folder, m_folder.Path());
+    }
+
+    // Runs the program with its standard streams where the streams say.
+    CliResult CliWithStreams(const std::vector<std::string>& arguments, const CliStreams& streams) const
+    {
+        return RunCliWithStreams(arguments, Work(), m_folder.Path(), streams);
     }
 
     // Runs the program with the bytes coming down a pipe to its standard input.
@@ -472,12 +479,15 @@ TEST_P(CliRoundTripTest, MergeGivesTheSourceBack)
 
     const CliResult split = Cli({"split", "--size", "2", names.source});
     ASSERT_EQ(split.status, 0) << split.err;
-    const std::vector<std::string> pieces = {"{W}/" + stem + "000", "{W}/" + stem + "001", "{W}/" + stem + "002"};
-    EXPECT_EQ(split.out, Expand(PrintedSplitLog("{W}/" + names.source, pieces)));
+    // The log shows a byte that a terminal of 8-bit characters takes for a control character escaped.
+    std::vector<std::string> pieces;
+    for (const char* counter : {"000", "001", "002"})
+        pieces.push_back(MakeVisibleName("{W}/" + stem + counter));
+    EXPECT_EQ(split.out, Expand(PrintedSplitLog(MakeVisibleName("{W}/" + names.source), pieces)));
 
     const CliResult merge = Cli({"merge", "--target", names.target, stem + "000"});
     ASSERT_EQ(merge.status, 0) << merge.err;
-    EXPECT_EQ(merge.out, Expand(PrintedMergeLog(names.target, pieces)));
+    EXPECT_EQ(merge.out, Expand(PrintedMergeLog(MakeVisibleName(names.target), pieces)));
     EXPECT_EQ(ReadFile(Work() / names.target), source);
 }
 
@@ -566,6 +576,151 @@ TEST_F(CliTest, PiecesOfAPrivateFileOnStandardInputStayPrivate)
         EXPECT_EQ(status.st_mode & 0777, 0600u) << piece;
     }
 }
+
+TEST_F(CliTest, ASplitOfStandardInputRefusedOnTheWayLeavesEveryPieceAsItWas)
+{
+    WriteFile(Work() / "s6", MakeBytes(5000, 9));
+    ASSERT_EQ(Cli({"--no-sync", "split", "--size", "2", "s6"}).status, 0);
+    const std::string firstPiece = ReadFile(Work() / "s6.000");
+    const std::string secondPiece = ReadFile(Work() / "s6.001");
+
+    CliStreams streams;
+    streams.input = Work() / "s6.001";
+    const CliResult split = CliWithStreams({"split", "--size", "1", "--name", "s6", "-"}, streams);
+    EXPECT_EQ(split.status, 1);
+    EXPECT_EQ(split.err, Expand("zandrel-cli: cannot open '{W}/s6.001' for writing: Is a file this run reads\n"));
+    EXPECT_TRUE(ReadFile(Work() / "s6.000") == firstPiece);
+    EXPECT_TRUE(ReadFile(Work() / "s6.001") == secondPiece);
+}
+
+// A run whose standard output or standard error is a file of the run.
+struct LogFileCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* output;  // the file of the work folder that standard output is appended to
+    bool errorToOutput;
+    std::string err;  // a line standard error has, with "{W}" for the working folder
+};
+
+void PrintTo(const LogFileCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const LogFileCase kLogFileCases[] = {
+    {"MergeIntoTheLog",
+     {"merge", "--target", "out", "big.000"},
+     "out",
+     false,
+     "zandrel-cli: cannot open 'out' for writing: Is where this run's log goes\n"},
+    {"SplitIntoTheLog",
+     {"split", "--size", "1", "big"},
+     "big.001",
+     false,
+     "zandrel-cli: cannot open '{W}/big.001' for writing: Is where this run's log goes\n"},
+    {"QuietSplitWithItsReasonsInAPiece",
+     {"--quiet", "split", "--size", "1", "big"},
+     "big.000",
+     true,
+     "zandrel-cli: cannot open '{W}/big.000' for writing: Is where this run's log goes\n"},
+    {"JoinedBytesWithTheLog",
+     {"merge", "--target", "-", "big.000"},
+     "out",
+     true,
+     "zandrel-cli: will not write the joined bytes where the log goes: standard error is standard output\n"},
+};
+
+class CliLogFileTest : public CliTest, public ::testing::WithParamInterface<LogFileCase> {};
+
+TEST_P(CliLogFileTest, ARunWhoseLogWouldLandInOneOfItsFilesIsRefusedBeforeItWrites)
+{
+    const LogFileCase& testCase = GetParam();
+    const std::string bytes = MakeBytes(3000, 10);
+    WriteFile(Work() / "big", bytes);
+    ASSERT_EQ(Cli({"--no-sync", "split", "--size", "1", "big"}).status, 0);
+    const std::string pieces[] = {ReadFile(Work() / "big.000"), ReadFile(Work() / "big.001"),
+                                  ReadFile(Work() / "big.002")};
+    WriteFile(Work() / "out", "");
+
+    CliStreams streams;
+    streams.output = Work() / testCase.output;
+    streams.errorToOutput = testCase.errorToOutput;
+    const CliResult run = CliWithStreams(testCase.arguments, streams);
+    EXPECT_EQ(run.status, 1);
+    const std::string written = ReadFile(Work() / testCase.output);
+    const std::string err = testCase.errorToOutput ? written : run.err;
+    EXPECT_NE(err.find(Expand(testCase.err)), std::string::npos) << err;
+    // Each piece still starts with its own bytes, and nothing but the log went anywhere.
+    for (int index = 0; index < 3; ++index)
+        EXPECT_TRUE(ReadFile(Work() / ("big.00" + std::to_string(index))).starts_with(pieces[index])) << index;
+    EXPECT_EQ(written.find(pieces[0]), testCase.output == std::string("big.000") ? 0 : std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliLogFileTest, ::testing::ValuesIn(kLogFileCases), kCaseName);
+
+TEST_F(CliTest, AFailureStillSaysWhyWhenItsLogCannotBeWritten)
+{
+    CliStreams streams;
+    streams.output = "/dev/full";
+    const CliResult run = CliWithStreams({"split", "nosuch"}, streams);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              Expand("zandrel-cli: cannot open '{W}/nosuch' for reading: No such file or directory\n"
+                     "zandrel-cli: cannot write the results log to standard output: No space left on device\n"));
+}
+
+TEST_F(CliTest, AUsageErrorQuotesAnArgumentThatCouldDriveTheTerminal)
+{
+    const CliResult run = Cli({"split", "a1", "evil\x1B]2;PWNED\x07",
+                               "c1\x9B"
+                               "2J"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find_first_of("\x1B\x07\x9B"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'evil'$'\\033'']2;PWNED'$'\\a'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'c1'$'\\233''2J'"), std::string::npos) << run.err;
+}
+
+// A file of the kernel's that the run reads, put out of shape by a bind mount over it.
+struct OddSystemFileCase {
+    const char* name;
+    const char* kernelFile;  // under /proc/PID/
+    const char* make;        // the shell command that makes "odd" in the working folder
+};
+
+void PrintTo(const OddSystemFileCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const OddSystemFileCase kOddSystemFileCases[] = {
+    {"CgroupPathWithoutRoot", "cgroup", "echo 0::relative > odd"},
+    {"CgroupPathThatStepsUp", "cgroup", "echo 0::/../../proc/self > odd"},
+    {"PipeInPlaceOfTheDiskCounts", "io", "mkfifo odd"},
+};
+
+class CliOddSystemFileTest : public CliTest, public ::testing::WithParamInterface<OddSystemFileCase> {};
+
+TEST_P(CliOddSystemFileTest, AKernelFileThatMakesNoSenseMeansNoLimitKnown)
+{
+    const OddSystemFileCase& testCase = GetParam();
+    // Larger than the stretch after which the run first asks about memory.
+    const std::string bytes = MakeBytes(20 * 1024 * 1024, 11);
+    WriteFile(Work() / "big", bytes);
+    const std::string work = "cd '" + Work().string() + "' && ";
+    if (std::system((work + testCase.make).c_str()) != 0 ||
+        std::system("unshare -m sh -c 'mount --bind /dev/null /proc/$$/io' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    // The shell's process becomes the program: /proc/$$ is its own.
+    const std::string command = work + "timeout 60 unshare -m sh -c 'mount --bind odd /proc/$$/" + testCase.kernelFile +
+                                " && exec \"$0\" --no-sync split --size 10M big' '" + ZANDREL_CLI_PATH +
+                                "' > run.out 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(Work() / "run.out");
+    EXPECT_TRUE(ReadFile(Work() / "big.000") + ReadFile(Work() / "big.001") == bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliOddSystemFileTest, ::testing::ValuesIn(kOddSystemFileCases), kCaseName);
 
 TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
 {

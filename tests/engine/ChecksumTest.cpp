@@ -278,6 +278,12 @@ const UnusableCase kUnusableCases[] = {
                    ReadFile(test.PathOf("movie.sha256")) + std::string(17 * 1024 * 1024, '#'));
      },
      "Longer than any checksum file a split writes"},
+    {"HardLinkToThePickedPiece",
+     [](ChecksumTest& test) {
+         std::filesystem::remove(test.PathOf("movie.sha256"));
+         std::filesystem::create_hard_link(test.PathOf("movie.000"), test.PathOf("movie.sha256"));
+     },
+     "Is a piece of the series"},
 };
 
 class ChecksumUnusableTest : public ChecksumTest, public ::testing::WithParamInterface<UnusableCase> {};

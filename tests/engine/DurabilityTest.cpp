@@ -5,9 +5,11 @@
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -54,10 +56,25 @@ protected:
 
     std::string OnVolume(const std::string& name) const { return m_mountPoint + "/" + name; }
 
+    // Makes a block device of 64 MiB over the same 8 MiB of real room, with no file system on it, as a
+    // stick written whole; gives its path, or "" where it cannot be made.
+    std::string MakeThinBlockDevice()
+    {
+        const std::string script = "set -e; truncate -s 64M '" + m_disk + "/raw'; losetup -f --show '" + m_disk +
+                                   "/raw' > '" + PathOf("raw-device") + "'";
+        if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0)
+            return {};
+        std::string device = ReadFile(PathOf("raw-device"));
+        while (!device.empty() && device.back() == '\n')
+            device.pop_back();
+        return device;
+    }
+
 private:
     void Unmount()
     {
-        const std::string script = "umount '" + m_mountPoint +
+        const std::string script = "[ -s '" + PathOf("raw-device") + "' ] && losetup -d \"$(cat '" +
+                                   PathOf("raw-device") + "')\"; umount '" + m_mountPoint +
                                    "'; "
                                    "[ -s '" +
                                    PathOf("device") + "' ] && losetup -d \"$(cat '" + PathOf("device") +
@@ -94,6 +111,52 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
     EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + NoMoreInput() +
                                    ErrorWriting(OnVolume("joined"), "No space left on device") + kErrorWritingOutput);
+}
+
+// Puts a file in the place of standard output for as long as it lives.
+class CStandardOutputAs {
+public:
+    explicit CStandardOutputAs(int file) : m_saved(::dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        m_replaced = m_saved >= 0 && file >= 0 && ::dup2(file, STDOUT_FILENO) >= 0;
+    }
+    ~CStandardOutputAs()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+        }
+    }
+    CStandardOutputAs(const CStandardOutputAs&) = delete;
+    CStandardOutputAs& operator=(const CStandardOutputAs&) = delete;
+
+    bool IsReplaced() const { return m_replaced; }
+
+private:
+    int m_saved;
+    bool m_replaced = false;
+};
+
+TEST_F(DurabilityTest, AJoinOntoABlockDeviceWaitsForTheDiskAsAFileDoes)
+{
+    const std::string device = MakeThinBlockDevice();
+    if (device.empty())
+        GTEST_SKIP() << "no second loop device here";
+    const std::string piece = PathOf("image.000");
+    WriteFile(piece, MakeBytes(12 * 1024 * 1024));
+    const int deviceFile = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(deviceFile, 0) << device;
+    CTextResultsLog log;
+    bool succeeded = true;
+    {
+        const CStandardOutputAs output(deviceFile);
+        ASSERT_TRUE(output.IsReplaced());
+        succeeded = MergeFilesToStandardOutput(piece, log);
+    }
+    ::close(deviceFile);
+    EXPECT_FALSE(succeeded);
+    EXPECT_TRUE(log.Text().ends_with(kErrorWritingOutput)) << log.Text();
 }
 
 TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)

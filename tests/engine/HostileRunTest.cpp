@@ -16,8 +16,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,15 @@ namespace {
 class HostileRunTest : public CTemporaryDirectory {
 public:
     using CTemporaryDirectory::PathOf;
+    using CTemporaryDirectory::WriteSeries;
+
+    // The identity of a file of the directory, as the run would see it.
+    CFileIdentity IdentityOf(const std::string& name) const
+    {
+        struct stat status {};
+        EXPECT_EQ(::stat(PathOf(name).c_str(), &status), 0) << name;
+        return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    }
 
     // Binds a listening socket of the local domain under the name: a file that exists yet never opens.
     void MakeSocket(const std::string& name)
@@ -59,7 +70,7 @@ private:
 struct SeriesGapCase {
     const char* name;
     std::function<void(HostileRunTest&)> arrange;
-    bool removeWhileRunning;
+    std::function<void(HostileRunTest&)> actWhileRunning;  // once the series is found; none when empty
     bool succeeds;
     const char* reason;  // why "report.001" does not open, where the merge fails
 };
@@ -70,26 +81,37 @@ void PrintTo(const SeriesGapCase& testCase, std::ostream* stream)
 }
 
 const SeriesGapCase kSeriesGapCases[] = {
-    {"PieceThatExistsButNeverOpens", [](HostileRunTest& test) { test.MakeSocket("report.001"); }, false, false,
+    {"PieceThatExistsButNeverOpens",
+     [](HostileRunTest& test) { test.MakeSocket("report.001"); },
+     {},
+     false,
      "Not a regular file"},
-    {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest&) {}, true, false, "No such file or directory"},
-    {"FolderBearingTheName", [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); }, false,
-     true, ""},
+    {"PieceRemovedWhileTheMergeRuns", [](HostileRunTest& test) { test.WriteSeries({"001"}); },
+     [](HostileRunTest& test) { ::unlink(test.PathOf("report.001").c_str()); }, false, "No such file or directory"},
+    {"PieceReplacedByAFolderWhileTheMergeRuns", [](HostileRunTest& test) { test.WriteSeries({"001"}); },
+     [](HostileRunTest& test) {
+         ::unlink(test.PathOf("report.001").c_str());
+         ::mkdir(test.PathOf("report.001").c_str(), 0755);
+     },
+     false, "Is a folder"},
+    {"FolderBearingTheName",
+     [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); },
+     {},
+     true,
+     ""},
 };
 
 class HostileSeriesGapTest : public HostileRunTest, public ::testing::WithParamInterface<SeriesGapCase> {};
 
-TEST_P(HostileSeriesGapTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDoesNotOpenIsAnError)
+TEST_P(HostileSeriesGapTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDoesNotOpenAtItsTurnIsAnError)
 {
     const SeriesGapCase& testCase = GetParam();
     const std::string target = PathOf("joined");
     WriteSeries({"000", "002"});
-    if (testCase.removeWhileRunning)
-        WriteSeries({"001"});
     testCase.arrange(*this);
     CRecordingMonitor monitor;
-    if (testCase.removeWhileRunning)
-        monitor.ActAtFirstReport([this] { ::unlink(PathOf("report.001").c_str()); });
+    if (testCase.actWhileRunning)
+        monitor.ActAtFirstReport([this, &testCase] { testCase.actWhileRunning(*this); });
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
@@ -165,6 +187,8 @@ class CPipeWriter {
 public:
     CPipeWriter(const std::string& path, std::string bytes)
         : m_thread([path, bytes = std::move(bytes)] {
+              // A run that stops reading early closes the pipe: the next write fails, without a signal.
+              std::signal(SIGPIPE, SIG_IGN);
               const int pipe = ::open(path.c_str(), O_WRONLY);
               for (std::size_t done = 0; pipe >= 0 && done < bytes.size();) {
                   const ssize_t written = ::write(pipe, bytes.data() + done, bytes.size() - done);
@@ -176,7 +200,21 @@ public:
           })
     {
     }
-    ~CPipeWriter() { m_thread.join(); }
+    ~CPipeWriter()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Waits for the writer where the run read the pipe only in part, or not at all: a reader that
+    // reads nothing stands in, so that the writer opens and ends.
+    void FinishUnread(const std::string& path)
+    {
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        m_thread.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
 
 private:
     std::thread m_thread;
@@ -247,6 +285,128 @@ TEST_F(HostileRunTest, ASplitOfAStreamReportsItsBytesWithoutATotal)
         EXPECT_EQ(total, 0u) << "at " << done << " bytes";
     EXPECT_EQ(reports.back().first, bytes.size());
 }
+
+// A split whose output names reach, before it starts, a file it reads or writes otherwise.
+struct NameInUseCase {
+    const char* name;
+    bool fromStream;  // the source is a named pipe, whose length is not known beforehand
+    std::function<void(HostileRunTest&, CRunSettings&)> arrange;
+    const char* refusedName;
+    const char* reason;
+};
+
+void PrintTo(const NameInUseCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const NameInUseCase kNameInUseCases[] = {
+    {"TwoPieceNamesOnOneFile", false,
+     [](HostileRunTest& test, CRunSettings&) {
+         ASSERT_EQ(::unlink(test.PathOf("report.002").c_str()), 0);
+         ASSERT_EQ(::link(test.PathOf("report.001").c_str(), test.PathOf("report.002").c_str()), 0);
+     },
+     "report.002", "Is also another file this run writes"},
+    {"TwoPieceNamesOfAStreamOnOneFile", true,
+     [](HostileRunTest& test, CRunSettings&) {
+         ASSERT_EQ(::link(test.PathOf("report.001").c_str(), test.PathOf("report.040").c_str()), 0);
+     },
+     "report.040", "Is also another file this run writes"},
+    {"PieceNameWhereTheLogGoes", false,
+     [](HostileRunTest& test, CRunSettings& settings) { settings.logFiles.push_back(test.IdentityOf("report.002")); },
+     "report.002", "Is where this run's log goes"},
+    {"PieceNameOfAStreamWhereTheLogGoes", true,
+     [](HostileRunTest& test, CRunSettings& settings) { settings.logFiles.push_back(test.IdentityOf("report.002")); },
+     "report.002", "Is where this run's log goes"},
+    {"SourceWhereTheLogGoes", false,
+     [](HostileRunTest& test, CRunSettings& settings) { settings.logFiles.push_back(test.IdentityOf("report.bin")); },
+     "report.bin", "Is where this run's log goes"},
+};
+
+class HostileNameInUseTest : public HostileRunTest, public ::testing::WithParamInterface<NameInUseCase> {};
+
+TEST_P(HostileNameInUseTest, ASplitRefusedOnTheWayTouchesNoFileOfTheUsers)
+{
+    const NameInUseCase& testCase = GetParam();
+    WriteSeries({"000", "001", "002"});
+    const std::string source = PathOf(testCase.fromStream ? "report.fifo" : "report.bin");
+    const std::string bytes = MakeBytes(3 * 1024);
+    if (testCase.fromStream)
+        ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    else
+        WriteFile(source, bytes);
+    CRunSettings settings;
+    testCase.arrange(*this, settings);
+    CTextResultsLog log;
+    {
+        std::optional<CPipeWriter> writer;
+        if (testCase.fromStream)
+            writer.emplace(source, bytes);
+        EXPECT_FALSE(SplitFile(source, 1024, log, settings));
+        if (writer)
+            writer->FinishUnread(source);
+    }
+    EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
+                              CannotOpenForWriting(PathOf(testCase.refusedName), testCase.reason) +
+                              kErrorOutputIsInput);
+    EXPECT_EQ(ReadFile(PathOf("report.000")), "<000>");
+    EXPECT_EQ(ReadFile(PathOf("report.001")), "<001>");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileRun, HostileNameInUseTest, ::testing::ValuesIn(kNameInUseCases), kCaseName);
+
+TEST_F(HostileRunTest, AStreamThatRunsOutOfNamesLeavesNoPiece)
+{
+    const std::string source = PathOf("stream.fifo");
+    ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+    CTextResultsLog log;
+    {
+        CPipeWriter writer(source, MakeBytes(7901 * 1024));
+        EXPECT_FALSE(SplitFile(source, 1024, log));
+        writer.FinishUnread(source);
+    }
+    EXPECT_TRUE(log.Text().ends_with("Error too many output files..\r\n"))
+        << log.Text().substr(log.Text().size() - 200);
+    EXPECT_FALSE(Exists(PathOf("stream.000")));
+    EXPECT_FALSE(Exists(PathOf("stream.~99")));
+}
+
+// A merge whose series, checksum file or target is where the log of the run goes.
+struct MergeLogFileCase {
+    const char* name;
+    const char* logFile;
+    const char* refusedName;
+};
+
+void PrintTo(const MergeLogFileCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const MergeLogFileCase kMergeLogFileCases[] = {
+    {"Target", "joined", "joined"},
+    {"PickedPiece", "report.000", "report.000"},
+    {"LaterPiece", "report.001", "report.001"},
+};
+
+class HostileMergeLogFileTest : public HostileRunTest, public ::testing::WithParamInterface<MergeLogFileCase> {};
+
+TEST_P(HostileMergeLogFileTest, AMergeIntoOrFromTheFileThatGetsTheLogIsRefusedBeforeItWrites)
+{
+    const MergeLogFileCase& testCase = GetParam();
+    WriteSeries({"000", "001"});
+    WriteFile(PathOf("joined"), "log so far");
+    CRunSettings settings;
+    settings.logFiles.push_back(IdentityOf(testCase.logFile));
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log, settings));
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {}) +
+                              CannotOpenForWriting(PathOf(testCase.refusedName), "Is where this run's log goes") +
+                              kErrorOutputIsInput);
+    EXPECT_EQ(ReadFile(PathOf("joined")), "log so far");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileRun, HostileMergeLogFileTest, ::testing::ValuesIn(kMergeLogFileCases), kCaseName);
 
 TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
 {

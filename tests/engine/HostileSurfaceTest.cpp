@@ -388,9 +388,11 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     settings.writeChecksums = true;
     CTextResultsLog checksumLog;
     EXPECT_FALSE(SplitFile(source, 1 * 1024, checksumLog, settings));
-    EXPECT_TRUE(checksumLog.Text().ends_with(CannotOpenForWriting(PathOf("big.sha256"), "Is a piece this run wrote") +
-                                             kErrorOutputIsInput))
-        << checksumLog.Text();
+    // The checksum file's name reaches a piece that is there already: refused before any piece is cut.
+    EXPECT_EQ(checksumLog.Text(),
+              SplitLogStart(source, {}) +
+                  CannotOpenForWriting(PathOf("big.sha256"), "Is also another file this run writes") +
+                  kErrorOutputIsInput);
     EXPECT_TRUE(ReadFile(PathOf("big.001")) == bytes.substr(1024, 1024));
 }
 

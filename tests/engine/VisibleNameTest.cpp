@@ -27,6 +27,11 @@ TEST(MakeVisibleName, ShowsControlCharactersEscapedAndEveryOtherByteAsItIs)
          "c1 csi \\u009B2J and nel \\u0085"},
         {"caf\xC3\xA9 \xC2\xA0 \xC2\xAB\xC2\xBB", "caf\xC3\xA9 \xC2\xA0 \xC2\xAB\xC2\xBB"},
         {"latin-1 \xE9 and a lone \xC2", "latin-1 \xE9 and a lone \xC2"},
+        {"c1\x9B"
+         "2J and a lone \x85 or \x80",
+         "c1\\x9B2J and a lone \\x85 or \\x80"},
+        {"cut short \xE2\x9B and overlong \xE0\x82\x9B", "cut short \xE2\\x9B and overlong \xE0\\x82\\x9B"},
+        {"\xC4\x80 \xE2\x80\x9C \xF0\x9F\x98\x80", "\xC4\x80 \xE2\x80\x9C \xF0\x9F\x98\x80"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.shown);

@@ -58,6 +58,14 @@ protected:
         return RunCli(arguments, Work(), m_folder.Path());
     }
 
+    // Runs the program with its standard streams where the streams say.
+    CliResult CliWithStreams(const std::vector<std::string>& arguments, const CliStreams& streams) const
+    {
+        return RunCliWithStreams(arguments, Work(), m_folder.Path(), streams);
+    }
+
+    fs::path Capture() const { return m_folder.Path(); }
+
 private:
     CTemporaryFolder m_folder;
 };
@@ -181,6 +189,45 @@ TEST_F(WindowsCliTest, AJoinToStandardOutputGivesTheBytesAndLogsToStandardError)
     EXPECT_TRUE(merge.out == source);
     EXPECT_NE(merge.err.find("Merging file: -"), std::string::npos) << merge.err;
     EXPECT_NE(merge.err.find("File merge successful!"), std::string::npos) << merge.err;
+}
+
+TEST_F(WindowsCliTest, StandardInputFromAPipeOrAFileIsCutIntoPieces)
+{
+    const std::string bytes = MakeBytes(2500, 5);
+    WriteBytes(Work() / "source.bin", bytes);
+    const CliResult piped = RunCliWithInput({"split", "--size", "1", "--name", "piped", "-"}, Work(), Capture(), bytes);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    CliStreams streams;
+    streams.input = Work() / "source.bin";
+    const CliResult redirected = CliWithStreams({"split", "--size", "1", "--name", "file", "-"}, streams);
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    for (const char* stem : {"piped", "file"}) {
+        const std::string joined = ReadBytes(Work() / (std::string(stem) + ".000")) +
+                                   ReadBytes(Work() / (std::string(stem) + ".001")) +
+                                   ReadBytes(Work() / (std::string(stem) + ".002"));
+        EXPECT_TRUE(joined == bytes) << stem;
+    }
+}
+
+TEST_F(WindowsCliTest, AJoinAppendedToAPieceOfItsSeriesIsRefused)
+{
+    WriteBytes(Work() / "w.doc", MakeBytes(3000, 6));
+    ASSERT_EQ(Cli({"split", "--size", "1", "w.doc"}).status, 0);
+    const std::string lastPiece = ReadBytes(Work() / "w.002");
+    CliStreams streams;
+    streams.output = Work() / "w.002";
+    const CliResult merge = CliWithStreams({"merge", "--target", "-", "w.000"}, streams);
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_NE(merge.err.find("zandrel-cli: cannot open '-' for writing: "), std::string::npos) << merge.err;
+    EXPECT_TRUE(ReadBytes(Work() / "w.002") == lastPiece);
+}
+
+TEST_F(WindowsCliTest, APathThatStartsWithASlashIsAPathNotAnOption)
+{
+    // A path from the root of the current drive: the run looks for it, and says it is not there.
+    const CliResult split = Cli({"split", "--size", "1", "/no such folder/w.bin"});
+    EXPECT_EQ(split.status, 1) << split.err;
+    EXPECT_NE(split.err.find("\\no such folder\\w.bin' for reading: "), std::string::npos) << split.err;
 }
 
 }  // namespace

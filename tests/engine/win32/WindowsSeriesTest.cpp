@@ -1,13 +1,19 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunMonitor.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 // On Windows a series ends at ".999": the names after it hold ":" (a data stream of another file) or
 // characters a name cannot hold.
@@ -76,6 +82,55 @@ TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
     EXPECT_EQ(log.Text().find("\xC2\x9B"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
     EXPECT_TRUE(std::filesystem::exists(folder / u8"clear\u009B2J.000"));
+}
+
+// A monitor whose stop request comes from another thread after a while, as Ctrl+C does.
+class CStopLater : public CRunMonitor {
+public:
+    explicit CStopLater(std::chrono::milliseconds delay)
+        : m_thread([this, delay] {
+              std::this_thread::sleep_for(delay);
+              m_stop = true;
+          })
+    {
+    }
+    ~CStopLater() override { m_thread.join(); }
+    void OnProgress(std::uint64_t, std::uint64_t) override {}
+    bool IsCancelRequested() const override { return m_stop; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(WindowsSeriesTest, AStopEndsTheWaitOfStandardInputOnAPipeThatNoOneWritesTo)
+{
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    const HANDLE savedInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    ASSERT_TRUE(::SetStdHandle(STD_INPUT_HANDLE, readEnd));
+    // The writer closes its end after 10 s, so that a wait the stop does not end fails the test instead
+    // of hanging it.
+    std::atomic<bool> runEnded{false};
+    std::thread writer([&runEnded, writeEnd] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!runEnded && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::CloseHandle(writeEnd);
+    });
+    CStopLater monitor(std::chrono::milliseconds(300));
+    CRunSettings settings;
+    settings.monitor = &monitor;
+    CTextResultsLog log;
+    const bool succeeded = SplitStandardInput(PathOf("stream.bin"), 1024, log, settings);
+    runEnded = true;
+    writer.join();
+    ::SetStdHandle(STD_INPUT_HANDLE, savedInput);
+    ::CloseHandle(readEnd);
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(log.Text(), SplitLogStart("-", {}) + "Split cancelled..\r\n");
+    EXPECT_FALSE(Exists(PathOf("stream.000")));
 }
 
 }  // namespace
