@@ -4,6 +4,7 @@
 #include "cli/ProgressDisplay.h"
 #include "cli/SizeText.h"
 #include "cli/StopSignals.h"
+#include "cli/UnknownWord.h"
 #include "engine/FileAccess.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
@@ -145,6 +146,12 @@ int CCommandLine::Run(int argc, char** argv)
     } catch (const CLI::Success& request) {
         return app.exit(request);
     } catch (const CLI::ParseError& error) {
+        // A mistyped command or option is named, with the nearest word, as the system's tools do.
+        const std::vector<std::string> arguments(argc > 0 ? argv + 1 : argv, argv + argc);
+        if (const std::optional<CUnknownWord> unknown = FindUnknownWord(app, arguments)) {
+            std::fputs(MakeUnknownWordReport(app, *unknown).c_str(), stderr);
+            return kExitUsage;
+        }
         return ReportUsageError(MakeUsageErrorText(error.what(), argc, argv), app.help());
     }
 

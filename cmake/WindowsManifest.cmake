@@ -1,5 +1,6 @@
-# Gives a Windows program its manifest: DPI awareness, UTF-8 as the code page of its narrow calls, the
-# common controls of the system's look, and the program's version.
+# Gives a Windows program its manifest: DPI awareness, UTF-8 as the code page of its narrow calls, paths
+# longer than MAX_PATH where the system allows them, the common controls of the system's look, and the
+# program's version.
 function(zandrel_windows_manifest target name)
     set(ZANDREL_MANIFEST_NAME "${name}")
     set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64. With no argument (or x86_64): the 64-bit build in
 # build-windows/, tests included, and build-windows/zandrel-windows-x64.zip with Zandrel.exe,
-# zandrel-cli.exe, the help page and a short readme. With i686: the 32-bit programs in
-# build-windows-i686/ and build-windows-i686/zandrel-windows-x86.zip with the same contents; with
+# zandrel-cli.exe, the help page and a short readme, and beside it zandrel-windows-x64-debug.zip with the
+# programs' debug information (Zandrel.exe.debug, zandrel-cli.exe.debug), for crash reports. With i686:
+# the 32-bit programs in build-windows-i686/ and build-windows-i686/zandrel-windows-x86.zip (and
+# zandrel-windows-x86-debug.zip) with the same contents; with
 # "i686 tests", their engine and command-line tests too, which ctest runs under the 32-bit Wine loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +36,12 @@ cp res/win32/README.txt "$package/README.txt"
 rm -f "$folder/$zip"
 (cd "$folder/package" && cmake -E tar cf "../$zip" --format=zip zandrel)
 echo "Built $folder/$zip"
+
+# The debug information that the build took out of the programs, for the crash reports of this build.
+debugZip="${zip%.zip}-debug.zip"
+debugPackage="$folder/package/zandrel-debug"
+mkdir -p "$debugPackage"
+cp "$folder/app/Zandrel.exe.debug" "$folder/cli/zandrel-cli.exe.debug" "$debugPackage/"
+rm -f "$folder/$debugZip"
+(cd "$folder/package" && cmake -E tar cf "../$debugZip" --format=zip zandrel-debug)
+echo "Built $folder/$debugZip"

@@ -177,7 +177,6 @@ const RunCase kRunCases[] = {
     {"MergeWithoutTarget", {"merge", "part.000"}, 2, "", "--target is required", {}},
     {"MergeEmptyTarget", {"merge", "--target", "", "part.000"}, 2, "", "--target: must not be empty", {}},
     {"MergeWithoutPiece", {"merge", "--target", "joined.bin"}, 2, "", "PIECE is required", {}},
-    {"MergeTakesNoSize", {"merge", "--size", "2", "--target", "joined.bin", "part.000"}, 2, "", "--size", {}},
     {"StandardInputNeedsAName", {"split", "-"}, 2, "", "--name NAME is needed", {}},
     {"SplitNamedAfterAnotherName",
      {"split", "--size", "2", "--name", "other.bin", "report.doc"},
@@ -218,6 +217,76 @@ TEST_P(CliRunTest, ExitStatusAndOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRunTest, ::testing::ValuesIn(kRunCases), kCaseName);
+
+// A mistyped command or option: named on standard error with the nearest word, in the form of the
+// system's tools, exit status 2, nothing run.
+struct MistypedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;  // exactly
+};
+
+const MistypedCase kMistypedCases[] = {
+    {"CommandWithALetterLeftOut",
+     {"splt", "report.doc"},
+     "zandrel-cli: unknown command 'splt'; did you mean 'split'?\nTry 'zandrel-cli --help' for more information.\n"},
+    {"CommandInCapitals",
+     {"MERGE", "--target", "joined.bin", "part.000"},
+     "zandrel-cli: unknown command 'MERGE'; did you mean 'merge'?\nTry 'zandrel-cli --help' for more information.\n"},
+    {"CommandNearNone",
+     {"cut", "report.doc"},
+     "zandrel-cli: unknown command 'cut'\nTry 'zandrel-cli --help' for more information.\n"},
+    {"OptionOfTheCommand",
+     {"split", "--sise", "2", "report.doc"},
+     "zandrel-cli: unknown option '--sise'; did you mean '--size'?\nTry 'zandrel-cli split --help' for more "
+     "information.\n"},
+    {"OptionBegun",
+     {"split", "--check", "report.doc"},
+     "zandrel-cli: unknown option '--check'; did you mean '--checksum'?\nTry 'zandrel-cli split --help' for more "
+     "information.\n"},
+    {"OptionWithItsValueAfterEquals",
+     {"merge", "--target=joined.bin", "--tagret=other.bin", "part.000"},
+     "zandrel-cli: unknown option '--tagret'; did you mean '--target'?\nTry 'zandrel-cli merge --help' for more "
+     "information.\n"},
+    {"OptionOfTheProgramBeforeTheCommand",
+     {"--quite", "split", "report.doc"},
+     "zandrel-cli: unknown option '--quite'; did you mean '--quiet'?\nTry 'zandrel-cli --help' for more "
+     "information.\n"},
+    {"OptionOfAnotherCommand",
+     {"merge", "--size", "2", "--target", "joined.bin", "part.000"},
+     "zandrel-cli: unknown option '--size'\nTry 'zandrel-cli merge --help' for more information.\n"},
+    {"ShortOption",
+     {"split", "-x", "report.doc"},
+     "zandrel-cli: unknown option '-x'\nTry 'zandrel-cli split --help' for more information.\n"},
+    // A word that could drive a terminal is quoted as every name on standard error is.
+    {"CommandThatDrivesATerminal",
+     {"evil\x1B]2;PWNED\a", "report.doc"},
+     "zandrel-cli: unknown command 'evil'$'\\033'']2;PWNED'$'\\a'\nTry 'zandrel-cli --help' for more information.\n"},
+};
+
+void PrintTo(const MistypedCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class CliMistypedTest : public CliTest, public ::testing::WithParamInterface<MistypedCase> {};
+
+TEST_P(CliMistypedTest, NamesTheWordAndTheNearestOnStandardError)
+{
+    const MistypedCase& run = GetParam();
+    WriteFile(Work() / "report.doc", MakeBytes(2500, 1));
+    WriteFile(Work() / "part.000", MakeBytes(1024, 2));
+    const std::set<std::string> before = WorkFiles();
+
+    const CliResult result = Cli(run.arguments);
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, run.err);
+    EXPECT_EQ(WorkFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliMistypedTest, ::testing::ValuesIn(kMistypedCases), kCaseName);
 
 // A stop signal and the exit status it gives.
 struct StopCase {

@@ -154,6 +154,11 @@ const FailureCase kFailureCases[] = {
      "\\part.000' for writing: Is a file this run reads"},
     {"SizeNotANumber", {"split", "--size", "abc", "part.000"}, 2, "", "--size"},
     {"NoCommand", {}, 2, "", "subcommand is required"},
+    {"MistypedCommand",
+     {"splt", "part.000"},
+     2,
+     "",
+     "zandrel-cli: unknown command 'splt'; did you mean 'split'?\r\nTry 'zandrel-cli --help' for more information."},
 };
 
 void PrintTo(const FailureCase& testCase, std::ostream* stream)

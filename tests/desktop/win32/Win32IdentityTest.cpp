@@ -1,6 +1,6 @@
 // The Windows programs as the shell and the user meet them: the error mode set at start-up, the folder
 // that a picked path makes current, the title and help file that Zandrel.exe takes from its name, and
-// the icon and version block in both program files.
+// the icon, version block and manifest in both program files.
 #include "framework/platform/ApplicationNames.h"
 #include "framework/win32/Win32ErrorMode.h"
 #include "framework/win32/Win32Platform.h"
@@ -11,9 +11,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,26 @@ struct CIconImage {
     int height = 0;
     int groupBits = 0;
     int imageBits = 0;
+    // PNG-compressed, as the system reads images of high-DPI screens and large views.
+    bool png = false;
 };
+
+// Whether the image's bytes are a PNG file's.
+bool IsPng(const void* bytes, std::size_t size)
+{
+    static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
+
+// The bits per pixel of a PNG image: 32 for 8-bit RGBA (IHDR's bit depth and colour type).
+int PngBits(const std::uint8_t* bytes, std::size_t size)
+{
+    if (size < 26)
+        return 0;
+    const int depth = bytes[24];
+    const int colourType = bytes[25];
+    return colourType == 6 ? depth * 4 : colourType == 2 ? depth * 3 : depth;
+}
 
 // The images of icon 128 in the program file, read as the shell reads them.
 std::vector<CIconImage> ReadIcon(const std::filesystem::path& program)
@@ -160,51 +181,67 @@ std::vector<CIconImage> ReadIcon(const std::filesystem::path& program)
         std::memcpy(&id, entry + 12, sizeof id);
         image.groupBits = bits;
         HRSRC icon = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
-        const auto* header =
-            icon ? static_cast<const BITMAPINFOHEADER*>(::LockResource(::LoadResource(module, icon))) : nullptr;
-        if (header)
-            image.imageBits = header->biBitCount;
+        const auto* bytes =
+            icon ? static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, icon))) : nullptr;
+        const std::size_t size = icon ? ::SizeofResource(module, icon) : 0;
+        image.png = bytes && IsPng(bytes, size);
+        if (image.png)
+            image.imageBits = PngBits(bytes, size);
+        else if (bytes && size >= sizeof(BITMAPINFOHEADER))
+            image.imageBits = reinterpret_cast<const BITMAPINFOHEADER*>(bytes)->biBitCount;
         images.push_back(image);
     }
     ::FreeLibrary(module);
     return images;
 }
 
-TEST(Win32IdentityTest, BothProgramsCarryTheIconOf16ColourImages)
+// The images every icon of the programs holds: the 32- and 16-pixel images the resource script names,
+// in 16 colours, then 48 and 256 pixels in PNG, rendered from the drawing, for high-DPI screens.
+const struct {
+    int size;
+    int bits;
+    bool png;
+} kIconImages[] = {{32, 4, false}, {16, 4, false}, {48, 32, true}, {256, 32, true}};
+
+TEST(Win32IdentityTest, BothProgramsCarryTheNamedImagesAndLargePngImages)
 {
     for (const char* name : {ZANDREL_PATH, ZANDREL_CLI_PATH}) {
         const std::filesystem::path program = name;
         SCOPED_TRACE(Utf8Path(program));
         const std::vector<CIconImage> images = ReadIcon(program);
-        ASSERT_EQ(images.size(), 2u);
-        EXPECT_EQ(images[0].width, 32);
-        EXPECT_EQ(images[0].height, 32);
-        EXPECT_EQ(images[1].width, 16);
-        EXPECT_EQ(images[1].height, 16);
-        for (const CIconImage& image : images) {
-            SCOPED_TRACE(image.width);
-            EXPECT_EQ(image.groupBits, 4);
-            EXPECT_EQ(image.imageBits, 4);
+        ASSERT_EQ(images.size(), std::size(kIconImages));
+        for (std::size_t index = 0; index < images.size(); ++index) {
+            SCOPED_TRACE(kIconImages[index].size);
+            EXPECT_EQ(images[index].width, kIconImages[index].size);
+            EXPECT_EQ(images[index].height, kIconImages[index].size);
+            EXPECT_EQ(images[index].groupBits, kIconImages[index].bits);
+            EXPECT_EQ(images[index].imageBits, kIconImages[index].bits);
+            EXPECT_EQ(images[index].png, kIconImages[index].png);
         }
     }
 }
 
-// The icon file that the build makes for the resource script: 16 colours in each image too.
-TEST(Win32IdentityTest, TheBuiltIconFileHas16ColourImages)
+// The icon file that the build makes for the resource script holds the same images.
+TEST(Win32IdentityTest, TheBuiltIconFileHoldsTheNamedImagesAndLargePngImages)
 {
     const std::string icon = zandrel::testing::ReadFile(ZANDREL_ICON_PATH);
     ASSERT_GE(icon.size(), 6u);
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(icon[at]); };
-    const int count = byte(4) | byte(5) << 8;
-    ASSERT_EQ(count, 2);
-    ASSERT_GE(icon.size(), 6u + 16u * 2);
-    for (int index = 0; index < count; ++index) {
+    const std::size_t count = byte(4) | byte(5) << 8;
+    ASSERT_EQ(count, std::size(kIconImages));
+    ASSERT_GE(icon.size(), 6u + 16u * count);
+    for (std::size_t index = 0; index < count; ++index) {
         const std::size_t entry = 6 + 16 * index;
-        SCOPED_TRACE(byte(entry));
-        EXPECT_EQ(byte(entry + 6) | byte(entry + 7) << 8, 4);
+        SCOPED_TRACE(kIconImages[index].size);
+        EXPECT_EQ(byte(entry) == 0 ? 256 : byte(entry), kIconImages[index].size);
+        EXPECT_EQ(byte(entry + 6) | byte(entry + 7) << 8, kIconImages[index].bits);
         const std::size_t offset = byte(entry + 12) | byte(entry + 13) << 8 | byte(entry + 14) << 16;
-        ASSERT_GE(icon.size(), offset + 16);
-        EXPECT_EQ(byte(offset + 14) | byte(offset + 15) << 8, 4);  // biBitCount
+        ASSERT_GE(icon.size(), offset + 26);
+        const auto* image = reinterpret_cast<const std::uint8_t*>(icon.data() + offset);
+        EXPECT_EQ(IsPng(image, icon.size() - offset), kIconImages[index].png);
+        if (!kIconImages[index].png) {
+            EXPECT_EQ(byte(offset + 14) | byte(offset + 15) << 8, kIconImages[index].bits);  // biBitCount
+        }
     }
 }
 
@@ -232,7 +269,8 @@ CVersionBlock ReadVersion(const std::filesystem::path& program)
     UINT length = 0;
     if (::VerQueryValueW(data.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO))
         std::memcpy(&block.fixed, value, sizeof block.fixed);
-    for (const wchar_t* name : {L"CompanyName", L"FileVersion", L"ProductName", L"ProductVersion", L"LegalCopyright"}) {
+    for (const wchar_t* name : {L"CompanyName", L"FileVersion", L"ProductName", L"ProductVersion", L"LegalCopyright",
+                                L"FileDescription", L"InternalName", L"OriginalFilename"}) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
         if (::VerQueryValueW(data.data(), query.c_str(), &value, &length) && length > 0)
             block.strings.emplace_back(static_cast<const wchar_t*>(value));
@@ -242,7 +280,11 @@ CVersionBlock ReadVersion(const std::filesystem::path& program)
     return block;
 }
 
-TEST(Win32IdentityTest, TheCommandLineProgramCarriesTheProgramsVersionBlock)
+// The strings of the version block that name the product, shared by both programs, and those that
+// name the program file, each program's own.
+constexpr std::size_t kProductStrings = 5;
+
+TEST(Win32IdentityTest, TheCommandLineProgramCarriesTheProductsVersionAndItsOwnNames)
 {
     const CVersionBlock program = ReadVersion(ZANDREL_PATH);
     const CVersionBlock commandLine = ReadVersion(ZANDREL_CLI_PATH);
@@ -254,7 +296,47 @@ TEST(Win32IdentityTest, TheCommandLineProgramCarriesTheProgramsVersionBlock)
     ASSERT_EQ(commandLine.strings.size(), program.strings.size());
     for (std::size_t index = 0; index < program.strings.size(); ++index) {
         EXPECT_FALSE(commandLine.strings[index].empty()) << index;
-        EXPECT_EQ(commandLine.strings[index], program.strings[index]) << index;
+        if (index < kProductStrings)
+            EXPECT_EQ(commandLine.strings[index], program.strings[index]) << index;
+        else
+            EXPECT_NE(commandLine.strings[index], program.strings[index]) << index;
+    }
+    ASSERT_EQ(program.strings.size(), kProductStrings + 3);
+    EXPECT_EQ(program.strings[kProductStrings + 2], L"Zandrel.EXE");
+    EXPECT_EQ(commandLine.strings[kProductStrings + 1], L"zandrel-cli");
+    EXPECT_EQ(commandLine.strings[kProductStrings + 2], L"zandrel-cli.exe");
+    EXPECT_NE(commandLine.strings[kProductStrings].find(L"command line"), std::wstring::npos);
+}
+
+// The manifest each program carries, as the system reads it at start-up.
+std::string ReadManifest(const std::filesystem::path& program)
+{
+    HMODULE module =
+        ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) {
+        ADD_FAILURE() << "cannot load " << Utf8Path(program) << ": error " << ::GetLastError();
+        return {};
+    }
+    std::string manifest;
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    const auto* text = resource ? static_cast<const char*>(::LockResource(::LoadResource(module, resource))) : nullptr;
+    if (text)
+        manifest.assign(text, ::SizeofResource(module, resource));
+    else
+        ADD_FAILURE() << Utf8Path(program) << " has no manifest 1";
+    ::FreeLibrary(module);
+    return manifest;
+}
+
+TEST(Win32IdentityTest, BothProgramsTakePathsLongerThanMaxPathWhereTheSystemAllowsThem)
+{
+    for (const char* name : {ZANDREL_PATH, ZANDREL_CLI_PATH}) {
+        SCOPED_TRACE(name);
+        const std::string manifest = ReadManifest(name);
+        EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                                "</longPathAware>"),
+                  std::string::npos)
+            << manifest;
     }
 }
 
