@@ -7,6 +7,7 @@
 #include "engine/Messages.h"
 #include "engine/PieceSeries.h"
 #include "engine/RunLog.h"
+#include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
 
@@ -128,39 +129,18 @@ bool CMergeRun::OpenPickedPiece()
 // is never joined unchecked in silence; returns false when the run ends.
 bool CMergeRun::ReadChecksumFile()
 {
-    // The longest file a split writes, 7,900 lines with names of the longest kind, fits well within.
-    constexpr std::size_t kLongestChecksumFile = 16 * 1024 * 1024;
-    CInputFile file;
-    const InputOpening opening =
-        OpenInputFile(m_piecesFolder, m_pickedPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
-    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
-        return true;
-    if (opening == InputOpening::Opened && file.identity == m_pieceFile.identity)
-        return true;
-    if (opening == InputOpening::IsNoRegularFile)
-        return FailUnusableChecksumFile(messages::kReasonNotARegularFile);
-    if (opening != InputOpening::Opened)
-        return FailUnusableChecksumFile(DescribeLastSystemError());
-    if (file.length > static_cast<std::int64_t>(kLongestChecksumFile))
-        return FailUnusableChecksumFile(messages::kReasonChecksumFileTooLong);
-    std::string text;
-    if (!ReadWholeFile(file, kLongestChecksumFile, text))
-        return FailUnusableChecksumFile(text.size() > kLongestChecksumFile ? messages::kReasonChecksumFileTooLong
-                                                                           : DescribeLastSystemError());
-    m_checksums = CChecksumFile::Parse(text);
-    if (!m_checksums)
-        return FailUnusableChecksumFile(messages::kReasonChecksumFileNotUnderstood);
-    // A file of that name that lists other files only belongs to no series of the picked piece's.
-    if (!m_checksums->DigestOf(m_pickedPiece.FileName())) {
-        m_checksums.reset();
-        return true;
-    }
+    CSeriesChecksums found = ReadSeriesChecksums(m_piecesFolder, m_pickedPiece, m_pieceFile.identity);
+    if (found.finding == ChecksumFileFinding::Unusable)
+        return FailUnusableChecksumFile(found.reason);
     // A series that has a checksum file is never joined unchecked.
-    if (!CSha256::IsAvailable())
+    if (found.finding == ChecksumFileFinding::NoDigests)
         return m_log.Fail(messages::kErrorOpeningInput,
                           {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
-                           messages::kReasonNoDigests});
-    m_checksumIdentity = file.identity;
+                           found.reason});
+    if (found.finding != ChecksumFileFinding::Found)
+        return true;
+    m_checksums = std::move(found.file);
+    m_checksumIdentity = found.identity;
     return true;
 }
 
