@@ -134,9 +134,9 @@ bool CMergeRun::ReadChecksumFile()
         return FailUnusableChecksumFile(found.reason);
     // A series that has a checksum file is never joined unchecked.
     if (found.finding == ChecksumFileFinding::NoDigests)
-        return m_log.Fail(messages::kErrorOpeningInput,
-                          {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
-                           found.reason});
+        return m_log.Fail(
+            messages::kErrorOpeningInput,
+            {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), found.reason});
     if (found.finding != ChecksumFileFinding::Found)
         return true;
     m_checksums = std::move(found.file);

@@ -171,8 +171,8 @@ bool CVerifyRun::ReadChecksumFile()
 // list the first, every piece for as long as the checksum file lists the next name, as a merge joins them.
 void CVerifyRun::FindSeries()
 {
-    CPieceSeries piece = m_checksums->ListsPiece(m_pickedPiece.First().FileName()) ? m_pickedPiece.First()
-                                                                                    : m_pickedPiece;
+    CPieceSeries piece =
+        m_checksums->ListsPiece(m_pickedPiece.First().FileName()) ? m_pickedPiece.First() : m_pickedPiece;
     if (piece.IsFirst())
         m_wholeFileName = m_checksums->SourceName(piece.FileName());
     while (m_checksums->ListsPiece(piece.FileName())) {
@@ -261,7 +261,7 @@ FileCheck CVerifyRun::CheckWholeFile()
 
 void CVerifyRun::AddFileLine(const std::string& name, FileCheck check)
 {
-    const char* end = check == FileCheck::Matches ? kFileMatches
+    const char* end = check == FileCheck::Matches   ? kFileMatches
                       : check == FileCheck::Differs ? kFileDiffers
                                                     : kFileUnreadable;
     m_results.Append(MakeVisibleName(name) + end);
@@ -312,7 +312,7 @@ bool CVerifyRun::Summarize()
 {
     const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
     if (m_piecesDiffering == 0 && m_piecesUnreadable == 0 && m_wholeFileCheck == FileCheck::Matches) {
-        const std::string what = CountPieces(m_series.size()) + (m_wholeFileName ? " and the whole file match"
+        const std::string what = CountPieces(m_series.size()) + (m_wholeFileName        ? " and the whole file match"
                                                                  : m_series.size() == 1 ? " matches"
                                                                                         : " match");
         m_results.Append(kSeriesVerified + what + kMatchAgainst + MakeVisibleName(path) + messages::kNameEnd);

@@ -6,8 +6,7 @@
 
 namespace zandrel {
 
-InputRead ReadInputAt(const CInputFile& input, std::int64_t offset, char* buffer, std::size_t wanted,
-                      std::size_t& got)
+InputRead ReadInputAt(const CInputFile& input, std::int64_t offset, char* buffer, std::size_t wanted, std::size_t& got)
 {
     ssize_t result;
     do {

@@ -4,8 +4,7 @@
 
 namespace zandrel {
 
-InputRead ReadInputAt(const CInputFile& input, std::int64_t offset, char* buffer, std::size_t wanted,
-                      std::size_t& got)
+InputRead ReadInputAt(const CInputFile& input, std::int64_t offset, char* buffer, std::size_t wanted, std::size_t& got)
 {
     // A file on disk is read at its offset, as pread does.
     OVERLAPPED at{};

@@ -590,8 +590,8 @@ TEST_F(CliTest, VerifyPrintsALinePerPieceAndTheWholeFileAndFailsOnADamagedPiece)
                                   "Error series does not match «{W}/report.sha256»: 1 of 3 pieces FAILED, the whole "
                                   "file FAILED..\n"));
     EXPECT_EQ(damaged.err, Expand("zandrel-cli: '{W}/report.002': The checksum does not match\n"));
-    EXPECT_EQ(WorkFiles(), (std::set<std::string>{"report.doc", "report.000", "report.001", "report.002",
-                                                  "report.sha256"}));
+    EXPECT_EQ(WorkFiles(),
+              (std::set<std::string>{"report.doc", "report.000", "report.001", "report.002", "report.sha256"}));
 }
 
 TEST_F(CliTest, PiecesOfAFileThatIsAStreamAreRefused)

@@ -109,8 +109,10 @@ TEST_F(SplitIntoPiecesTest, MakesAsManyPiecesAsTheCounterHasNamesAndNoMore)
     EXPECT_FALSE(SplitFileIntoPieces(PathOf("data.bin"), PathOf("data.bin"), most + 1, tooMany, settings));
     EXPECT_EQ(tooMany.Text(), SplitLogStart(PathOf("data.bin"), {}) +
                                   FailureLine("cannot split ", PathOf("data.bin"), "",
-                                              std::to_string(most + 1) + " pieces were asked for; the counter has "
-                                                                         "names for " + std::to_string(most)) +
+                                              std::to_string(most + 1) +
+                                                  " pieces were asked for; the counter has "
+                                                  "names for " +
+                                                  std::to_string(most)) +
                                   "Error too many output files..\r\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"data.bin"});
 
