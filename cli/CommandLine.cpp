@@ -172,9 +172,7 @@ std::string CCommandLine::FindUsageMistake(Command command) const
     const auto mostPieces = static_cast<std::int64_t>(CountPieceNames());
     if (splits && m_countsPieces && (m_pieceCount < 1 || m_pieceCount > mostPieces))
         return "--pieces N must be from 1 to " + std::to_string(mostPieces) +
-               ", the most pieces the counter has "
-               "names for, not " +
-               std::to_string(m_pieceCount);
+               ", the most pieces the counter has names for, not " + std::to_string(m_pieceCount);
     // Only a file's length tells how long each of N pieces is.
     if (splits && m_countsPieces && m_sourcePath == "-")
         return "--pieces N needs FILE's length, which standard input does not have: use --size SIZE";
