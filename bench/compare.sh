@@ -4,7 +4,7 @@
 # page cache, on the work folder's file system and, when run as root, on loop-mounted XFS and Btrfs
 # with reflinks; 1 GiB and 4 GiB with the page cache emptied before each run, also inside a memory
 # cgroup of 256 MiB; checked splits and merges against one `openssl dgst -sha256` pass over the file;
-# then measures zandrel-cli's peak memory on a 4 GiB source.
+# the check of a series (`zandrel-cli verify`) against `sha256sum -c` and `openssl dgst`; then measures zandrel-cli's peak memory on a 4 GiB source.
 #
 # Two ways of timing, each against its fair peer:
 #   no-sync   zandrel-cli --no-sync      against the peer alone
@@ -18,7 +18,8 @@
 #   ZANDREL_BENCH_CELLS   which groups of cells to run, separated by spaces or commas (default all):
 #                         warm (the work folder's file system), loop (XFS and Btrfs), cold (1 GiB and
 #                         4 GiB, cold page cache), cgroup (the same inside a 256 MiB memory cgroup; root),
-#                         checksum (checked split and merge against openssl dgst), memory (peak RSS)
+#                         checksum (checked split and merge against openssl dgst), verify (the check of
+#                         a series against sha256sum -c and openssl dgst), memory (peak RSS)
 set -euo pipefail
 shopt -s inherit_errexit
 export LC_ALL=C
@@ -26,7 +27,7 @@ export LC_ALL=C
 cli=$(realpath "${1:-$(dirname "$0")/../build/cli/zandrel-cli}")
 work=${ZANDREL_BENCH_DIR:-/work/bench-tmp}
 rounds=${ZANDREL_BENCH_ROUNDS:-5}
-cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum memory}" | tr ',' ' ') "
+cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum verify memory}" | tr ',' ' ') "
 bench_dir=$(realpath "$(dirname "$0")")
 
 [ -x "$cli" ] || { echo "compare.sh: no zandrel-cli at $cli; build it first" >&2; exit 1; }
@@ -70,6 +71,10 @@ zandrel_merge_nosync_then_sync() { zandrel_merge_nosync "$1"; sync -f "$1"; }
 zandrel_split_checksum() { "$cli" --quiet --no-sync split --checksum --size "$blocks" "$1/source"; }
 zandrel_merge_checked() { "$cli" --quiet --no-sync merge --target "$1/target" "$1/source.000"; }
 openssl_digest() { openssl dgst -sha256 "$1/source"; }
+zandrel_verify() { "$cli" --quiet verify "$1/source.000"; }
+# sha256sum -c reads every listed piece and the whole file, which it finds beside them.
+sha256sum_check() { (cd "$1" && sha256sum --quiet -c source.sha256); }
+openssl_pieces_digest() { openssl dgst -sha256 "$1"/source.[0-9][0-9][0-9]; }
 # The same commands run inside the memory cgroup (its name in cgroup_dir), which the subshell joins.
 in_cgroup() { (echo "$BASHPID" >"$cgroup_dir/cgroup.procs" && "$@"); }
 cg_zandrel_split_durable() { in_cgroup zandrel_split_durable "$1"; }
@@ -87,7 +92,7 @@ clear_outputs() {
     gnu_split*) find "$folder" -maxdepth 1 -name 'gnu.*' -delete ;;
     floor_split*) find "$folder" -maxdepth 1 -name 'floor.*' -delete ;;
     cp_whole) rm -f "$folder/copy" ;;
-    openssl_digest) ;;
+    openssl_digest | zandrel_verify | sha256sum_check | openssl_pieces_digest) ;;
     *) rm -f "$folder/target" ;;
     esac
 }
@@ -234,6 +239,20 @@ checksum_cells_in() {
     rm -f "$folder/source"
 }
 
+# The check of a series of 1 GiB with its checksum file, warm: zandrel-cli reads each piece once and
+# hashes it for its own digest and the whole file's on two threads; sha256sum -c reads the pieces and
+# then the whole file; openssl dgst makes one pass over the pieces, the least any check can read.
+verify_cells_in() {
+    local folder=$1 fs=$2
+    blocks=1400
+    head -c 1G /dev/urandom >"$folder/source"
+    zandrel_split_checksum "$folder"
+    cell "$folder" "$fs, verify 1GB of 1400K pieces" zandrel_verify sha256sum_check "sha256sum -c" warm 1.00
+    cell "$folder" "$fs, verify 1GB of 1400K pieces" zandrel_verify openssl_pieces_digest "openssl dgst" warm 1.20
+    clear_outputs "$folder" zandrel_split
+    rm -f "$folder/source"
+}
+
 # Prints the space the file system holds in use, in KiB, once what was written is on the disk.
 used_kib() { sync -f "$1" && df --output=used -k "$1" | tail -1 | tr -d ' '; }
 
@@ -309,6 +328,7 @@ if has_cells cgroup; then
     fi
 fi
 if has_cells checksum; then checksum_cells_in "$work/plain" "$work_fs"; fi
+if has_cells verify; then verify_cells_in "$work/plain" "$work_fs"; fi
 if has_cells loop || has_cells checksum; then
     cells_on_loop "XFS (reflink=1)" "mkfs.xfs -q -m reflink=1"
     cells_on_loop "Btrfs" "mkfs.btrfs -q"

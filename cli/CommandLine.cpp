@@ -10,6 +10,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "engine/VisibleName.h"
+#include "engine/VerifyRun.h"
 
 #include <CLI/CLI.hpp>
 
@@ -97,8 +98,8 @@ int ReportUsageError(const std::string& text, const std::string& usage)
 int CCommandLine::Run(int argc, char** argv)
 {
     m_closedStreams = HoldClosedStandardStreams();
-    CLI::App app("Splits a file into numbered pieces (report.doc gives report.000, report.001, ...) and "
-                 "joins them back.",
+    CLI::App app("Splits a file into numbered pieces (report.doc gives report.000, report.001, ...), joins them "
+                 "back and checks them against their checksum file.",
                  "zandrel-cli");
     app.set_version_flag("--version", "zandrel-cli " ZANDREL_VERSION, "Print the version and exit");
     app.add_flag("-q,--quiet", m_quiet, "Print nothing, unless the run fails: then its log goes to standard error");
@@ -109,13 +110,23 @@ int CCommandLine::Run(int argc, char** argv)
     // A path that starts with "/" is a path on Windows too, never an option.
     app.allow_windows_style_options(false);
 
-    CLI::App* split = app.add_subcommand("split", "Cut FILE into pieces of SIZE blocks of 1024 bytes");
+    CLI::App* split =
+        app.add_subcommand("split", "Cut FILE into pieces of SIZE blocks of 1024 bytes, or into N pieces");
+    CLI::Option* size =
+        split
+            ->add_option("--size", m_blockCount,
+                         "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
+            ->type_name("SIZE")
+            ->capture_default_str()
+            ->transform(kBlockCount);
+    const std::string mostPieces = std::to_string(CountPieceNames());
     split
-        ->add_option("--size", m_blockCount,
-                     "Piece size in 1024-byte blocks, with an optional suffix K (x1), M (x1024) or G (x1048576)")
-        ->type_name("SIZE")
-        ->capture_default_str()
-        ->transform(kBlockCount);
+        ->add_option("--pieces", m_pieceCount,
+                     "Cut FILE into exactly N pieces (1 to " + mostPieces +
+                         ") whose lengths differ by at most one byte, the longer ones first; a FILE shorter than N "
+                         "bytes gives empty pieces at the end, so that there are always N")
+        ->type_name("N")
+        ->excludes(size);
     split->add_flag("--checksum", m_writeChecksums,
                     "Also write STEM.sha256 beside the pieces, which a merge then checks and sha256sum -c can read");
     split
@@ -141,6 +152,14 @@ int CCommandLine::Run(int argc, char** argv)
         ->required()
         ->check(kNotEmpty);
 
+    CLI::App* verify = app.add_subcommand(
+        "verify", "Check every piece of PIECE's series, and the whole file, against the series' checksum file "
+                  "STEM.sha256, writing nothing");
+    verify->add_option("PIECE", m_piecePath, "Any piece of the series; every piece the checksum file lists is checked")
+        ->type_name("")
+        ->required()
+        ->check(kNotEmpty);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& request) {
@@ -155,11 +174,13 @@ int CCommandLine::Run(int argc, char** argv)
         return ReportUsageError(MakeUsageErrorText(error.what(), argc, argv), app.help());
     }
 
-    const std::string mistake = FindUsageMistake(split->parsed());
+    m_countsPieces = split->count("--pieces") > 0;
+    const Command command = split->parsed() ? Command::Split : verify->parsed() ? Command::Verify : Command::Merge;
+    const std::string mistake = FindUsageMistake(command);
     if (!mistake.empty())
         return ReportUsageError(mistake, app.help());
     // A stream the shell closed is none to read or write, whatever stands in for it.
-    if (split->parsed() && m_sourcePath == "-" && m_closedStreams.input) {
+    if (command == Command::Split && m_sourcePath == "-" && m_closedStreams.input) {
         std::fprintf(stderr, "zandrel-cli: cannot open '-' for reading: %s\n", std::strerror(EBADF));
         return kExitRunFailed;
     }
@@ -182,7 +203,7 @@ int CCommandLine::Run(int argc, char** argv)
         return kExitRunFailed;
     }
     CTextResultsLog log;
-    const bool succeeded = RunEngine(split->parsed(), log, settings);
+    const bool succeeded = RunEngine(command, log, settings);
     display.Finish();
     const int status = ReportRun(log, succeeded);
     // A stopped run ends as the shell expects of a process its signal ended: 128 and the signal's number.
@@ -191,12 +212,20 @@ int CCommandLine::Run(int argc, char** argv)
     return status;
 }
 
-std::string CCommandLine::FindUsageMistake(bool splits) const
+std::string CCommandLine::FindUsageMistake(Command command) const
 {
+    const bool splits = command == Command::Split;
+    const auto mostPieces = static_cast<std::int64_t>(CountPieceNames());
+    if (splits && m_countsPieces && (m_pieceCount < 1 || m_pieceCount > mostPieces))
+        return "--pieces N must be from 1 to " + std::to_string(mostPieces) +
+               ", the most pieces the counter has names for, not " + std::to_string(m_pieceCount);
+    // Only a file's length tells how long each of N pieces is.
+    if (splits && m_countsPieces && m_sourcePath == "-")
+        return "--pieces N needs FILE's length, which standard input does not have: use --size SIZE";
     if (splits && m_sourcePath == "-" && m_namingPath.empty())
         return "--name NAME is needed to name the pieces of standard input";
     // Joined bytes would garble a terminal, and be lost.
-    if (!splits && WritesStandardOutput() && IsTerminal(stdout))
+    if (command == Command::Merge && WritesStandardOutput() && IsTerminal(stdout))
         return "will not write the joined bytes to a terminal: redirect standard output, or give a TARGET file";
     return {};
 }
@@ -224,9 +253,17 @@ bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::strin
     return true;
 }
 
-bool CCommandLine::RunEngine(bool splits, CResultsLog& log, const CRunSettings& settings) const
+bool CCommandLine::RunEngine(Command command, CResultsLog& log, const CRunSettings& settings) const
 {
+    const bool splits = command == Command::Split;
     const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
+    if (command == Command::Verify)
+        return VerifySeries(MakeFullPath(m_piecePath), log, settings);
+    if (splits && m_countsPieces) {
+        const std::string sourcePath = MakeFullPath(m_sourcePath);
+        const std::string namingPath = m_namingPath.empty() ? sourcePath : MakeFullPath(m_namingPath);
+        return SplitFileIntoPieces(sourcePath, namingPath, static_cast<std::uint64_t>(m_pieceCount), log, settings);
+    }
     if (splits && m_sourcePath == "-")
         return SplitStandardInput(MakeFullPath(m_namingPath), pieceBytes, log, settings);
     if (splits && !m_namingPath.empty())

@@ -13,7 +13,8 @@ class CResultsLog;
 class CTextResultsLog;
 struct CRunSettings;
 
-// The zandrel-cli program: reads its arguments, runs a split or a merge and prints the run's log.
+// The zandrel-cli program: reads its arguments, runs a split, a merge or a check of a series and prints
+// the run's log.
 class CCommandLine {
 public:
     // Carries out what the arguments ask for and gives the process's exit status: 0 when the run
@@ -22,15 +23,18 @@ public:
     int Run(int argc, char** argv);
 
 private:
-    // Checks what the parsed options ask for together; gives the reason they do not fit, or nothing.
-    std::string FindUsageMistake(bool splits) const;
+    // The commands the program carries out.
+    enum class Command { Split, Merge, Verify };
 
     // Finds the files that standard output and standard error write to where the run's log or reasons
     // go there, which no file of the run may be; gives false, and why, when the run cannot go on.
     bool FindLogFiles(std::vector<CFileIdentity>& logFiles, std::string& trouble) const;
 
-    // Runs the split or merge that the options ask for.
-    bool RunEngine(bool splits, CResultsLog& log, const CRunSettings& settings) const;
+    // Checks what the parsed options ask for together; gives the reason they do not fit, or nothing.
+    std::string FindUsageMistake(Command command) const;
+
+    // Runs the split, merge or check that the options ask for.
+    bool RunEngine(Command command, CResultsLog& log, const CRunSettings& settings) const;
 
     // Prints the run's log where it belongs, and the reason of a failure on standard error, and gives
     // the exit status for the run's outcome.
@@ -45,6 +49,9 @@ private:
     bool m_writeChecksums = false;
     // The piece size in 1024-byte blocks.
     std::int64_t m_blockCount = 1400;
+    // The number of pieces, where --pieces asks for one in place of a size.
+    bool m_countsPieces = false;
+    std::int64_t m_pieceCount = 0;
     std::string m_sourcePath;
     // The name the pieces are named after, where it is not the source's own.
     std::string m_namingPath;

@@ -7,6 +7,7 @@
 #include "engine/Messages.h"
 #include "engine/PieceSeries.h"
 #include "engine/RunLog.h"
+#include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
 
@@ -150,48 +151,29 @@ bool CMergeRun::OpenPickedPiece()
 // is never joined unchecked in silence; returns false when the run ends.
 bool CMergeRun::ReadChecksumFile()
 {
-    CInputFile file;
-    const InputOpening opening =
-        OpenInputFile(m_piecesFolder, m_pickedPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
-    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
-        return true;
-    // A checksum file that is a piece of the series by another name checks nothing: it is refused,
-    // whichever piece is picked.
-    if (opening == InputOpening::Opened && file.identity == m_pieceFile.identity)
-        return FailUnusableChecksumFile(messages::kReasonIsAPieceOfTheSeries);
-    if (opening == InputOpening::IsNoRegularFile)
-        return FailUnusableChecksumFile(messages::kReasonNotARegularFile);
-    if (opening != InputOpening::Opened)
-        return FailUnusableChecksumFile(DescribeSystemError(file.systemError));
-    if (file.length > static_cast<std::int64_t>(kLongestChecksumFile))
-        return FailUnusableChecksumFile(messages::kReasonChecksumFileTooLong);
-    std::string text;
-    if (!ReadWholeFile(file, kLongestChecksumFile, text))
-        return FailUnusableChecksumFile(text.size() > kLongestChecksumFile ? messages::kReasonChecksumFileTooLong
-                                                                           : DescribeLastSystemError());
-    m_checksums = CChecksumFile::Parse(text);
-    const bool namesAPiece = CChecksumFile::NamesAPieceOf(text, m_pickedPiece);
-    // A file of that name that names no piece of the series is some other file's, such as a download's
-    // checksum beside it: the merge goes on, and says it was not checked against it.
-    if (!namesAPiece)
+    CSeriesChecksums found = ReadSeriesChecksums(m_piecesFolder, m_pickedPiece, m_pieceFile.identity);
+    if (found.finding == ChecksumFileFinding::Unusable)
+        return FailUnusableChecksumFile(found.reason);
+    // A file of that name that is not this series' is passed over, and the log says so.
+    if (found.finding == ChecksumFileFinding::NamesNoPiece)
         return SkipChecksumFile(messages::kNotCheckedNamesNoPieceEnd);
-    if (!m_checksums)
-        return FailUnusableChecksumFile(messages::kReasonChecksumFileNotUnderstood);
-    if (!m_checksums->DigestOf(m_pickedPiece.FileName()))
+    if (found.finding == ChecksumFileFinding::ListsNotThePiece)
         return SkipChecksumFile(messages::kNotCheckedPickedPieceUnlistedEnd);
     // A series that has a checksum file is never joined unchecked.
-    if (!CSha256::IsAvailable())
-        return m_log.Fail(messages::kErrorOpeningInput,
-                          {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
-                           messages::kReasonNoDigests});
-    m_checksumIdentity = file.identity;
+    if (found.finding == ChecksumFileFinding::NoDigests)
+        return m_log.Fail(
+            messages::kErrorOpeningInput,
+            {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), found.reason});
+    if (found.finding != ChecksumFileFinding::Found)
+        return true;
+    m_checksums = std::move(found.file);
+    m_checksumIdentity = found.identity;
     return true;
 }
 
 // Goes on without the file of the checksum file's name, which is not the picked piece's, saying why.
 bool CMergeRun::SkipChecksumFile(const char* reasonEnd)
 {
-    m_checksums.reset();
     m_log.AddNaming(messages::kNotCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), reasonEnd);
     return true;
 }

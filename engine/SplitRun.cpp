@@ -5,6 +5,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
 #include "engine/Messages.h"
+#include "engine/PieceSizes.h"
 #include "engine/PieceSeries.h"
 #include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
@@ -19,17 +20,20 @@ namespace zandrel {
 
 namespace {
 
+// Why a stream cannot be cut into a set number of pieces.
+constexpr char kReasonNoLengthForPieceCount[] = "Not a regular file: a split into a number of pieces needs its length";
+
 // One split: cuts one source into pieces and writes the run's log as it goes.
 class CSplitRun {
 public:
     // A run that reads the source, or standard input where readsStandardInput is set, and names its
     // pieces after namingPath.
     CSplitRun(const std::string& sourcePath, const std::string& namingPath, bool readsStandardInput,
-              std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
+              const CPieceSizes& sizes, CResultsLog& log, const CRunSettings& settings)
         : m_sourcePath(sourcePath),
           m_namingPath(namingPath),
           m_readsStandardInput(readsStandardInput),
-          m_pieceBytes(pieceBytes == 0 ? kNoLimit : pieceBytes),
+          m_sizes(sizes),
           m_log(log, settings.explainFailures),
           m_settings(settings),
           m_firstPiece(CPieceSeries::ForSource(namingPath)),
@@ -49,6 +53,7 @@ private:
     bool FindOutputNameInUse(std::string& fileName, const char*& reason);
     bool WriteSeries();
     void TakeBackPieces();
+    std::string MakeTooManyPiecesReason(std::uint64_t pieceCount) const;
     const char* ReasonForAFileOfTheRun(const std::string& fileName) const;
     bool WritePieces();
     bool WritePiece(CByteCopier& copier, CopyEnd& end);
@@ -60,12 +65,14 @@ private:
     const std::string m_sourcePath;
     const std::string m_namingPath;
     const bool m_readsStandardInput;
-    const std::uint64_t m_pieceBytes;
+    const CPieceSizes m_sizes;
     CRunLog m_log;
     const CRunSettings& m_settings;
 
     const CPieceSeries m_firstPiece;
     CPieceSeries m_piece;
+    // The current piece's place in the series, 0 for the first.
+    std::uint64_t m_pieceIndex = 0;
     CFolder m_sourceFolder;
     CInputFile m_source;
     CFolder m_piecesFolder;
@@ -85,6 +92,10 @@ bool CSplitRun::Run()
 
     if (!OpenSource())
         return false;
+    // Only a file's length tells how long each of a set number of pieces is; a stream's comes too late.
+    if (m_sizes.IsCountSet() && !m_source.isRegular)
+        return m_log.Fail(messages::kErrorOpeningInput,
+                          {FailedAction::OpeningForReading, m_sourcePath, kReasonNoLengthForPieceCount});
     m_filesOfTheRun.push_back(m_source.identity);
     if (!OpenPiecesFolder())
         return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting,
@@ -101,10 +112,8 @@ bool CSplitRun::Run()
                           {FailedAction::OpeningForWriting, m_firstPiece.Path(), messages::kReasonDeviceName});
     const std::uint64_t pieceCount = CountPieces();
     if (!m_firstPiece.HasNamesFor(pieceCount))
-        return m_log.Fail(
-            messages::kErrorTooManyPieces,
-            {FailedAction::Splitting, m_sourcePath,
-             MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), m_firstPiece.CountNames())});
+        return m_log.Fail(messages::kErrorTooManyPieces,
+                          {FailedAction::Splitting, m_sourcePath, MakeTooManyPiecesReason(pieceCount)});
     // Nothing is written by a run that would be refused on the way.
     std::string nameInUse;
     const char* reason = nullptr;
@@ -202,10 +211,17 @@ bool CSplitRun::OpenPiecesFolder()
 // The pieces the source needs as it stands now: never fewer than one, for an empty source too.
 std::uint64_t CSplitRun::CountPieces() const
 {
-    const auto length = static_cast<std::uint64_t>(m_source.length);
-    if (length == 0 || m_pieceBytes == kNoLimit)
-        return 1;
-    return (length + m_pieceBytes - 1) / m_pieceBytes;
+    return m_sizes.CountFor(static_cast<std::uint64_t>(m_source.length));
+}
+
+// Why the names run out before the pieces: the smallest size that fits, or, where the number of pieces
+// was asked for, the most the counter has names for.
+std::string CSplitRun::MakeTooManyPiecesReason(std::uint64_t pieceCount) const
+{
+    const std::uint64_t names = m_firstPiece.CountNames();
+    if (!m_sizes.IsCountSet())
+        return zandrel::MakeTooManyPiecesReason(static_cast<std::uint64_t>(m_source.length), names);
+    return std::to_string(pieceCount) + " pieces were asked for; the counter has names for " + std::to_string(names);
 }
 
 // Finds, before anything is written, the first name the run is to write that reaches a file it already
@@ -269,6 +285,16 @@ bool CSplitRun::WritePieces()
         m_log.AddNaming(messages::kWritingPiece, m_piece.Path(), messages::kNameEnd);
         if (m_settings.writeChecksums)
             m_checksums.Add(m_piece.FileName(), m_pieceDigest->Finish());
+        // A split into a set number of pieces makes each of them, empty ones too, and no more.
+        if (m_sizes.IsCountSet() && m_pieceIndex + 1 == CountPieces())
+            return true;
+        if (m_sizes.IsCountSet()) {
+            if (IsCancelRequested())
+                return Cancel();
+            m_piece.Advance();
+            ++m_pieceIndex;
+            continue;
+        }
         if (end == CopyEnd::EndOfInput)
             return true;
         // A piece that fills up right at the source's end is the last one: no empty piece follows.
@@ -281,8 +307,10 @@ bool CSplitRun::WritePieces()
             return Cancel();
         // Only a stream, whose length is not known beforehand, can run out of names on the way.
         if (!m_piece.Advance())
-            return m_log.Fail(messages::kErrorTooManyPieces, {FailedAction::Splitting, m_sourcePath,
-                                                              MakeTooManyPiecesReason(0, m_firstPiece.CountNames())});
+            return m_log.Fail(messages::kErrorTooManyPieces,
+                              {FailedAction::Splitting, m_sourcePath,
+                               zandrel::MakeTooManyPiecesReason(0, m_firstPiece.CountNames())});
+        ++m_pieceIndex;
     }
 }
 
@@ -298,7 +326,7 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
 
     copier.StartOutput(piece);
     std::uint64_t copied = 0;
-    end = copier.Copy(m_pieceBytes, copied);
+    end = copier.Copy(m_sizes.LengthOf(m_pieceIndex, static_cast<std::uint64_t>(m_source.length)), copied);
     if (end == CopyEnd::Cancelled)
         return Cancel();
     if (end == CopyEnd::ReadFailed)
@@ -370,22 +398,35 @@ void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)
 
 bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, sourcePath, false, pieceBytes, log, settings);
+    CSplitRun run(sourcePath, sourcePath, false, CPieceSizes::OfSize(pieceBytes), log, settings);
     return run.Run();
 }
 
 bool SplitFileNamedAs(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceBytes,
                       CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, namingPath, false, pieceBytes, log, settings);
+    CSplitRun run(sourcePath, namingPath, false, CPieceSizes::OfSize(pieceBytes), log, settings);
     return run.Run();
 }
 
 bool SplitStandardInput(const std::string& namingPath, std::uint64_t pieceBytes, CResultsLog& log,
                         const CRunSettings& settings)
 {
-    CSplitRun run("-", namingPath, true, pieceBytes, log, settings);
+    CSplitRun run("-", namingPath, true, CPieceSizes::OfSize(pieceBytes), log, settings);
     return run.Run();
+}
+
+bool SplitFileIntoPieces(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceCount,
+                         CResultsLog& log, const CRunSettings& settings)
+{
+    CSplitRun run(sourcePath, namingPath, false, CPieceSizes::InCount(pieceCount), log, settings);
+    return run.Run();
+}
+
+std::uint64_t CountPieceNames()
+{
+    // Every series starts at 000 and steps through the same counter, whatever its stem.
+    return CPieceSeries::ForSource("piece").CountNames();
 }
 
 }  // namespace zandrel

@@ -23,4 +23,13 @@ bool SplitFileNamedAs(const std::string& sourcePath, const std::string& namingPa
 bool SplitStandardInput(const std::string& namingPath, std::uint64_t pieceBytes, CResultsLog& log,
                         const CRunSettings& settings = {});
 
+// Cuts the source into exactly pieceCount pieces (0 is taken as 1) whose lengths differ by at most one
+// byte, the longer ones first, named as those of a source at namingPath; a source shorter than
+// pieceCount bytes gives empty pieces at the end.
+bool SplitFileIntoPieces(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceCount,
+                         CResultsLog& log, const CRunSettings& settings = {});
+
+// The most pieces one split can make: the names the piece counter has on this system.
+std::uint64_t CountPieceNames();
+
 }  // namespace zandrel

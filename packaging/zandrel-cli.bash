@@ -1,4 +1,5 @@
-# Bash completion for zandrel-cli: its commands, their options, piece sizes with their suffixes, and files.
+# Bash completion for zandrel-cli: its commands, their options, piece sizes with their suffixes, piece
+# counts, and files.
 
 # Completes the word as a file or folder name.
 _zandrel_cli_files()
@@ -39,6 +40,13 @@ _zandrel_cli()
             fi
             return 0
             ;;
+        --pieces)
+            # A number of pieces: nothing to offer but the digits typed.
+            if [[ $current =~ ^[0-9]+$ ]]; then
+                COMPREPLY=("$current")
+            fi
+            return 0
+            ;;
         --target | --name)
             _zandrel_cli_files "$current"
             return 0
@@ -47,7 +55,7 @@ _zandrel_cli()
 
     local options="-h --help -q --quiet --no-sync"
     case $command in
-        split) options+=" --size --checksum --name" ;;
+        split) options+=" --size --pieces --checksum --name" ;;
         merge) options+=" --target" ;;
         "") options+=" --version" ;;
     esac
@@ -56,7 +64,7 @@ _zandrel_cli()
         return 0
     fi
     if [[ -z $command ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "split merge" -- "$current")
+        mapfile -t COMPREPLY < <(compgen -W "split merge verify" -- "$current")
         return 0
     fi
     _zandrel_cli_files "$current"

@@ -184,6 +184,42 @@ const RunCase kRunCases[] = {
      PrintedSplitLog("{W}/report.doc", {"{W}/other.000", "{W}/other.001"}),
      "",
      {"other.000", "other.001"}},
+    {"SplitIntoPieces",
+     {"split", "--pieces", "3", "report.doc"},
+     0,
+     PrintedSplitLog("{W}/report.doc", {"{W}/report.000", "{W}/report.001", "{W}/report.002"}),
+     "",
+     {"report.000", "report.001", "report.002"}},
+    {"SplitIntoPiecesNamedWithoutWaiting",
+     {"--no-sync", "split", "--pieces=2", "--checksum", "--name", "other.bin", "report.doc"},
+     0,
+     PrintedSplitLog("{W}/report.doc", {"{W}/other.000", "{W}/other.001", "{W}/other.sha256"}),
+     "",
+     {"other.000", "other.001", "other.sha256"}},
+    {"PiecesWithSize", {"split", "--pieces", "3", "--size", "2", "report.doc"}, 2, "", "--size excludes --pieces", {}},
+    {"PiecesZero", {"split", "--pieces", "0", "report.doc"}, 2, "", "--pieces N must be from 1 to 7900", {}},
+    {"PiecesBeyondTheCounter", {"split", "--pieces", "7901", "report.doc"}, 2, "", "from 1 to 7900", {}},
+    {"PiecesNegative", {"split", "--pieces=-3", "report.doc"}, 2, "", "--pieces N must be from 1 to 7900", {}},
+    {"PiecesNotANumber", {"split", "--pieces", "three", "report.doc"}, 2, "", "--pieces", {}},
+    {"PiecesOfStandardInput",
+     {"split", "--pieces", "3", "--name", "x.bin", "-"},
+     2,
+     "",
+     "--pieces N needs FILE's length",
+     {}},
+    {"VerifyWithoutChecksumFile",
+     {"verify", "part.001"},
+     1,
+     "Error no checksum file «{W}/part.sha256»..\n",
+     "zandrel-cli: '{W}/part.sha256': No checksum file beside the series: split --checksum writes one\n",
+     {}},
+    {"VerifyMissingPiece",
+     {"verify", "other.000"},
+     1,
+     "Error opening input file..\n",
+     "zandrel-cli: cannot open '{W}/other.000' for reading: No such file or directory\n",
+     {}},
+    {"VerifyWithoutPiece", {"verify"}, 2, "", "PIECE is required", {}},
 };
 
 void PrintTo(const RunCase& testCase, std::ostream* stream)
@@ -258,6 +294,9 @@ const MistypedCase kMistypedCases[] = {
     {"ShortOption",
      {"split", "-x", "report.doc"},
      "zandrel-cli: unknown option '-x'\nTry 'zandrel-cli split --help' for more information.\n"},
+    {"OptionOfAnotherCommandForVerify",
+     {"verify", "--target", "joined.bin", "part.000"},
+     "zandrel-cli: unknown option '--target'\nTry 'zandrel-cli verify --help' for more information.\n"},
     // A word that could drive a terminal is quoted as every name on standard error is.
     {"CommandThatDrivesATerminal",
      {"evil\x1B]2;PWNED\a", "report.doc"},
@@ -791,14 +830,66 @@ TEST_P(CliOddSystemFileTest, AKernelFileThatMakesNoSenseMeansNoLimitKnown)
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliOddSystemFileTest, ::testing::ValuesIn(kOddSystemFileCases), kCaseName);
 
-TEST_F(CliTest, HelpNamesBothCommandsOnStandardOutput)
+TEST_F(CliTest, HelpNamesEveryCommandOnStandardOutput)
 {
     const CliResult result = Cli({"--help"});
 
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("split"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("merge"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("verify"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CliTest, SplitHelpSaysWhatAFileShorterThanThePiecesGives)
+{
+    const CliResult result = Cli({"split", "--help"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("--pieces N"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("empty pieces at the end"), std::string::npos) << result.out;
+}
+
+TEST_F(CliTest, VerifyPrintsALinePerPieceAndTheWholeFileAndFailsOnADamagedPiece)
+{
+    const std::string bytes = MakeBytes(5000, 9);
+    WriteFile(Work() / "report.doc", bytes);
+    ASSERT_EQ(Cli({"split", "--pieces", "3", "--checksum", "report.doc"}).status, 0);
+    EXPECT_EQ(ReadFile(Work() / "report.000"), bytes.substr(0, 1667));
+    EXPECT_EQ(ReadFile(Work() / "report.002"), bytes.substr(3334));
+
+    const CliResult intact = Cli({"verify", "report.001"});
+    EXPECT_EQ(intact.status, 0) << intact.err;
+    EXPECT_EQ(intact.out, Expand("report.000: OK\nreport.001: OK\nreport.002: OK\nreport.doc: OK\n"
+                                 "Series verified: 3 pieces and the whole file match «{W}/report.sha256»\n"));
+    EXPECT_EQ(intact.err, "");
+    const CliResult quiet = Cli({"--quiet", "verify", "report.000"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+
+    std::string changed = ReadFile(Work() / "report.002");
+    changed[3] ^= 1;
+    WriteFile(Work() / "report.002", changed);
+    const CliResult damaged = Cli({"verify", "report.000"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.out, Expand("report.000: OK\nreport.001: OK\nreport.002: FAILED\nreport.doc: FAILED\n"
+                                  "Error series does not match «{W}/report.sha256»: 1 of 3 pieces FAILED, the whole "
+                                  "file FAILED..\n"));
+    EXPECT_EQ(damaged.err, Expand("zandrel-cli: '{W}/report.002': The checksum does not match\n"));
+    EXPECT_EQ(WorkFiles(),
+              (std::set<std::string>{"report.doc", "report.000", "report.001", "report.002", "report.sha256"}));
+}
+
+TEST_F(CliTest, PiecesOfAFileThatIsAStreamAreRefused)
+{
+    ASSERT_EQ(::mkfifo((Work() / "stream.fifo").c_str(), 0644), 0);
+
+    const CliResult result = Cli({"split", "--pieces", "2", "stream.fifo"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, Expand("zandrel-cli: cannot open '{W}/stream.fifo' for reading: Not a regular file: a "
+                                 "split into a number of pieces needs its length\n"));
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST_F(CompletionTest, CompletesWordsByPlace)
         {"file to split", {"zandrel-cli", "split", "--size", "1M", "rep"}, {"report.doc", "report.000"}},
         {"folders too", {"zandrel-cli", "split", "pie"}, {"pieces"}},
         {"piece to merge", {"zandrel-cli", "merge", "--target", "copy.doc", "report.0"}, {"report.000"}},
+        {"command to verify by prefix", {"zandrel-cli", "ve"}, {"verify"}},
+        {"piece to verify", {"zandrel-cli", "verify", "report.0"}, {"report.000"}},
+        {"piece count as typed", {"zandrel-cli", "split", "--pieces", "12"}, {"12"}},
+        {"no piece count from letters", {"zandrel-cli", "split", "--pieces", "x"}, {}},
         {"target file", {"zandrel-cli", "merge", "--target", "no"}, {"notes.txt"}},
         {"name to name the pieces after", {"zandrel-cli", "split", "--name", "no"}, {"notes.txt"}},
     };

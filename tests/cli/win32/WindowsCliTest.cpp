@@ -159,6 +159,12 @@ const FailureCase kFailureCases[] = {
      2,
      "",
      "zandrel-cli: unknown command 'splt'; did you mean 'split'?\r\nTry 'zandrel-cli --help' for more information."},
+    {"PiecesBeyondTheCounter", {"split", "--pieces", "1001", "part.000"}, 2, "", "from 1 to 1000"},
+    {"VerifyWithoutChecksumFile",
+     {"verify", "part.000"},
+     1,
+     "Error no checksum file",
+     "\\part.sha256': No checksum file beside the series"},
 };
 
 void PrintTo(const FailureCase& testCase, std::ostream* stream)
@@ -233,6 +239,29 @@ TEST_F(WindowsCliTest, APathThatStartsWithASlashIsAPathNotAnOption)
     const CliResult split = Cli({"split", "--size", "1", "/no such folder/w.bin"});
     EXPECT_EQ(split.status, 1) << split.err;
     EXPECT_NE(split.err.find("\\no such folder\\w.bin' for reading: "), std::string::npos) << split.err;
+TEST_F(WindowsCliTest, SplitIntoPiecesVerifiesAndJoinsBack)
+{
+    const std::string source = MakeBytes(5000, 5);
+    WriteBytes(Work() / "report.doc", source);
+    const CliResult split = Cli({"split", "--pieces", "1000", "--checksum", "--no-sync", "report.doc"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(ReadBytes(Work() / "report.000"), source.substr(0, 5));
+    EXPECT_EQ(ReadBytes(Work() / "report.999"), source.substr(4995));
+
+    const CliResult verify = Cli({"verify", "report.500"});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_TRUE(verify.out.starts_with("report.000: OK\r\nreport.001: OK\r\n")) << verify.out;
+    EXPECT_NE(verify.out.find("report.999: OK\r\nreport.doc: OK\r\nSeries verified: 1000 pieces and the whole "
+                              "file match \xC2\xAB" +
+                              InWork("report.sha256") + "\xC2\xBB\r\n"),
+              std::string::npos)
+        << verify.out;
+
+    WriteBytes(Work() / "report.999", "x");
+    const CliResult damaged = Cli({"verify", "report.000"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.out.find("report.999: FAILED\r\n"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.err.find("report.999': The checksum does not match"), std::string::npos) << damaged.err;
 }
 
 }  // namespace

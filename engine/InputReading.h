@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/FileAccess.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zandrel {
+
+// How one read of an input went.
+enum class InputRead { Read, Ended, Failed };
+
+// Reads up to wanted bytes of a regular input at the offset into the buffer; got tells how many. Ended
+// when the file has no byte at the offset; Failed leaves the system's reason for DescribeLastSystemError.
+InputRead ReadInputAt(const CInputFile& input, std::int64_t offset, char* buffer, std::size_t wanted, std::size_t& got);
+
+}  // namespace zandrel

@@ -1,0 +1,34 @@
+#include "engine/PieceSizes.h"
+
+#include "engine/ByteCopier.h"
+
+namespace zandrel {
+
+CPieceSizes CPieceSizes::OfSize(std::uint64_t pieceBytes)
+{
+    return CPieceSizes(false, pieceBytes == 0 ? kNoLimit : pieceBytes);
+}
+
+CPieceSizes CPieceSizes::InCount(std::uint64_t pieceCount)
+{
+    return CPieceSizes(true, pieceCount == 0 ? 1 : pieceCount);
+}
+
+std::uint64_t CPieceSizes::CountFor(std::uint64_t sourceLength) const
+{
+    if (m_countSet)
+        return m_value;
+    if (sourceLength == 0 || m_value == kNoLimit)
+        return 1;
+    return sourceLength / m_value + (sourceLength % m_value != 0);
+}
+
+std::uint64_t CPieceSizes::LengthOf(std::uint64_t index, std::uint64_t sourceLength) const
+{
+    if (!m_countSet)
+        return m_value;
+    // The remainder's bytes go one each to the first pieces.
+    return sourceLength / m_value + (index < sourceLength % m_value ? 1 : 0);
+}
+
+}  // namespace zandrel

@@ -1,0 +1,75 @@
+#include "engine/PieceSizes.h"
+#include "tests/support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zandrel::testing {
+namespace {
+
+// A source length, how its pieces are asked for, and the length of each piece it must give.
+struct SizesCase {
+    const char* name;
+    CPieceSizes sizes;
+    std::uint64_t sourceLength;
+    std::vector<std::uint64_t> pieceLengths;
+};
+
+void PrintTo(const SizesCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const SizesCase kSizesCases[] = {
+    {"CountDividesEvenly", CPieceSizes::InCount(3), 12, {4, 4, 4}},
+    {"CountLongerPiecesFirst", CPieceSizes::InCount(3), 11, {4, 4, 3}},
+    {"CountOneByteOver", CPieceSizes::InCount(4), 9, {3, 2, 2, 2}},
+    {"CountOfOne", CPieceSizes::InCount(1), 1000, {1000}},
+    {"CountZeroTakenAsOne", CPieceSizes::InCount(0), 10, {10}},
+    {"CountAboveLengthGivesEmptyPiecesAtTheEnd", CPieceSizes::InCount(5), 3, {1, 1, 1, 0, 0}},
+    {"CountOfAnEmptySource", CPieceSizes::InCount(3), 0, {0, 0, 0}},
+    {"CountOfAHugeSource",
+     CPieceSizes::InCount(3),
+     (std::uint64_t{1} << 40) + 1,
+     {(std::uint64_t{1} << 40) / 3 + 1, (std::uint64_t{1} << 40) / 3 + 1, (std::uint64_t{1} << 40) / 3}},
+    {"SizeCountsPiecesUpward", CPieceSizes::OfSize(4), 10, {4, 4, 4}},
+    {"SizeOfAnEmptySource", CPieceSizes::OfSize(4), 0, {4}},
+    {"SizeZeroIsOnePiece", CPieceSizes::OfSize(0), 10, {~std::uint64_t{0}}},
+};
+
+class PieceSizesTest : public ::testing::TestWithParam<SizesCase> {};
+
+TEST_P(PieceSizesTest, GivesEachPieceItsLength)
+{
+    const SizesCase& sizes = GetParam();
+    ASSERT_EQ(sizes.sizes.CountFor(sizes.sourceLength), sizes.pieceLengths.size());
+    for (std::uint64_t index = 0; index < sizes.pieceLengths.size(); ++index)
+        EXPECT_EQ(sizes.sizes.LengthOf(index, sizes.sourceLength), sizes.pieceLengths[index]) << "piece " << index;
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceSizes, PieceSizesTest, ::testing::ValuesIn(kSizesCases), kCaseName);
+
+TEST(PieceSizesCountTest, LengthsOfEveryCountAddUpToTheSourceAndDifferByOneAtMost)
+{
+    for (std::uint64_t count = 1; count <= 40; ++count) {
+        for (std::uint64_t length = 0; length <= 100; ++length) {
+            const CPieceSizes sizes = CPieceSizes::InCount(count);
+            std::uint64_t total = 0;
+            for (std::uint64_t index = 0; index < count; ++index) {
+                const std::uint64_t piece = sizes.LengthOf(index, length);
+                total += piece;
+                ASSERT_LE(piece, sizes.LengthOf(0, length)) << count << " pieces of " << length;
+                ASSERT_GE(piece + 1, sizes.LengthOf(0, length)) << count << " pieces of " << length;
+                if (index > 0) {
+                    ASSERT_LE(piece, sizes.LengthOf(index - 1, length)) << count << " pieces of " << length;
+                }
+            }
+            ASSERT_EQ(total, length) << count << " pieces";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zandrel::testing
