@@ -531,7 +531,10 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     Tool({"xdotool", "key", "Escape"});
     const std::string question = FindOtherWindow("^Zandrel$", main);
     EXPECT_FALSE(question.empty()) << "Escape asked nothing";
-    Tool({"xdotool", "key", "Tab", "Return"});
+    // The keys go to the question once it has the focus: sent before, Tab is lost and Enter answers No.
+    WaitUntil([&] { return ActiveWindow() == question; });
+    Tool({"xdotool", "key", "Tab"});
+    Tool({"xdotool", "key", "Return"});
     const bool stopped = WaitUntil([&] { return Title(main) == "Zandrel"; });
     writer.Stop();
     EXPECT_TRUE(stopped) << "the run did not stop";
