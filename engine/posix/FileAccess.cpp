@@ -1,4 +1,5 @@
 #include "engine/FileAccess.h"
+#include "engine/PlatformFileAccess.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -342,7 +343,7 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-static InputOpening OpenInputFileUnrecorded(const CFolder& folder, const std::string& name, CInputFile& input,
+InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
                                             InputKinds kinds)
 {
     const int at = Descriptor(folder.handle);
@@ -405,7 +406,7 @@ bool OpenStandardInput(CInputFile& input)
     return true;
 }
 
-static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+OutputCreation platform::OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
     CFileHandle handle(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat status {};
@@ -464,7 +465,7 @@ bool HasInputChanged(const CInputFile& input)
     return status.st_size != input.length || ChangeTimeOf(status) != input.changeTime;
 }
 
-static OutputCreation CreateOutputFileUnrecorded(const CFolder& folder, const std::string& name,
+OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
                                 COutputFile& output)
 {
@@ -507,7 +508,7 @@ static OutputCreation CreateOutputFileUnrecorded(const CFolder& folder, const st
     return OutputCreation::Created;
 }
 
-static OutputCreation CreateStandInFileUnrecorded(const CFolder& folder, const std::string& name,
+OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::string& name,
                                  const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
                                  COutputFile& output, std::string& standInName)
 {
@@ -732,40 +733,9 @@ std::string MakeFullPath(const std::string& path)
     return throughKernel.empty() ? asTyped : throughKernel;
 }
 
-// The openings and creations keep the system's reason of a failure with their result, taken from the
-// failing call itself: a later call, such as one that looks at what a name stands for, would replace it.
-
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
+int platform::LastSystemError()
 {
-    const InputOpening opening = OpenInputFileUnrecorded(folder, name, input, kinds);
-    input.systemError = opening == InputOpening::Opened ? 0 : errno;
-    return opening;
-}
-
-OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                COutputFile& output)
-{
-    const OutputCreation creation = CreateOutputFileUnrecorded(folder, name, inputs, permissions, output);
-    output.systemError = creation == OutputCreation::Created ? 0 : errno;
-    return creation;
-}
-
-OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
-                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                 COutputFile& output, std::string& standInName)
-{
-    const OutputCreation creation =
-        CreateStandInFileUnrecorded(folder, name, inputs, permissions, output, standInName);
-    output.systemError = creation == OutputCreation::Created ? 0 : errno;
-    return creation;
-}
-
-OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
-{
-    const OutputCreation creation = OpenStandardOutputUnrecorded(inputs, output);
-    output.systemError = creation == OutputCreation::Created ? 0 : errno;
-    return creation;
+    return errno;
 }
 
 }  // namespace zandrel

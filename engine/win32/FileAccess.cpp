@@ -1,4 +1,5 @@
 #include "engine/FileAccess.h"
+#include "engine/PlatformFileAccess.h"
 
 #include "engine/win32/WidePath.h"
 
@@ -134,6 +135,20 @@ std::string MakeStandInName()
     return name;
 }
 
+// Refuses, before it is opened, a name that stands for a folder or for anything but a regular file:
+// opening a device acts on it. Gives Created for a name that may be written, with the identity of the
+// file there, if any.
+OutputCreation RefuseNameOfNoRegularFile(const CFolder& folder, const std::string& name, FileKind& kind,
+                                         CFileIdentity& existing)
+{
+    kind = FindFileKind(folder, name, existing);
+    if (kind == FileKind::Folder)
+        return OutputCreation::IsAFolder;
+    if (kind != FileKind::Missing && kind != FileKind::Regular)
+        return OutputCreation::IsNoRegularFile;
+    return OutputCreation::Created;
+}
+
 // Reads or writes at an offset of the file, as pread and pwrite do.
 OVERLAPPED AtOffset(std::uint64_t offset)
 {
@@ -251,7 +266,7 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-static InputOpening OpenInputFileUnrecorded(const CFolder& folder, const std::string& name, CInputFile& input,
+InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
                                             InputKinds kinds)
 {
     CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ, OPEN_EXISTING,
@@ -312,7 +327,7 @@ bool OpenStandardInput(CInputFile& input)
     return true;
 }
 
-static OutputCreation OpenStandardOutputUnrecorded(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+OutputCreation platform::OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
     CFileHandle handle;
     if (!DuplicateStandardHandle(STD_OUTPUT_HANDLE, handle))
@@ -381,17 +396,15 @@ bool HasInputChanged(const CInputFile& input)
     return LengthOf(information) != input.length || ChangeTimeOf(information) != input.changeTime;
 }
 
-static OutputCreation CreateOutputFileUnrecorded(const CFolder& folder, const std::string& name,
+OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
 {
     // A new file takes the permissions its folder passes on to new files, as every new file does here.
-    // A name that stands for a folder or a device is refused before it is opened.
+    FileKind kind = FileKind::Missing;
     CFileIdentity existing;
-    const FileKind kind = FindFileKind(folder, name, existing);
-    if (kind == FileKind::Folder)
-        return OutputCreation::IsAFolder;
-    if (kind != FileKind::Missing && kind != FileKind::Regular)
-        return OutputCreation::IsNoRegularFile;
+    const OutputCreation refusal = RefuseNameOfNoRegularFile(folder, name, kind, existing);
+    if (refusal != OutputCreation::Created)
+        return refusal;
     // Opened without truncation first: an input reached under this name must keep every byte.
     CFileHandle handle(
         NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)));
@@ -411,16 +424,15 @@ static OutputCreation CreateOutputFileUnrecorded(const CFolder& folder, const st
     return OutputCreation::Created;
 }
 
-static OutputCreation CreateStandInFileUnrecorded(const CFolder& folder, const std::string& name,
+OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::string& name,
                                  const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output,
                                  std::string& standInName)
 {
+    FileKind kind = FileKind::Missing;
     CFileIdentity existing;
-    const FileKind kind = FindFileKind(folder, name, existing);
-    if (kind == FileKind::Folder)
-        return OutputCreation::IsAFolder;
-    if (kind != FileKind::Missing && kind != FileKind::Regular)
-        return OutputCreation::IsNoRegularFile;
+    const OutputCreation refusal = RefuseNameOfNoRegularFile(folder, name, kind, existing);
+    if (refusal != OutputCreation::Created)
+        return refusal;
     if (kind == FileKind::Regular && IsOneOf(existing, inputs))
         return OutputCreation::IsAnInput;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -618,40 +630,9 @@ std::string MakeFullPath(const std::string& path)
     return ToUtf8(full);
 }
 
-// The openings and creations keep the system's reason of a failure with their result, taken from the
-// failing call itself: a later call, such as one that looks at what a name stands for, would replace it.
-
-InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
+int platform::LastSystemError()
 {
-    const InputOpening opening = OpenInputFileUnrecorded(folder, name, input, kinds);
-    input.systemError = opening == InputOpening::Opened ? 0 : static_cast<int>(::GetLastError());
-    return opening;
-}
-
-OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                COutputFile& output)
-{
-    const OutputCreation creation = CreateOutputFileUnrecorded(folder, name, inputs, permissions, output);
-    output.systemError = creation == OutputCreation::Created ? 0 : static_cast<int>(::GetLastError());
-    return creation;
-}
-
-OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
-                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                 COutputFile& output, std::string& standInName)
-{
-    const OutputCreation creation =
-        CreateStandInFileUnrecorded(folder, name, inputs, permissions, output, standInName);
-    output.systemError = creation == OutputCreation::Created ? 0 : static_cast<int>(::GetLastError());
-    return creation;
-}
-
-OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
-{
-    const OutputCreation creation = OpenStandardOutputUnrecorded(inputs, output);
-    output.systemError = creation == OutputCreation::Created ? 0 : static_cast<int>(::GetLastError());
-    return creation;
+    return static_cast<int>(::GetLastError());
 }
 
 }  // namespace zandrel
