@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
@@ -101,6 +102,8 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowR
 
     for (const CDialogItemTemplate& item : dialogTemplate.items)
         CreateControl(item, units);
+    m_labels = CControlLabels::Find(dialogTemplate);
+    NameFields();
     const auto defaultButton =
         std::find_if(dialogTemplate.items.begin(), dialogTemplate.items.end(), [](const CDialogItemTemplate& item) {
             return IsClass(item, "Button") && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -199,6 +202,39 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
     widget->setVisible(item.style & WS_VISIBLE);
     m_controls.push_back({item.id, item.style, kind, widget, std::string(), QString()});
     WriteText(m_controls.back(), item.text);
+}
+
+void CQtDialogWindow::NameFields()
+{
+    for (const CControlLabel& pair : m_labels) {
+        QWidget* field = m_controls[pair.field].widget;
+        QWidget* label = m_controls[pair.label].widget;
+        if (auto* text = qobject_cast<QLabel*>(label)) {
+            // The buddy gives the field its labelled-by relation and the label its label-for relation.
+            text->setBuddy(field);
+            field->setAccessibleName(text->text());
+        } else {
+            field->setAccessibleName(label->accessibleName());
+        }
+    }
+}
+
+void CQtDialogWindow::AnnounceLastLines()
+{
+    for (const CControl& control : m_controls) {
+        if (control.kind != Kind::TextEdit || !(control.style & ES_READONLY))
+            continue;
+        const QStringList lines =
+            static_cast<QPlainTextEdit*>(control.widget)->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString last = lines.isEmpty() ? QString() : lines.back();
+        control.widget->setAccessibleDescription(last);
+        QAccessibleEvent changed(control.widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent announcement(control.widget, last);
+        QAccessible::updateAccessibility(&announcement);
+#endif
+    }
 }
 
 CQtDialogWindow* CQtDialogWindow::Holding(const QWidget* widget)
@@ -318,7 +354,11 @@ void CQtDialogWindow::SetInputEnabled(bool enabled)
 
 void CQtDialogWindow::SetBusy(bool busy)
 {
+    const bool ended = m_busy && !busy;
     m_busy = busy;
+    // A run has ended: a screen reader hears its outcome without looking for it in the log.
+    if (ended)
+        AnnounceLastLines();
 }
 
 void CQtDialogWindow::ShowBusyCursor(bool busy)
@@ -440,6 +480,8 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
         static_cast<QLabel*>(control.widget)
             ->setText((control.style & SS_NOPREFIX) ? control.shownText
                                                     : CQtText::ToQString(CQtText::WithoutPrefixes(text)));
+        if (!m_creating)
+            NameFields();
         break;
     case Kind::PushButton:
         control.shownText = CQtText::ToQString(text);
@@ -448,6 +490,9 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
     case Kind::GroupBox:
         control.shownText = CQtText::ToQString(text);
         static_cast<CQtGroupBox*>(control.widget)->SetTitle(control.shownText);
+        control.widget->setAccessibleName(CQtText::ToQString(CQtText::WithoutPrefixes(text)));
+        if (!m_creating)
+            NameFields();
         break;
     case Kind::Icon: break;
     }
