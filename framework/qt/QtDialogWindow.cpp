@@ -16,6 +16,7 @@
 
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QAccessible>
 #include <QApplication>
@@ -34,26 +35,32 @@
 
 namespace {
 
-// The installed font that stands in for a dialog font that Linux does not have.
-QString FontFamily(const std::string& face)
+// The size of the general font that Qt and the common desktops give when the user has not changed it.
+// A desktop font of this size draws a dialog at its template's point size; a larger one draws it larger
+// by as much.
+constexpr double kStandardDesktopPointSize = 9.0;
+
+// The size of the desktop's general font in points, whether the desktop gives it in points or pixels.
+double DesktopPointSize(const QFont& desktop)
 {
-    const QString requested = CQtText::ToQString(face);
-    if (QFontDatabase::hasFamily(requested))
-        return requested;
-    for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}) {
-        if (QFontDatabase::hasFamily(family))
-            return family;
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (desktop.pointSizeF() > 0)
+        return desktop.pointSizeF();
+    const double measured = QFontInfo(desktop).pointSizeF();
+    return measured > 0 ? measured : kStandardDesktopPointSize;
 }
 
+// The dialog's font: the template's face where the system has it, else the desktop's own, at the
+// template's point size scaled as the user scaled the desktop's font.
 QFont DialogFont(const CDialogTemplate& dialogTemplate)
 {
-    QFont font(FontFamily(dialogTemplate.fontFace));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8);
-    if (dialogTemplate.fontWeight >= 600)
-        font.setBold(true);
+    const QFont desktop = QApplication::font();
+    QFont font = desktop;
+    const QString requested = CQtText::ToQString(dialogTemplate.fontFace);
+    if (!requested.isEmpty() && QFontDatabase::hasFamily(requested))
+        font.setFamily(requested);
+    const double templateSize = dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8;
+    font.setPointSizeF(templateSize * DesktopPointSize(desktop) / kStandardDesktopPointSize);
+    font.setBold(dialogTemplate.fontWeight >= 600);
     font.setItalic(dialogTemplate.fontItalic);
     return font;
 }

@@ -92,7 +92,6 @@ CQtPlatform::CQtPlatform(const std::string& programName) : m_programName(program
     QApplication::setApplicationName(QString::fromStdString(programName));
     QApplication::setDesktopFileName(QString::fromStdString(programName));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setStyle(QStringLiteral("Fusion"));
     CQtAccessibleRoles::Install();
     m_inputFilter = std::make_unique<CQtInputFilter>();
     m_application->installEventFilter(m_inputFilter.get());
