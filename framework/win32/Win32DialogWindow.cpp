@@ -5,6 +5,7 @@
 #include "framework/resources/DialogTemplate.h"
 #include "framework/resources/IconResource.h"
 #include "framework/win32/Win32Canvas.h"
+#include "framework/win32/Win32ControlNames.h"
 #include "framework/win32/Win32Native.h"
 #include "framework/win32/Win32Platform.h"
 
@@ -243,6 +244,7 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
                      ::GetLastError());
+    m_namedFields = CWin32ControlNames::Annotate(m_window, dialogTemplate);
     m_creating = false;
     CWin32Platform::Get().AddWindow(*this);
 }
@@ -254,6 +256,7 @@ CWin32DialogWindow::~CWin32DialogWindow()
     if (!m_window)
         return;
     CWin32Platform::Get().SetWindowBusy(m_window, false);
+    CWin32ControlNames::Clear(m_window, m_namedFields);
     ::SetWindowLongPtrW(WindowOf(m_window), GWLP_USERDATA, 0);
     ::DestroyWindow(WindowOf(m_window));
 }
