@@ -1,19 +1,17 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 struct CDialogTemplate;
 
-// Gives the edit controls of a dialog window the names of their labels through the system's
-// accessibility annotations, where the system's own rule (the static text just before a control in the
-// template) would leave them nameless or misnamed.
+// Gives a dialog window and its edit controls what a screen reader needs through the system's
+// accessibility: each edit control the name of its label, and the window the dialog role. The system's
+// own rule (the static text just before a control in the template) leaves a field that comes before its
+// label nameless, and some systems give a dialog's client area the client role.
 class CWin32ControlNames {
 public:
-    // Names each edit control of the window, an HWND made from the template, after its label; returns
-    // the identifiers of the controls it named, which Clear takes.
-    static std::vector<int> Annotate(void* window, const CDialogTemplate& dialogTemplate);
-
-    // Removes the names that Annotate gave, before the window is destroyed.
-    static void Clear(void* window, const std::vector<int>& controlIds);
+    // Makes the window, an HWND made from the template, and its labelled edit controls answer the
+    // system's requests for their accessible objects with those names and role; false, with the reason
+    // on standard error, when a control could not be set up.
+    static bool Attach(void* window, const CDialogTemplate& dialogTemplate);
 };

@@ -244,7 +244,7 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
                      ::GetLastError());
-    m_namedFields = CWin32ControlNames::Annotate(m_window, dialogTemplate);
+    CWin32ControlNames::Attach(m_window, dialogTemplate);
     m_creating = false;
     CWin32Platform::Get().AddWindow(*this);
 }
@@ -256,7 +256,6 @@ CWin32DialogWindow::~CWin32DialogWindow()
     if (!m_window)
         return;
     CWin32Platform::Get().SetWindowBusy(m_window, false);
-    CWin32ControlNames::Clear(m_window, m_namedFields);
     ::SetWindowLongPtrW(WindowOf(m_window), GWLP_USERDATA, 0);
     ::DestroyWindow(WindowOf(m_window));
 }

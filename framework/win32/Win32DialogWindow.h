@@ -76,7 +76,6 @@ private:
     CWindowReceiver& m_receiver;
     void* m_window = nullptr;
     std::vector<int> m_controlIds;
-    std::vector<int> m_namedFields;  // the fields named for screen readers after their labels
     std::unique_ptr<CWin32Canvas> m_canvas;
     bool m_creating = true;
     bool m_inputEnabled = true;
