@@ -16,6 +16,8 @@
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x5A4E;  // the subclass that answers WM_GETOBJECT
+// The window property that holds the subclass's override, for a later change of its description.
+constexpr wchar_t kOverrideProperty[] = L"Zandrel.AccessibleOverride";
 
 // A label's text as it is read: "&&" is one ampersand, any other "&" only marks the mnemonic.
 std::wstring WithoutPrefixes(const std::string& text)
@@ -31,8 +33,10 @@ std::wstring WithoutPrefixes(const std::string& text)
 
 // What a window's accessible object says instead of the system's standard object: a name, a role or both.
 struct CAccessibleOverride {
-    std::wstring name;  // empty: the standard object's name
-    long role = 0;      // 0: the standard object's role
+    std::wstring name;       // empty: the standard object's name
+    long role = 0;           // 0: the standard object's role
+    bool described = false;  // false: the standard object's description
+    std::wstring description;
 };
 
 bool IsSelf(const VARIANT& child)
@@ -121,7 +125,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override
     {
-        return m_standard->get_accDescription(child, text);
+        if (!IsSelf(child) || !m_override.described)
+            return m_standard->get_accDescription(child, text);
+        if (!text)
+            return E_POINTER;
+        *text = ::SysAllocString(m_override.description.c_str());
+        return *text ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
     {
@@ -188,9 +197,10 @@ private:
 // Answers a request for the window's client object with the standard object under the override.
 LRESULT CALLBACK AnswerObjectRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
-    const auto* override = reinterpret_cast<const CAccessibleOverride*>(data);
+    const auto* override = reinterpret_cast<const CAccessibleOverride*>(data);  // read anew at each request
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(window, AnswerObjectRequest, kSubclassId);
+        ::RemovePropW(window, kOverrideProperty);
         delete override;
         return ::DefSubclassProc(window, message, wParam, lParam);
     }
@@ -212,6 +222,8 @@ bool Override(HWND window, CAccessibleOverride override, const char* what)
         std::fprintf(stderr, "Cannot give %s its name for screen readers: error %lu\n", what, ::GetLastError());
         return false;
     }
+    if (!::SetPropW(window, kOverrideProperty, owned.get()))
+        std::fprintf(stderr, "Cannot keep what %s tells screen readers: error %lu\n", what, ::GetLastError());
     owned.release();
     return true;
 }
@@ -238,4 +250,20 @@ bool CWin32ControlNames::Attach(void* window, const CDialogTemplate& dialogTempl
             Override(control, {WithoutPrefixes(dialogTemplate.items[label.label].text), 0}, what.c_str()) && attached;
     }
     return attached;
+}
+
+bool CWin32ControlNames::SetDescription(void* control, const std::string& text)
+{
+    const HWND window = static_cast<HWND>(control);
+    if (!::GetPropW(window, kOverrideProperty) && !Override(window, {}, "the results pane"))
+        return false;
+    auto* override = static_cast<CAccessibleOverride*>(::GetPropW(window, kOverrideProperty));
+    if (!override) {
+        std::fprintf(stderr, "Cannot offer the results pane's last line to screen readers: it keeps no override\n");
+        return false;
+    }
+    override->described = true;
+    override->description = win32::ToWide(text);
+    ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+    return true;
 }

@@ -14,4 +14,8 @@ public:
     // system's requests for their accessible objects with those names and role; false, with the reason
     // on standard error, when a control could not be set up.
     static bool Attach(void* window, const CDialogTemplate& dialogTemplate);
+
+    // Offers a screen reader a text about a control, an HWND, beyond its name, and tells it with the
+    // system's description-changed event; false, with the reason on standard error, when it cannot.
+    static bool SetDescription(void* control, const std::string& text);
 };

@@ -574,13 +574,19 @@ CAccessibleFacts Accessible(void* window)
         facts.name = win32::ToUtf8(name);
         ::SysFreeString(name);
     }
+    BSTR description = nullptr;
+    if (object->get_accDescription(self, &description) == S_OK && description) {
+        facts.description = win32::ToUtf8(description);
+        ::SysFreeString(description);
+    }
     object->Release();
     return facts;
 }
 
 void PrintTo(const CAccessibleFacts& facts, std::ostream* out)
 {
-    *out << "role 0x" << std::hex << facts.role << std::dec << " '" << facts.name << "'";
+    *out << "role 0x" << std::hex << facts.role << std::dec << " '" << facts.name << "' described '"
+         << facts.description << "'";
 }
 
 void* Control(void* dialog, int id)

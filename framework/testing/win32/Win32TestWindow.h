@@ -12,14 +12,17 @@
 // that the tests never see windows.h.
 namespace win32test {
 
-// What a screen reader learns of a window through the system's accessibility: its role and name.
+// What a screen reader learns of a window through the system's accessibility: its role, name and
+// description.
 struct CAccessibleFacts {
-    long role = 0;     // one of the system's ROLE_SYSTEM_ numbers, 0 when it gave none
-    std::string name;  // "" when it gave none
+    long role = 0;            // one of the system's ROLE_SYSTEM_ numbers, 0 when it gave none
+    std::string name;         // "" when it gave none
+    std::string description;  // "" when it gave none
     bool operator==(const CAccessibleFacts&) const = default;
 };
 
-// The role and name of a window's client object, as AccessibleObjectFromWindow and IAccessible give them;
+// The role, name and description of a window's client object, as AccessibleObjectFromWindow and
+// IAccessible give them;
 // a failed call fails the test.
 CAccessibleFacts Accessible(void* window);
 

@@ -174,10 +174,15 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
     const std::u8string sourceText = source.u8string();
     m_picker.answers.push_back(std::string(sourceText.begin(), sourceText.end()));
     std::string results;
+    std::string before;
+    std::string offered;
 
-    RunMainDialog([&results](CDialog& dialog) {
+    RunMainDialog([&](CDialog& dialog) {
+        void* pane = win32test::Control(Native(dialog), IDC_RESULTS);
+        before = win32test::Accessible(pane).description;
         EXPECT_TRUE(win32test::Click(Native(dialog), IDC_SPLIT));
         results = Utf8(win32test::Text(Native(dialog), IDC_RESULTS));
+        offered = win32test::Accessible(pane).description;
     });
 
     const std::filesystem::path piece = m_folder.Path() / std::filesystem::path(u8"r\u00E9sum\u00E9.000");
@@ -188,6 +193,9 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
               std::string::npos)
         << results;
     EXPECT_NE(results.find("File split successful!"), std::string::npos) << results;
+    // Once the run has ended, a screen reader finds its last line on the pane.
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(offered, "Thank you for using Zandrel");
 }
 
 // The folder of a picked file becomes the current folder, whichever separators its path has and at the
