@@ -16,7 +16,9 @@
 
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
@@ -33,26 +35,32 @@
 
 namespace {
 
-// The installed font that stands in for a dialog font that Linux does not have.
-QString FontFamily(const std::string& face)
+// The size of the general font that Qt and the common desktops give when the user has not changed it.
+// A desktop font of this size draws a dialog at its template's point size; a larger one draws it larger
+// by as much.
+constexpr double kStandardDesktopPointSize = 9.0;
+
+// The size of the desktop's general font in points, whether the desktop gives it in points or pixels.
+double DesktopPointSize(const QFont& desktop)
 {
-    const QString requested = CQtText::ToQString(face);
-    if (QFontDatabase::hasFamily(requested))
-        return requested;
-    for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}) {
-        if (QFontDatabase::hasFamily(family))
-            return family;
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (desktop.pointSizeF() > 0)
+        return desktop.pointSizeF();
+    const double measured = QFontInfo(desktop).pointSizeF();
+    return measured > 0 ? measured : kStandardDesktopPointSize;
 }
 
+// The dialog's font: the template's face where the system has it, else the desktop's own, at the
+// template's point size scaled as the user scaled the desktop's font.
 QFont DialogFont(const CDialogTemplate& dialogTemplate)
 {
-    QFont font(FontFamily(dialogTemplate.fontFace));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8);
-    if (dialogTemplate.fontWeight >= 600)
-        font.setBold(true);
+    const QFont desktop = QApplication::font();
+    QFont font = desktop;
+    const QString requested = CQtText::ToQString(dialogTemplate.fontFace);
+    if (!requested.isEmpty() && QFontDatabase::hasFamily(requested))
+        font.setFamily(requested);
+    const double templateSize = dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8;
+    font.setPointSizeF(templateSize * DesktopPointSize(desktop) / kStandardDesktopPointSize);
+    font.setBold(dialogTemplate.fontWeight >= 600);
     font.setItalic(dialogTemplate.fontItalic);
     return font;
 }
@@ -101,6 +109,8 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowR
 
     for (const CDialogItemTemplate& item : dialogTemplate.items)
         CreateControl(item, units);
+    m_labels = CControlLabels::Find(dialogTemplate);
+    NameFields();
     const auto defaultButton =
         std::find_if(dialogTemplate.items.begin(), dialogTemplate.items.end(), [](const CDialogItemTemplate& item) {
             return IsClass(item, "Button") && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -199,6 +209,39 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
     widget->setVisible(item.style & WS_VISIBLE);
     m_controls.push_back({item.id, item.style, kind, widget, std::string(), QString()});
     WriteText(m_controls.back(), item.text);
+}
+
+void CQtDialogWindow::NameFields()
+{
+    for (const CControlLabel& pair : m_labels) {
+        QWidget* field = m_controls[pair.field].widget;
+        QWidget* label = m_controls[pair.label].widget;
+        if (auto* text = qobject_cast<QLabel*>(label)) {
+            // The buddy gives the field its labelled-by relation and the label its label-for relation.
+            text->setBuddy(field);
+            field->setAccessibleName(text->text());
+        } else {
+            field->setAccessibleName(label->accessibleName());
+        }
+    }
+}
+
+void CQtDialogWindow::AnnounceLastLines()
+{
+    for (const CControl& control : m_controls) {
+        if (control.kind != Kind::TextEdit || !(control.style & ES_READONLY))
+            continue;
+        const QStringList lines =
+            static_cast<QPlainTextEdit*>(control.widget)->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString last = lines.isEmpty() ? QString() : lines.back();
+        control.widget->setAccessibleDescription(last);
+        QAccessibleEvent changed(control.widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent announcement(control.widget, last);
+        QAccessible::updateAccessibility(&announcement);
+#endif
+    }
 }
 
 CQtDialogWindow* CQtDialogWindow::Holding(const QWidget* widget)
@@ -318,7 +361,11 @@ void CQtDialogWindow::SetInputEnabled(bool enabled)
 
 void CQtDialogWindow::SetBusy(bool busy)
 {
+    const bool ended = m_busy && !busy;
     m_busy = busy;
+    // A run has ended: a screen reader hears its outcome without looking for it in the log.
+    if (ended)
+        AnnounceLastLines();
 }
 
 void CQtDialogWindow::ShowBusyCursor(bool busy)
@@ -440,6 +487,8 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
         static_cast<QLabel*>(control.widget)
             ->setText((control.style & SS_NOPREFIX) ? control.shownText
                                                     : CQtText::ToQString(CQtText::WithoutPrefixes(text)));
+        if (!m_creating)
+            NameFields();
         break;
     case Kind::PushButton:
         control.shownText = CQtText::ToQString(text);
@@ -448,6 +497,9 @@ void CQtDialogWindow::WriteText(CControl& control, std::string_view text)
     case Kind::GroupBox:
         control.shownText = CQtText::ToQString(text);
         static_cast<CQtGroupBox*>(control.widget)->SetTitle(control.shownText);
+        control.widget->setAccessibleName(CQtText::ToQString(CQtText::WithoutPrefixes(text)));
+        if (!m_creating)
+            NameFields();
         break;
     case Kind::Icon: break;
     }

@@ -2,6 +2,7 @@
 
 #include "framework/api/Definitions.h"
 #include "framework/platform/PlatformWindow.h"
+#include "framework/resources/ControlLabels.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -122,6 +123,10 @@ private:
     };
 
     void CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units);
+    // Names each edit control after its label for a screen reader, with the relations between the two.
+    void NameFields();
+    // Offers a screen reader the last line of each read-only multi-line edit, the outcome of a run.
+    void AnnounceLastLines();
     void WriteText(CControl& control, std::string_view text);
     // Scrolls a read-only multi-line edit, whose text is the program's output, to its last line.
     static void ShowLastLine(QPlainTextEdit& edit);
@@ -134,6 +139,7 @@ private:
     CWindowReceiver& m_receiver;
     std::unique_ptr<CQtDialogWidget> m_widget;
     std::vector<CControl> m_controls;
+    std::vector<CControlLabel> m_labels;  // the label of each edit control, as indices into m_controls
     int m_defaultButtonId;
     bool m_creating = true;  // no notifications while the controls are made
     bool m_inputEnabled = true;

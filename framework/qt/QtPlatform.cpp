@@ -2,6 +2,7 @@
 
 #include "framework/api/Definitions.h"
 #include "framework/platform/ApplicationNames.h"
+#include "framework/qt/QtAccessibleRoles.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtFilePicker.h"
 #include "framework/qt/QtHelpEngine.h"
@@ -91,7 +92,7 @@ CQtPlatform::CQtPlatform(const std::string& programName) : m_programName(program
     QApplication::setApplicationName(QString::fromStdString(programName));
     QApplication::setDesktopFileName(QString::fromStdString(programName));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    CQtAccessibleRoles::Install();
     m_inputFilter = std::make_unique<CQtInputFilter>();
     m_application->installEventFilter(m_inputFilter.get());
     m_filePicker = std::make_unique<CQtFilePicker>();

@@ -32,6 +32,15 @@ struct CPixels {
     std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// What a screen reader learns of a control, or of the dialog itself.
+struct CAccessibleFacts {
+    std::string role;              // "dialog", "grouping", "edit", "label", "push button" or "other"
+    std::string name;              // what it is called
+    std::string labelledBy;        // the name of the control that labels it, "" for none
+    bool labelPointsBack = false;  // the label names this control as the one it labels
+    std::string description;       // what it says beyond its name
+};
+
 // Drives one open dialog as a user would, with keys and clicks on its real controls, and reads what
 // the dialog shows; each backend has its own, on Qt's offscreen platform or in the system's windows.
 class CDialogProbe {
@@ -89,6 +98,10 @@ public:
 
     // The items of the dialog's system menu as its pop-up shows them; "" stands for a separator.
     std::vector<std::string> SystemMenuItems() const;
+
+    // What a screen reader learns of a control through the system's accessibility; of the dialog itself
+    // for control 0.
+    CAccessibleFacts Accessible(int controlId) const;
 
     // The window title.
     std::string Title() const;

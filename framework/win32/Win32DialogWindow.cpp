@@ -5,6 +5,7 @@
 #include "framework/resources/DialogTemplate.h"
 #include "framework/resources/IconResource.h"
 #include "framework/win32/Win32Canvas.h"
+#include "framework/win32/Win32ControlNames.h"
 #include "framework/win32/Win32Native.h"
 #include "framework/win32/Win32Platform.h"
 
@@ -243,6 +244,7 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
                      ::GetLastError());
+    CWin32ControlNames::Attach(m_window, dialogTemplate);
     m_creating = false;
     CWin32Platform::Get().AddWindow(*this);
 }
@@ -392,7 +394,27 @@ void CWin32DialogWindow::SetInputEnabled(bool enabled)
 
 void CWin32DialogWindow::SetBusy(bool busy)
 {
+    const bool ended = m_busy && !busy;
+    m_busy = busy;
     CWin32Platform::Get().SetWindowBusy(m_window, busy);
+    // A run has ended: a screen reader hears its outcome without looking for it in the log.
+    if (ended)
+        AnnounceLastLines();
+}
+
+void CWin32DialogWindow::AnnounceLastLines()
+{
+    for (const int id : m_controlIds) {
+        const HWND control = ::GetDlgItem(WindowOf(m_window), id);
+        const LONG_PTR style = control ? ::GetWindowLongPtrW(control, GWL_STYLE) : 0;
+        if (!control || !(style & ES_MULTILINE) || !(style & ES_READONLY))
+            continue;
+        std::string text = TextOf(control);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const std::size_t lineStart = text.find_last_of('\n');
+        CWin32ControlNames::SetDescription(control, lineStart == std::string::npos ? text : text.substr(lineStart + 1));
+    }
 }
 
 void CWin32DialogWindow::ShowBusyCursor(bool busy)

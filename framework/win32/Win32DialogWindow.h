@@ -73,9 +73,13 @@ private:
     // Puts the program's items after the standard ones of the window's system menu.
     void UpdateSystemMenu();
 
+    // Offers a screen reader the last line of each read-only multi-line edit, the outcome of a run.
+    void AnnounceLastLines();
+
     CWindowReceiver& m_receiver;
     void* m_window = nullptr;
     std::vector<int> m_controlIds;
+    bool m_busy = false;  // a run holds the window
     std::unique_ptr<CWin32Canvas> m_canvas;
     bool m_creating = true;
     bool m_inputEnabled = true;

@@ -7,6 +7,7 @@
 #include "framework/qt/QtText.h"
 #include "framework/testing/qt/QtTestModifiers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -18,7 +19,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -231,6 +234,47 @@ std::vector<std::string> CDialogProbe::SystemMenuItems() const
     for (const QAction* action : popup->actions())
         items.push_back(action->isSeparator() ? std::string() : CQtText::FromQString(action->text()));
     return items;
+}
+
+namespace {
+
+std::string RoleWord(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Dialog: return "dialog";
+    case QAccessible::Grouping: return "grouping";
+    case QAccessible::EditableText: return "edit";
+    case QAccessible::StaticText: return "label";
+    case QAccessible::PushButton: return "push button";
+    default: return "other";
+    }
+}
+
+}  // namespace
+
+CAccessibleFacts CDialogProbe::Accessible(int controlId) const
+{
+    CQtDialogWindow& window = WindowOf(m_dialog);
+    QWidget* widget = controlId == 0 ? window.Widget() : window.Control(controlId);
+    if (!widget)
+        throw std::runtime_error("the dialog has no control " + std::to_string(controlId));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (!face)
+        throw std::runtime_error("control " + std::to_string(controlId) + " has no accessible interface");
+    CAccessibleFacts facts;
+    facts.role = RoleWord(face->role());
+    facts.name = CQtText::FromQString(face->text(QAccessible::Name));
+    facts.description = CQtText::FromQString(face->text(QAccessible::Description));
+    const auto labels = face->relations(QAccessible::Label);
+    if (labels.isEmpty())
+        return facts;
+    QAccessibleInterface* label = labels.front().first;
+    facts.labelledBy = CQtText::FromQString(label->text(QAccessible::Name));
+    for (const auto& [labelled, relation] : label->relations(QAccessible::Labelled)) {
+        if (labelled->object() == widget)
+            facts.labelPointsBack = true;
+    }
+    return facts;
 }
 
 std::string CDialogProbe::Title() const

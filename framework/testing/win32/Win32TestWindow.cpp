@@ -3,6 +3,9 @@
 #include "framework/win32/Win32Platform.h"
 
 #include <windows.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
 
 #include "framework/win32/Win32Native.h"
 
@@ -547,6 +550,48 @@ bool CallWhenIdle(std::function<void()> call)
     }
     g_idleCalls[timer] = std::move(call);
     return true;
+}
+
+CAccessibleFacts Accessible(void* window)
+{
+    CAccessibleFacts facts;
+    IAccessible* object = nullptr;
+    const HRESULT found = ::AccessibleObjectFromWindow(static_cast<HWND>(window), OBJID_CLIENT, IID_IAccessible,
+                                                       reinterpret_cast<void**>(&object));
+    EXPECT_TRUE(SUCCEEDED(found)) << "AccessibleObjectFromWindow failed with 0x" << std::hex << found;
+    if (FAILED(found))
+        return facts;
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role;
+    ::VariantInit(&role);
+    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4)
+        facts.role = role.lVal;
+    BSTR name = nullptr;
+    if (object->get_accName(self, &name) == S_OK && name) {
+        facts.name = win32::ToUtf8(name);
+        ::SysFreeString(name);
+    }
+    BSTR description = nullptr;
+    if (object->get_accDescription(self, &description) == S_OK && description) {
+        facts.description = win32::ToUtf8(description);
+        ::SysFreeString(description);
+    }
+    object->Release();
+    return facts;
+}
+
+void PrintTo(const CAccessibleFacts& facts, std::ostream* out)
+{
+    *out << "role 0x" << std::hex << facts.role << std::dec << " '" << facts.name << "' described '"
+         << facts.description << "'";
+}
+
+void* Control(void* dialog, int id)
+{
+    return ::GetDlgItem(static_cast<HWND>(dialog), id);
 }
 
 }  // namespace win32test

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,26 @@
 // What the Win32 dialog tests read from and do to a native dialog window, with plain C++ types so
 // that the tests never see windows.h.
 namespace win32test {
+
+// What a screen reader learns of a window through the system's accessibility: its role, name and
+// description.
+struct CAccessibleFacts {
+    long role = 0;            // one of the system's ROLE_SYSTEM_ numbers, 0 when it gave none
+    std::string name;         // "" when it gave none
+    std::string description;  // "" when it gave none
+    bool operator==(const CAccessibleFacts&) const = default;
+};
+
+// The role, name and description of a window's client object, as AccessibleObjectFromWindow and
+// IAccessible give them;
+// a failed call fails the test.
+CAccessibleFacts Accessible(void* window);
+
+// Prints the facts in a test's failure message.
+void PrintTo(const CAccessibleFacts& facts, std::ostream* out);
+
+// The child window of a dialog with the identifier, or null.
+void* Control(void* dialog, int id);
 
 // Waits, up to the seconds, until the session's desktop takes windows: in a fresh Wine prefix the first
 // windows of the first program can come before it; false when it never does.

@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ using zandrel::testing::Sorted;
 using zandrel::testing::TraitsOf;
 
 using Win32DialogTest = CWin32DialogFixture;
+
+// The roles of the system's accessibility that the dialogs' windows have.
+constexpr long kDialogRole = 0x12;  // ROLE_SYSTEM_DIALOG
+constexpr long kTextRole = 0x2A;    // ROLE_SYSTEM_TEXT
 
 // What the system's windows show of the dialog's controls.
 std::vector<CShownControl> ShownControls(void* dialog)
@@ -113,6 +118,38 @@ TEST_F(Win32DialogTest, EachDialogShowsItsCaptionControlsTabOrderAndDefaultButto
     EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
 }
 
+// The size field comes before its label in the template, which leaves it nameless by the system's own
+// rule; the program names it and the results pane itself, and gives both windows the dialog role.
+TEST_F(Win32DialogTest, ScreenReadersHearTheFieldsByTheirLabelsAndTheWindowsAsDialogs)
+{
+    struct Expected {
+        int control;  // 0 for the dialog itself
+        win32test::CAccessibleFacts facts;
+    };
+    const Expected main[] = {
+        {0, {kDialogRole, "Zandrel"}},
+        {IDC_SIZE, {kTextRole, "Size (in K)"}},
+        {IDC_TARGET, {kTextRole, "Target filename"}},
+        {IDC_RESULTS, {kTextRole, "Results"}},
+    };
+    RunMainDialog([&](CDialog& dialog) {
+        for (const Expected& expected : main) {
+            SCOPED_TRACE(expected.facts.name);
+            void* window =
+                expected.control == 0 ? Native(dialog) : win32test::Control(Native(dialog), expected.control);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(win32test::Accessible(window), expected.facts);
+        }
+        m_steps.steps.push_back([](CDialog& about) {
+            const win32test::CAccessibleFacts expected{kDialogRole, "About Zandrel"};
+            EXPECT_EQ(win32test::Accessible(Native(about)), expected);
+            EXPECT_TRUE(win32test::Click(Native(about), IDOK));
+        });
+        win32test::ChooseSystemCommand(Native(dialog), IDM_ABOUTBOX);
+    });
+    EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
+}
+
 TEST_F(Win32DialogTest, OnlyTheFieldsThatAreNotReadOnlyTakeTyping)
 {
     RunMainDialog([](CDialog& main) {
@@ -137,10 +174,15 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
     const std::u8string sourceText = source.u8string();
     m_picker.answers.push_back(std::string(sourceText.begin(), sourceText.end()));
     std::string results;
+    std::string before;
+    std::string offered;
 
-    RunMainDialog([&results](CDialog& dialog) {
+    RunMainDialog([&](CDialog& dialog) {
+        void* pane = win32test::Control(Native(dialog), IDC_RESULTS);
+        before = win32test::Accessible(pane).description;
         EXPECT_TRUE(win32test::Click(Native(dialog), IDC_SPLIT));
         results = Utf8(win32test::Text(Native(dialog), IDC_RESULTS));
+        offered = win32test::Accessible(pane).description;
     });
 
     const std::filesystem::path piece = m_folder.Path() / std::filesystem::path(u8"r\u00E9sum\u00E9.000");
@@ -151,6 +193,9 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
               std::string::npos)
         << results;
     EXPECT_NE(results.find("File split successful!"), std::string::npos) << results;
+    // Once the run has ended, a screen reader finds its last line on the pane.
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(offered, "Thank you for using Zandrel");
 }
 
 // The folder of a picked file becomes the current folder, whichever separators its path has and at the
