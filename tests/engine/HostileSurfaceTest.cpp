@@ -4,6 +4,7 @@
 #include "engine/SplitRun.h"
 #include "engine/VisibleName.h"
 #include "tests/engine/RecordingMonitor.h"
+#include "tests/engine/StopLater.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
@@ -66,25 +67,6 @@ public:
 private:
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_broke{false};
-    std::thread m_thread;
-};
-
-// A monitor whose stop request comes from another thread, as the dialog's Stop does.
-class CStopLater : public CRunMonitor {
-public:
-    explicit CStopLater(std::chrono::milliseconds delay)
-        : m_thread([this, delay] {
-              std::this_thread::sleep_for(delay);
-              m_stop = true;
-          })
-    {
-    }
-    ~CStopLater() override { m_thread.join(); }
-    void OnProgress(std::uint64_t, std::uint64_t) override {}
-    bool IsCancelRequested() const override { return m_stop; }
-
-private:
-    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

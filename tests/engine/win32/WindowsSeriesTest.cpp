@@ -2,6 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/RunMonitor.h"
 #include "engine/SplitRun.h"
+#include "tests/engine/StopLater.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -83,25 +84,6 @@ TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
     EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
     EXPECT_TRUE(std::filesystem::exists(folder / u8"clear\u009B2J.000"));
 }
-
-// A monitor whose stop request comes from another thread after a while, as Ctrl+C does.
-class CStopLater : public CRunMonitor {
-public:
-    explicit CStopLater(std::chrono::milliseconds delay)
-        : m_thread([this, delay] {
-              std::this_thread::sleep_for(delay);
-              m_stop = true;
-          })
-    {
-    }
-    ~CStopLater() override { m_thread.join(); }
-    void OnProgress(std::uint64_t, std::uint64_t) override {}
-    bool IsCancelRequested() const override { return m_stop; }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 TEST_F(WindowsSeriesTest, AStopEndsTheWaitOfStandardInputOnAPipeThatNoOneWritesTo)
 {
