@@ -239,6 +239,8 @@ TEST_F(WindowsCliTest, APathThatStartsWithASlashIsAPathNotAnOption)
     const CliResult split = Cli({"split", "--size", "1", "/no such folder/w.bin"});
     EXPECT_EQ(split.status, 1) << split.err;
     EXPECT_NE(split.err.find("\\no such folder\\w.bin' for reading: "), std::string::npos) << split.err;
+}
+
 TEST_F(WindowsCliTest, SplitIntoPiecesVerifiesAndJoinsBack)
 {
     const std::string source = MakeBytes(5000, 5);
