@@ -27,8 +27,7 @@ OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
                                  const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
                                  COutputFile& output, std::string& standInName)
 {
-    const OutputCreation creation =
-        platform::CreateStandInFile(folder, name, inputs, permissions, output, standInName);
+    const OutputCreation creation = platform::CreateStandInFile(folder, name, inputs, permissions, output, standInName);
     output.systemError = creation == OutputCreation::Created ? 0 : platform::LastSystemError();
     return creation;
 }

@@ -217,8 +217,7 @@ bool CMergeRun::FindSeries()
 bool CMergeRun::CheckNoInputGetsTheLog()
 {
     if (m_checksums && IsAmong(m_checksumIdentity, m_settings.logFiles))
-        return m_log.FailCreation(OutputCreation::IsAnInput, 0,
-                                  m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
                                   messages::kReasonReceivesTheLog);
     CPieceSeries piece = m_pickedPiece;
     for (const CFileIdentity& identity : m_seriesIdentities) {
@@ -266,8 +265,8 @@ bool CMergeRun::CreateTarget()
     if (FindFileKind(m_targetFolder, m_targetFileName, existing) != FileKind::Missing &&
         IsAmong(existing, m_settings.logFiles))
         return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_targetPath, messages::kReasonReceivesTheLog);
-    const OutputCreation creation = CreateStandInFile(m_targetFolder, m_targetFileName, inputs,
-                                                      m_pieceFile.permissions, m_target, m_standInName);
+    const OutputCreation creation =
+        CreateStandInFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target, m_standInName);
     if (creation != OutputCreation::Created)
         return m_log.FailCreation(creation, m_target.systemError, m_targetPath);
     return true;

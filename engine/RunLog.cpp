@@ -92,14 +92,13 @@ bool CRunLog::FailOpening(InputOpening opening, int systemError, const std::stri
     return Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, path, reason});
 }
 
-bool CRunLog::FailCreation(OutputCreation creation, int systemError, const std::string& path,
-                           const char* isAnInput)
+bool CRunLog::FailCreation(OutputCreation creation, int systemError, const std::string& path, const char* isAnInput)
 {
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput,
                     {FailedAction::OpeningForWriting, path, isAnInput ? isAnInput : messages::kReasonIsAnInput});
-    const std::string reason = ReasonForAName(creation == OutputCreation::IsAFolder,
-                                              creation == OutputCreation::IsNoRegularFile, systemError);
+    const std::string reason =
+        ReasonForAName(creation == OutputCreation::IsAFolder, creation == OutputCreation::IsNoRegularFile, systemError);
     return Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting, path, reason});
 }
 

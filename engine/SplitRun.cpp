@@ -321,7 +321,8 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_piece.FileName(), m_filesOfTheRun, m_source.permissions, piece);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, piece.systemError, m_piece.Path(), ReasonForAFileOfTheRun(m_piece.FileName()));
+        return m_log.FailCreation(creation, piece.systemError, m_piece.Path(),
+                                  ReasonForAFileOfTheRun(m_piece.FileName()));
     m_filesOfTheRun.push_back(piece.identity);
 
     copier.StartOutput(piece);
@@ -347,7 +348,8 @@ bool CSplitRun::WriteChecksumFile()
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), m_filesOfTheRun, m_source.permissions, file);
     if (creation != OutputCreation::Created)
-        return m_log.FailCreation(creation, file.systemError, path, ReasonForAFileOfTheRun(m_firstPiece.ChecksumFileName()));
+        return m_log.FailCreation(creation, file.systemError, path,
+                                  ReasonForAFileOfTheRun(m_firstPiece.ChecksumFileName()));
     if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
         return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path);
     m_log.AddNaming(messages::kWritingPiece, path, messages::kNameEnd);

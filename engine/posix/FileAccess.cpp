@@ -344,7 +344,7 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
 }
 
 InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
-                                            InputKinds kinds)
+                                     InputKinds kinds)
 {
     const int at = Descriptor(folder.handle);
     // A name the run only looks at is not opened when it is no regular file: opening a device acts on it.
@@ -466,8 +466,8 @@ bool HasInputChanged(const CInputFile& input)
 }
 
 OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                COutputFile& output)
+                                          const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                          COutputFile& output)
 {
     const int at = Descriptor(folder.handle);
     // The system masks the bits with the user's umask, as it does for every new file.
@@ -509,8 +509,8 @@ OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::stri
 }
 
 OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::string& name,
-                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                 COutputFile& output, std::string& standInName)
+                                           const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                           COutputFile& output, std::string& standInName)
 {
     const int at = Descriptor(folder.handle);
     struct stat replaced {};
@@ -529,7 +529,8 @@ OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::str
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = MakeStandInName();
         // Created only under a name no file had: a name taken meanwhile is never written to.
-        CFileHandle created(OpenAtRetryingInterrupts(at, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        CFileHandle created(
+            OpenAtRetryingInterrupts(at, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (!created.IsOpen() && errno == EEXIST)
             continue;
         if (!created.IsOpen())

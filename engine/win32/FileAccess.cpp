@@ -267,7 +267,7 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
 }
 
 InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
-                                            InputKinds kinds)
+                                     InputKinds kinds)
 {
     CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN)));
@@ -397,7 +397,7 @@ bool HasInputChanged(const CInputFile& input)
 }
 
 OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::string& name,
-                                const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
+                                          const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
 {
     // A new file takes the permissions its folder passes on to new files, as every new file does here.
     FileKind kind = FileKind::Missing;
@@ -425,8 +425,8 @@ OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::stri
 }
 
 OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::string& name,
-                                 const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output,
-                                 std::string& standInName)
+                                           const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output,
+                                           std::string& standInName)
 {
     FileKind kind = FileKind::Missing;
     CFileIdentity existing;

@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 // Each test works in the folder "work" of its own temporary folder; the captured output lies beside it.
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fs::create_directory(Work());
-    }
+    void SetUp() override { fs::create_directory(Work()); }
 
     fs::path Work() const { return m_folder.Path() / "work"; }
 

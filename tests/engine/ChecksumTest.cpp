@@ -158,9 +158,10 @@ TEST_F(ChecksumTest, AChecksumFileOfAnotherFileIsPassedOverWithALine)
         EXPECT_EQ(splitLog.Text(), SplitLog(PathOf("image.iso"), pieces));
         CTextResultsLog log;
         EXPECT_TRUE(MergeFiles(PathOf("image.000"), PathOf("joined.iso"), log)) << log.Text();
-        EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.iso"), {}) + "not checked against \u00AB" +
-                                  PathOf("image.sha256") + reasonEnd +
-                                  MergeLog(PathOf("joined.iso"), pieces).substr(MergeLogStart(PathOf("joined.iso"), {}).size()));
+        EXPECT_EQ(log.Text(),
+                  MergeLogStart(PathOf("joined.iso"), {}) + "not checked against \u00AB" + PathOf("image.sha256") +
+                      reasonEnd +
+                      MergeLog(PathOf("joined.iso"), pieces).substr(MergeLogStart(PathOf("joined.iso"), {}).size()));
         EXPECT_TRUE(ReadFile(PathOf("joined.iso")) == bytes);
     }
 }

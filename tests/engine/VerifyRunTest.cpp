@@ -184,8 +184,8 @@ void PrintTo(const NoCheckCase& testCase, std::ostream* stream)
 const NoCheckCase kNoCheckCases[] = {
     {"NoChecksumFile", [](VerifyRunTest& test) { fs::remove(test.PathOf("movie.sha256")); }, "movie.001",
      "Error no checksum file \u00AB{D}/movie.sha256\u00BB..\r\n"},
-    {"ChecksumFileNotUnderstood", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.sha256"), "not a digest  movie.000\n"); },
-     "movie.000",
+    {"ChecksumFileNotUnderstood",
+     [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.sha256"), "not a digest  movie.000\n"); }, "movie.000",
      "cannot use the checksum file \u00AB{D}/movie.sha256\u00BB: A line is not in the format of sha256sum\r\n"
      "Error checksum file cannot be used \u00AB{D}/movie.sha256\u00BB..\r\n"},
     {"PieceNotListed", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.004"), "stale"); }, "movie.004",

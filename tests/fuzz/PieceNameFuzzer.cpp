@@ -1,8 +1,8 @@
 // Fuzzes the piece names against a model of counting: the first piece name keeps the path through the
-// first "." of the file's own name and ends in 000; the counter in the last three places is an odometer whose units and tens
-// wheels run from "0" to "9" and whose hundreds wheel runs on from "0" to "~", so that each step counts
-// on by one through 7,900 names, 000 to ~99, and then stops. Whatever the last three bytes, a step
-// changes nothing before them, and a name it refuses stays as it was.
+// first "." of the file's own name and ends in 000; the counter in the last three places is an odometer whose units and
+// tens wheels run from "0" to "9" and whose hundreds wheel runs on from "0" to "~", so that each step counts on by one
+// through 7,900 names, 000 to ~99, and then stops. Whatever the last three bytes, a step changes nothing before them,
+// and a name it refuses stays as it was.
 #include "engine/PieceName.h"
 
 #include <cstddef>

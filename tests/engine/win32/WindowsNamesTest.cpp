@@ -162,9 +162,10 @@ protected:
     {
         CTextResultsLog log;
         EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
-        EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {}) +
-                                  CannotOpenForWriting(PathOf("movie.000"), DescribeSystemError(static_cast<int>(error))) +
-                                  "Error opening output file..\r\n");
+        EXPECT_EQ(log.Text(),
+                  SplitLogStart(PathOf("movie.mkv"), {}) +
+                      CannotOpenForWriting(PathOf("movie.000"), DescribeSystemError(static_cast<int>(error))) +
+                      "Error opening output file..\r\n");
     }
 
     void SetUp() override
