@@ -9,6 +9,7 @@
 #include "engine/PieceSeries.h"
 #include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
+#include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
 
@@ -373,18 +374,9 @@ void CSplitRun::NoteLeftovers()
 // passed over by a merge.
 bool CSplitRun::WouldAMergeUseTheChecksumFile() const
 {
-    CInputFile file;
-    const InputOpening opening =
-        OpenInputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), file, InputKinds::RegularOnly);
-    if (opening == InputOpening::Missing || opening == InputOpening::IsAFolder)
-        return false;
-    std::string text;
-    if (opening != InputOpening::Opened || !ReadWholeFile(file, kLongestChecksumFile, text))
-        return true;
-    if (!CChecksumFile::NamesAPieceOf(text, m_firstPiece))
-        return false;
-    const std::optional<CChecksumFile> checksums = CChecksumFile::Parse(text);
-    return !checksums || checksums->DigestOf(m_firstPiece.FileName());
+    const ChecksumFileFinding finding = ReadSeriesChecksums(m_piecesFolder, m_firstPiece, m_source.identity).finding;
+    return finding != ChecksumFileFinding::Missing && finding != ChecksumFileFinding::NamesNoPiece &&
+           finding != ChecksumFileFinding::ListsNotThePiece;
 }
 
 void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)
