@@ -1,30 +1,22 @@
 #include "engine/ByteCopier.h"
 
 #include "engine/BackgroundSha256.h"
+#include "engine/CopyReport.h"
+#include "engine/CopyTuning.h"
 #include "engine/RunMonitor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 // The copier's course, the same on every system: holes, limits, look-ahead, digests, progress and
 // stop requests. The calls to the system are in the platform's own file.
 
 namespace zandrel {
 
-namespace {
-
-// The bytes written between two requests that the disk start writing: enough for one large request,
-// few enough that the disk works while the rest is cut.
-constexpr std::uint64_t kWritebackStretch = 8 * 1024 * 1024;
-
-// The least size of a buffer read for the digests: their threads take fewer, larger stretches.
-constexpr std::uint64_t kDigestBufferSize = 2 * 1024 * 1024;
-
-}  // namespace
-
 CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback)
-    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_startWriteback(startWriteback), m_bufferSize(BufferSize())
+    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_policy(startWriteback), m_bufferSize(BufferSize())
 {
 }
 
@@ -35,11 +27,12 @@ void CByteCopier::SetDigests(CBackgroundSha256* outputDigest, CBackgroundSha256*
     m_outputDigest = outputDigest;
     m_runDigest = runDigest;
     if (outputDigest != nullptr || runDigest != nullptr)
-        m_bufferSize = std::max(BufferSize(), kDigestBufferSize);
+        m_bufferSize = std::max(BufferSize(), tuning::kDigestBufferSize);
 }
 
-void CByteCopier::StartInput(const CInputFile& input)
+void CByteCopier::StartInput(const CInputFile& input, const std::string& path)
 {
+    m_inputPath = path;
     m_input = input.handle.Get();
     m_inputIsRegular = input.isRegular;
     // A stream output has no holes: every byte is written.
@@ -48,10 +41,13 @@ void CByteCopier::StartInput(const CInputFile& input)
     m_inputOffset = 0;
     m_dataEnd = 0;
     m_pendingLength = 0;
+    if (!m_outputPath.empty())
+        BeginRecord();
 }
 
-void CByteCopier::StartOutput(const COutputFile& output)
+void CByteCopier::StartOutput(const COutputFile& output, const std::string& path)
 {
+    m_outputPath = path;
     m_output = output.handle.Get();
     m_outputIsStream = output.isStream;
     if (m_outputIsStream)
@@ -59,6 +55,52 @@ void CByteCopier::StartOutput(const COutputFile& output)
     m_outputOffset = 0;
     m_writebackFrom = 0;
     m_outputEndsInHole = false;
+    if (!m_inputPath.empty())
+        BeginRecord();
+}
+
+// Starts the report's record of the current input and output.
+void CByteCopier::BeginRecord()
+{
+    if (!m_report)
+        return;
+    CCopyRecord record;
+    record.inputPath = m_inputPath;
+    record.outputPath = m_outputPath;
+    record.readAheadAsked = std::exchange(m_nextInputReadAhead, false);
+    m_report->records.push_back(std::move(record));
+}
+
+CCopyRecord* CByteCopier::CurrentRecord()
+{
+    if (!m_report || m_report->records.empty())
+        return nullptr;
+    return &m_report->records.back();
+}
+
+// Adds the bytes to the report's record of the current files, by the way they went.
+void CByteCopier::CountInRecord(std::uint64_t length, Moved moved)
+{
+    CCopyRecord* record = CurrentRecord();
+    if (!record)
+        return;
+    record->memoryTight = record->memoryTight || m_policy.IsMemoryTight();
+    switch (moved) {
+    case Moved::AsHole: record->holeBytes += length; return;
+    case Moved::Shared: record->sharedBytes += length; return;
+    case Moved::KernelCopied: record->kernelCopiedBytes += length; return;
+    case Moved::ReadWritten: record->readWriteBytes += length; return;
+    }
+}
+
+// What the policy goes by for the stretch at the input's position.
+CopyStretch CByteCopier::CurrentStretch() const
+{
+    CopyStretch stretch;
+    stretch.inputHasKnownLength = HasKnownLength();
+    stretch.outputIsStream = m_outputIsStream;
+    stretch.digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
+    return stretch;
 }
 
 CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
@@ -81,7 +123,7 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
             if (copied == limit)
                 return CopyEnd::LimitReached;
         }
-        std::uint64_t length = std::min({limit - copied, DataAhead(), m_kernelChunk});
+        std::uint64_t length = std::min({limit - copied, DataAhead(), m_policy.KernelChunk()});
         if (HasKnownLength())
             length = std::min(length, static_cast<std::uint64_t>(m_inputLength - m_inputOffset));
         std::uint64_t stepCopied = 0;
@@ -181,12 +223,17 @@ bool CByteCopier::WritePending(std::uint64_t length)
         m_runDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
     if (m_outputDigest)
         m_outputDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
-    if (!WriteOutput(bytes, length, m_outputOffset))
+    // Bytes read from a file on disk, for the digests, are not written again where the file system can
+    // share the file's extents instead.
+    Moved moved = Moved::ReadWritten;
+    if (m_policy.SharesBufferedBytes(CurrentStretch()) && ShareInputBytes(length, m_outputOffset))
+        moved = Moved::Shared;
+    else if (!WriteOutput(bytes, length, m_outputOffset))
         return false;
     m_pendingStart += length;
     m_pendingLength -= length;
     m_outputEndsInHole = false;
-    Advance(length, true);
+    Advance(length, moved);
     return true;
 }
 
@@ -197,13 +244,14 @@ std::uint64_t CByteCopier::DataAhead() const
     return static_cast<std::uint64_t>(m_dataEnd - m_inputOffset);
 }
 
-void CByteCopier::Advance(std::uint64_t length, bool written)
+void CByteCopier::Advance(std::uint64_t length, Moved moved)
 {
+    CountInRecord(length, moved);
     m_inputOffset += static_cast<std::int64_t>(length);
-    if (written) {
+    if (moved != Moved::AsHole) {
         m_outputOffset += static_cast<std::int64_t>(length);
         m_bytesSinceWriteback += length;
-        if (m_bytesSinceWriteback >= kWritebackStretch)
+        if (m_policy.IsWritebackStretchDone(m_bytesSinceWriteback))
             StartWriteback();
     }
     m_bytesDone += length;

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "engine/CopyPolicy.h"
 #include "engine/FileAccess.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zandrel {
 
 class CRunMonitor;
 class CBackgroundSha256;
+struct CCopyReport;
+struct CCopyRecord;
 
 // The limit of a copy that goes on to the end of its input.
 inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
@@ -21,7 +25,8 @@ enum class CopyEnd { LimitReached, EndOfInput, ReadFailed, WriteFailed, Cancelle
 enum class InputAhead { MoreBytes, Ended, ReadFailed, Cancelled };
 
 // Copies bytes from one input to one output at a time, in the kernel where it can (sharing extents on
-// file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes.
+// file systems that support it) and through one fixed buffer where it cannot, keeping holes as holes;
+// its policy decides from what the copier measures, the copier carries the decisions out.
 class CByteCopier {
 public:
     // A copier for a run that expects to copy bytesTotal bytes (0 when it cannot know, for a stream),
@@ -38,11 +43,14 @@ public:
     // the input's extents instead.
     void SetDigests(CBackgroundSha256* outputDigest, CBackgroundSha256* runDigest);
 
-    // Makes the file, read from its start, the input of the next copies.
-    void StartInput(const CInputFile& input);
+    // Has what the copy does for each file added to the report, where not null.
+    void SetReport(CCopyReport* report) { m_report = report; }
 
-    // Makes the empty file the output of the next copies.
-    void StartOutput(const COutputFile& output);
+    // Makes the file at the path, read from its start, the input of the next copies.
+    void StartInput(const CInputFile& input, const std::string& path);
+
+    // Makes the empty file at the path the output of the next copies.
+    void StartOutput(const COutputFile& output, const std::string& path);
 
     // Copies from the input's position until limit bytes are copied or the input ends; copied tells how many.
     CopyEnd Copy(std::uint64_t limit, std::uint64_t& copied);
@@ -50,8 +58,8 @@ public:
     // Tells whether the input has bytes left, reading ahead into the buffer where only reading can tell.
     InputAhead LookAhead();
 
-    // Whether the inputs are being read from the disk rather than from memory, as the run has seen so far.
-    bool IsReadingFromDisk() const { return m_readingFromDisk; }
+    // The decisions taken so far from what the run measured.
+    const CCopyPolicy& Policy() const { return m_policy; }
 
     // Has the disk read the file, which is to be an input later, while the current input is copied.
     void ReadAhead(const CInputFile& file);
@@ -64,15 +72,19 @@ public:
 
 private:
     enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed, Cancelled };
+    // How bytes went from the input to the output.
+    enum class Moved { AsHole, Shared, KernelCopied, ReadWritten };
 
     bool HasKnownLength() const;
     bool IsCancelRequested() const;
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);
-    void WatchMemory();
-    void WatchUnwrittenBytes();
-    void WatchInputFromDisk(std::uint64_t readFromDisk, std::uint64_t copied);
+    void LookAtMemory();
+    CopyStretch CurrentStretch() const;
+    void BeginRecord();
+    CCopyRecord* CurrentRecord();
+    void CountInRecord(std::uint64_t length, Moved moved);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
     void TakeFreeBuffer();
@@ -85,14 +97,19 @@ private:
     bool WritePending(std::uint64_t length);
     std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
-    void Advance(std::uint64_t length, bool written);
+    void Advance(std::uint64_t length, Moved moved);
     void StartWriteback();
 
     std::uint64_t m_bytesTotal;
     std::uint64_t m_bytesDone = 0;
     CRunMonitor* m_monitor;
-    bool m_startWriteback;
+    CCopyPolicy m_policy;
     std::uint64_t m_bufferSize;
+    CCopyReport* m_report = nullptr;
+    std::string m_inputPath;
+    std::string m_outputPath;
+    // Whether the disk was asked to read the next input ahead.
+    bool m_nextInputReadAhead = false;
     // The buffer being filled and written, and those that wait while the digests' threads read them.
     std::shared_ptr<std::vector<char>> m_buffer;
     std::vector<std::shared_ptr<std::vector<char>>> m_spareBuffers;
@@ -104,21 +121,6 @@ private:
 
     CFileHandle::Native m_input = CFileHandle::kNone;
     bool m_inputIsRegular = false;
-    // Whether memory has been seen to be too tight for the kernel's copy of the input; from then on the
-    // kernel does not copy where it cannot share extents, and the disk starts on every output.
-    bool m_memoryIsTight = false;
-    std::uint64_t m_nextMemoryWatch = 0;
-    std::uint64_t m_readFromDiskAtStart = 0;
-    std::uint64_t m_readFromDiskAtLastWatch = 0;
-    std::uint64_t m_bytesDoneAtLastWatch = 0;
-    // Whether the disk starts on every output as it is written though the run does not wait for it.
-    bool m_writebackAlongTheCopy = false;
-    bool m_readingFromDisk = false;
-    bool m_kernelCopy = true;
-    bool m_shareExtents = true;
-    // The bytes handed to the kernel in one call at first: large enough to run at disk speed, small
-    // enough for progress and for a stop request to be seen soon.
-    std::uint64_t m_kernelChunk = 4 * 1024 * 1024;
     bool m_skipHoles = false;
     std::int64_t m_inputLength = 0;
     std::int64_t m_inputOffset = 0;

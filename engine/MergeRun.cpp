@@ -100,12 +100,13 @@ bool CMergeRun::Join()
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
     const auto expected = static_cast<std::uint64_t>(m_pieceFile.length) * m_seriesIdentities.size();
     CByteCopier copier(expected, m_settings.monitor, m_settings.syncToDisk);
+    copier.SetReport(m_settings.copyReport);
     if (m_checksums) {
         m_pieceDigest.emplace();
         m_targetDigest.emplace();
         copier.SetDigests(&*m_pieceDigest, &*m_targetDigest);
     }
-    copier.StartOutput(m_target);
+    copier.StartOutput(m_target, m_targetPath);
     if (!AppendPieces(copier))
         return false;
     if (m_checksums && !CheckTarget())
@@ -276,7 +277,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
 {
     for (;;) {
         m_log.AddNaming(messages::kReadingPiece, m_piece.Path(), messages::kNameEnd);
-        copier.StartInput(m_pieceFile);
+        copier.StartInput(m_pieceFile, m_piece.Path());
         ReadFollowingPieceAhead(copier);
         std::uint64_t copied = 0;
         const CopyEnd end = copier.Copy(kNoLimit, copied);
@@ -308,7 +309,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
 // from the disk: it then has the next stretch to read at hand, not one file at a time.
 void CMergeRun::ReadFollowingPieceAhead(CByteCopier& copier) const
 {
-    if (!copier.IsReadingFromDisk() || m_pieceIndex + 1 >= m_seriesIdentities.size())
+    if (!copier.Policy().ReadsAhead() || m_pieceIndex + 1 >= m_seriesIdentities.size())
         return;
     CPieceSeries following = m_piece;
     CInputFile file;

@@ -7,6 +7,7 @@
 namespace zandrel {
 
 class CRunMonitor;
+struct CCopyReport;
 
 // How a front end wants one split or merge run carried out.
 struct CRunSettings {
@@ -22,6 +23,9 @@ struct CRunSettings {
     // Whether the log of a failed run gives its reason, naming the file, on a line before the error line;
     // the command line gives it on standard error instead.
     bool explainFailures = true;
+
+    // Receives what the copier did for each file of the run, where not null.
+    CCopyReport* copyReport = nullptr;
 
     // The files that the front end writes the log or the reasons to while the run goes on (a redirected
     // standard output or standard error): no input or output of the run may be one of them.

@@ -273,12 +273,13 @@ const char* CSplitRun::ReasonForAFileOfTheRun(const std::string& fileName) const
 bool CSplitRun::WritePieces()
 {
     CByteCopier copier(static_cast<std::uint64_t>(m_source.length), m_settings.monitor, m_settings.syncToDisk);
+    copier.SetReport(m_settings.copyReport);
     if (m_settings.writeChecksums) {
         m_pieceDigest.emplace();
         m_sourceDigest.emplace();
         copier.SetDigests(&*m_pieceDigest, &*m_sourceDigest);
     }
-    copier.StartInput(m_source);
+    copier.StartInput(m_source, m_sourcePath);
     for (;;) {
         CopyEnd end = CopyEnd::LimitReached;
         if (!WritePiece(copier, end))
@@ -326,7 +327,7 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
                                   ReasonForAFileOfTheRun(m_piece.FileName()));
     m_filesOfTheRun.push_back(piece.identity);
 
-    copier.StartOutput(piece);
+    copier.StartOutput(piece, m_piece.Path());
     std::uint64_t copied = 0;
     end = copier.Copy(m_sizes.LengthOf(m_pieceIndex, static_cast<std::uint64_t>(m_source.length)), copied);
     if (end == CopyEnd::Cancelled)

@@ -6,6 +6,8 @@
 // SEEK_HOLE, and early write-back with sync_file_range of every stretch and of each output as finished.
 
 #include "engine/BackgroundSha256.h"
+#include "engine/CopyReport.h"
+#include "engine/CopyTuning.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -24,31 +26,6 @@ namespace zandrel {
 
 namespace {
 
-// The bounds of the bytes handed to the kernel in one call: where the kernel shares extents instead of
-// copying, a call takes far less time and the stretch grows; where it is slow, the stretch shrinks, so
-// that progress moves and a stop request is seen within a fraction of a second on a slow disk.
-constexpr std::uint64_t kSmallestKernelChunk = 1024 * 1024;
-constexpr std::uint64_t kLargestKernelChunk = 1024 * 1024 * 1024;
-
-// The time one call to the kernel may take before the stretch shrinks again.
-constexpr auto kKernelCallTime = std::chrono::milliseconds(20);
-
-// The one buffer of a run, used where the kernel cannot copy by itself.
-constexpr std::uint64_t kBufferSize = 256 * 1024;
-
-// The bytes copied between two looks at what the disk has read for the run; inputs no larger are never
-// measured against the memory cgroup's limit.
-constexpr std::uint64_t kMemoryWatchStretch = 8 * 1024 * 1024;
-
-// What the disk may read for a run beyond the bytes copied before memory counts as tight: the kernel's
-// read-ahead past the copy (two windows of up to 8 MiB on a fast disk, with room to spare), the
-// program's own pages, and a sixteenth of the bytes copied for the file system's own reads.
-constexpr std::uint64_t kMostReadAhead = 32 * 1024 * 1024;
-
-// The bytes a finished output must have left unwritten for the disk to be asked to start on them at
-// once: for smaller files a request each costs more than it saves, and the final sync writes them.
-constexpr std::int64_t kLeastWritebackOfAFinishedOutput = 1024 * 1024;
-
 // Errors of copy_file_range that a write through the buffer would meet just the same.
 bool IsWriteError(int error)
 {
@@ -58,16 +35,6 @@ bool IsWriteError(int error)
 int Descriptor(CFileHandle::Native handle)
 {
     return static_cast<int>(handle);
-}
-
-// The stretch a kernel call is handed next, from how long the last call took to do how much of the last.
-std::uint64_t NextKernelChunk(std::uint64_t chunk, std::uint64_t done, std::chrono::steady_clock::duration took)
-{
-    if (took < kKernelCallTime / 4 && done == chunk)
-        return std::min(chunk * 2, kLargestKernelChunk);
-    if (took > kKernelCallTime)
-        return std::max(chunk / 2, kSmallestKernelChunk);
-    return chunk;
 }
 
 // The text of a small file of the system's, such as a cgroup's; empty where it cannot be read or is no
@@ -195,7 +162,7 @@ std::uint64_t DirtyBytesBeforeWriteback()
 
 std::uint64_t CByteCopier::BufferSize()
 {
-    return kBufferSize;
+    return tuning::kLinuxBufferSize;
 }
 
 bool CByteCopier::FinishOutput()
@@ -203,7 +170,7 @@ bool CByteCopier::FinishOutput()
     if (m_outputEndsInHole && ::ftruncate(Descriptor(m_output), m_outputOffset) != 0)
         return false;
     // The disk starts on the file's last bytes now, while the next file is cut, not at the final sync.
-    if (m_outputOffset - m_writebackFrom >= kLeastWritebackOfAFinishedOutput)
+    if (m_policy.IsFinishedOutputWorthWriteback(static_cast<std::uint64_t>(m_outputOffset - m_writebackFrom)))
         StartWriteback();
     return true;
 }
@@ -211,80 +178,40 @@ bool CByteCopier::FinishOutput()
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
     if (HasKnownLength())
-        WatchMemory();
-    const bool digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
-    if (!m_kernelCopy || !HasKnownLength() || digesting || m_outputIsStream)
-        return CopyThroughBuffer(length, copied);
-    if (!m_memoryIsTight)
-        return CopyInKernel(length, copied);
-    return ShareOrRead(length, copied);
-}
-
-// Tells, at the start and then every few mebibytes of the run, whether memory is too tight for the
-// kernel's copy: the input is larger than what its memory cgroup may still take, or the disk has read
-// more for the run than it copied. The kernel's copy marks every page it reads from the disk as often
-// used, so where memory is tight reclaim takes the pages read ahead rather than those already copied,
-// and the disk reads most bytes twice. From then on the pages already copied are given back, the rest
-// of the run reads through the buffer, whose pages the kernel keeps as used once, and the disk starts on
-// every output as it is written, so that reclaim does not wait on dirty pages.
-void CByteCopier::WatchMemory()
-{
-#ifdef __linux__
-    if (m_memoryIsTight || m_bytesDone < m_nextMemoryWatch)
-        return;
-    const bool atStart = m_nextMemoryWatch == 0;
-    m_nextMemoryWatch = m_bytesDone + kMemoryWatchStretch;
-    const std::uint64_t readFromDisk = SystemNumber("/proc/self/io", "read_bytes:");
-    if (atStart) {
-        m_readFromDiskAtStart = readFromDisk;
-        m_readFromDiskAtLastWatch = readFromDisk;
-        m_bytesDoneAtLastWatch = m_bytesDone;
-        WatchUnwrittenBytes();
-        const auto left = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
-        m_memoryIsTight = left > kMemoryWatchStretch && left > CgroupMemoryRoom();
-        return;
+        LookAtMemory();
+    switch (m_policy.ChooseMethod(CurrentStretch())) {
+    case CopyMethod::KernelCopy: return CopyInKernel(length, copied);
+    case CopyMethod::ShareExtents: return ShareOrRead(length, copied);
+    case CopyMethod::ReadWrite: break;
     }
-    // A system that does not count what its disk reads leaves the copying to the kernel.
-    if (readFromDisk == std::numeric_limits<std::uint64_t>::max() || readFromDisk < m_readFromDiskAtLastWatch)
-        return;
-    WatchInputFromDisk(readFromDisk - m_readFromDiskAtLastWatch, m_bytesDone - m_bytesDoneAtLastWatch);
-    m_readFromDiskAtLastWatch = readFromDisk;
-    m_bytesDoneAtLastWatch = m_bytesDone;
-    if (readFromDisk - m_readFromDiskAtStart <= m_bytesDone + m_bytesDone / 16 + kMostReadAhead)
-        return;
-    m_memoryIsTight = true;
-    ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
-#endif
+    return CopyThroughBuffer(length, copied);
 }
 
-// Has a run that does not wait for the disk start the disk on every output all the same where it writes
-// more than the kernel keeps unwritten before it writes by itself: the kernel would soon write them, and
-// would hold the copy back once the unwritten bytes reach its limit.
-void CByteCopier::WatchUnwrittenBytes()
+// Measures, when the policy asks for a look, what the disk has read for the process and, at the first
+// look, the memory cgroup's room and the kernel's limit of unwritten bytes. Where memory has just turned
+// tight the pages of the input already copied are given back.
+void CByteCopier::LookAtMemory()
 {
-    if (m_startWriteback)
+    if (!m_policy.IsLookDue(m_bytesDone))
         return;
-    if (m_bytesTotal - m_bytesDone > DirtyBytesBeforeWriteback())
-        m_writebackAlongTheCopy = true;
-}
-
-// Tells that the inputs come from the disk once most of the bytes of the last stretch did: the disk's
-// reading then paces the run, so the run has it read the next input ahead, and a run that does not wait
-// for the disk has it start on every output all the same, as its writing goes alongside at little cost
-// where left to the end it would double the time to a later sync. A run whose input is in memory is
-// paced by the processors, which the writing would take from the copy.
-void CByteCopier::WatchInputFromDisk(std::uint64_t readFromDisk, std::uint64_t copied)
-{
-    if (readFromDisk <= copied / 2)
-        return;
-    m_readingFromDisk = true;
-    m_writebackAlongTheCopy = true;
+    MemoryMeasures measures;
+    measures.bytesTotal = m_bytesTotal;
+    measures.bytesDone = m_bytesDone;
+    measures.inputBytesLeft = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
+    measures.readFromDisk = SystemNumber("/proc/self/io", "read_bytes:");
+    if (m_policy.NeedsUnwrittenLimit())
+        measures.unwrittenLimit = DirtyBytesBeforeWriteback();
+    if (m_policy.NeedsMemoryRoom(measures.inputBytesLeft))
+        measures.memoryRoom = CgroupMemoryRoom();
+    if (m_policy.TakeLook(measures))
+        ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
 }
 
 void CByteCopier::ReadAhead(const CInputFile& file)
 {
     // Advice only: where the disk does not read ahead, the file is read when its turn comes.
     ::posix_fadvise(Descriptor(file.handle.Get()), 0, 0, POSIX_FADV_WILLNEED);
+    m_nextInputReadAhead = true;
 }
 
 // Copies a stretch where memory is tight: the output shares the input's extents where the file system
@@ -292,15 +219,14 @@ void CByteCopier::ReadAhead(const CInputFile& file)
 CByteCopier::Step CByteCopier::ShareOrRead(std::uint64_t length, std::uint64_t& copied)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (m_shareExtents && ShareInputBytes(length, m_outputOffset)) {
-        m_kernelChunk = NextKernelChunk(m_kernelChunk, length, std::chrono::steady_clock::now() - start);
+    if (ShareInputBytes(length, m_outputOffset)) {
+        m_policy.TakeKernelCallTime(length, std::chrono::steady_clock::now() - start);
         copied = length;
         m_outputEndsInHole = false;
-        Advance(copied, true);
+        Advance(copied, Moved::Shared);
         return Step::Copied;
     }
-    // A stretch that is not whole blocks goes to the kernel's copy, which shares the whole blocks in it.
-    if (m_shareExtents)
+    if (m_policy.MethodAfterSharingRefused() == CopyMethod::KernelCopy)
         return CopyInKernel(length, copied);
     return CopyThroughBuffer(length, copied);
 }
@@ -314,11 +240,10 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         const ssize_t result =
             ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output), &outputOffset, length, 0);
         if (result > 0) {
-            m_kernelChunk = NextKernelChunk(m_kernelChunk, static_cast<std::uint64_t>(result),
-                                            std::chrono::steady_clock::now() - start);
+            m_policy.TakeKernelCallTime(static_cast<std::uint64_t>(result), std::chrono::steady_clock::now() - start);
             copied = static_cast<std::uint64_t>(result);
             m_outputEndsInHole = false;
-            Advance(copied, true);
+            Advance(copied, Moved::KernelCopied);
             return Step::Copied;
         }
         // The file is shorter than when it was opened; the run's check of the source reports it.
@@ -330,7 +255,7 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
             return Step::WriteFailed;
         // The kernel cannot copy between these files: the buffer does the rest of the run and tells
         // a read failure from a write failure where the kernel's error could be either.
-        m_kernelCopy = false;
+        m_policy.TakeKernelCopyRefusal();
         return CopyThroughBuffer(length, copied);
     }
 }
@@ -365,10 +290,6 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
-    // Bytes read from a file on disk, for the digests, are not written again where the file system can
-    // share the file's extents instead.
-    if (m_shareExtents && HasKnownLength() && !m_outputIsStream && ShareInputBytes(length, offset))
-        return true;
     while (length > 0) {
         const ssize_t result = m_outputIsStream ? ::write(Descriptor(m_output), bytes, length)
                                                 : ::pwrite(Descriptor(m_output), bytes, length, offset);
@@ -397,9 +318,7 @@ bool CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
     range.dest_offset = static_cast<std::uint64_t>(offset);
     if (::ioctl(Descriptor(m_output), FICLONERANGE, &range) == 0)
         return true;
-    // Stretches that are not whole blocks can never be shared, but the next ones may be.
-    if (errno != EINVAL)
-        m_shareExtents = false;
+    m_policy.TakeSharingRefusal(errno == EINVAL);
     return false;
 }
 
@@ -427,7 +346,7 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
             m_runDigest->AddZeros(skipped);
         if (m_outputDigest)
             m_outputDigest->AddZeros(skipped);
-        Advance(skipped, false);
+        Advance(skipped, Moved::AsHole);
         if (m_inputOffset < data)
             return skipped;
     }
@@ -444,12 +363,13 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    const bool wanted = m_startWriteback || m_memoryIsTight || m_writebackAlongTheCopy;
-    if (!wanted || m_outputIsStream || m_outputOffset <= m_writebackFrom)
+    if (!m_policy.WantsWriteback() || m_outputIsStream || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.
     ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
     m_writebackFrom = m_outputOffset;
+    if (CCopyRecord* record = CurrentRecord())
+        record->writebackStarted = true;
 }
 
 }  // namespace zandrel

@@ -4,15 +4,13 @@
 // for files on disk. Every byte is written, so outputs never end in a hole, and a run that must end on
 // the disk flushes each output as it is finished.
 
+#include "engine/CopyTuning.h"
+
 #include <windows.h>
 
 namespace zandrel {
 
 namespace {
-
-// The one buffer of a run: large enough to run at disk speed, small enough for progress and for a
-// cancel to be seen within a fraction of a second on a slow disk.
-constexpr std::uint64_t kBufferSize = 4 * 1024 * 1024;
 
 HANDLE HandleOf(CFileHandle::Native handle)
 {
@@ -31,14 +29,14 @@ OVERLAPPED AtOffset(std::int64_t offset)
 
 std::uint64_t CByteCopier::BufferSize()
 {
-    return kBufferSize;
+    return tuning::kWindowsBufferSize;
 }
 
 bool CByteCopier::FinishOutput()
 {
     // Windows has no way for a program to flush a whole volume's files at the end, as the run does
     // elsewhere; a pipe's flush would wait for its reader, and the run syncs a redirected file itself.
-    if (m_startWriteback && !m_outputIsStream)
+    if (m_policy.RunWaitsForDisk() && !m_outputIsStream)
         return ::FlushFileBuffers(HandleOf(m_output)) != FALSE;
     return true;
 }
@@ -97,6 +95,14 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
         length -= written;
     }
     return true;
+}
+
+// Windows has no call that shares a file's extents with another: the policy is told once, and every
+// byte is written.
+bool CByteCopier::ShareInputBytes(std::uint64_t, std::int64_t)
+{
+    m_policy.TakeSharingRefusal(false);
+    return false;
 }
 
 // Holes are not looked for on Windows: every byte is copied.

@@ -1,0 +1,467 @@
+// The copier's policy from a table of situations and the decisions expected of it, with no kernel: what
+// the copier measured of memory and the disk goes in, the way each stretch is copied, tight memory,
+// write-back and read-ahead come out.
+
+#include "engine/CopyPolicy.h"
+#include "tests/support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace zandrel::testing {
+namespace {
+
+constexpr std::uint64_t kMebibyte = 1024 * 1024;
+constexpr std::uint64_t kUnknown = MemoryMeasures::kUnknown;
+
+// The stretches the copier meets.
+constexpr CopyStretch kFileToFile{.inputHasKnownLength = true, .outputIsStream = false, .digesting = false};
+constexpr CopyStretch kStreamToFile{.inputHasKnownLength = false, .outputIsStream = false, .digesting = false};
+constexpr CopyStretch kFileToStream{.inputHasKnownLength = true, .outputIsStream = true, .digesting = false};
+constexpr CopyStretch kFileHashed{.inputHasKnownLength = true, .outputIsStream = false, .digesting = true};
+constexpr CopyStretch kFileHashedToStream{.inputHasKnownLength = true, .outputIsStream = true, .digesting = true};
+
+// A run's first look: a 1 GiB run with nothing copied yet, the disk's count at 100 MiB.
+MemoryMeasures FirstLook(std::uint64_t inputBytesLeft, std::uint64_t memoryRoom,
+                         std::uint64_t unwrittenLimit = kUnknown)
+{
+    return {.bytesTotal = 1024 * kMebibyte,
+            .bytesDone = 0,
+            .inputBytesLeft = inputBytesLeft,
+            .readFromDisk = 100 * kMebibyte,
+            .memoryRoom = memoryRoom,
+            .unwrittenLimit = unwrittenLimit};
+}
+
+// A later look of the same run: bytesDone copied, the disk having read readSinceStart since the first.
+MemoryMeasures LaterLook(std::uint64_t bytesDone, std::uint64_t readSinceStart)
+{
+    return {.bytesTotal = 1024 * kMebibyte,
+            .bytesDone = bytesDone,
+            .inputBytesLeft = 1024 * kMebibyte - bytesDone,
+            .readFromDisk = readSinceStart == kUnknown ? kUnknown : 100 * kMebibyte + readSinceStart};
+}
+
+// How the file system answered a request to share extents.
+enum class Sharing { NotTried, RefusedForPartialBlocks, RefusedForGood };
+
+// A situation, as the looks the copier took and the refusals it met, and the decisions expected.
+struct PolicyCase {
+    const char* name;
+    bool runWaitsForDisk;
+    std::vector<MemoryMeasures> looks;
+    bool kernelRefused;
+    Sharing sharing;
+    CopyStretch stretch;
+    // Expected:
+    CopyMethod method;
+    bool sharesBufferedBytes;
+    bool memoryTight;
+    bool wantsWriteback;
+    bool readsAhead;
+    bool lastLookGivesBackPages;
+};
+
+void PrintTo(const PolicyCase& policyCase, std::ostream* stream)
+{
+    *stream << policyCase.name;
+}
+
+const std::uint64_t kLargeRoom = 4096 * kMebibyte;
+// The most the disk may read by the time 64 MiB are copied: the bytes, a sixteenth, and 32 MiB.
+const std::uint64_t kAllowedAt64MiB = 64 * kMebibyte + 4 * kMebibyte + 32 * kMebibyte;
+
+const PolicyCase kPolicyCases[] = {
+    // The kernel copies a file in memory; a durable run has the disk start on every output.
+    {"FileWithRoomDurable",
+     true,
+     {FirstLook(1024 * kMebibyte, kLargeRoom)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     true,
+     false,
+     false},
+    // A run that does not wait for the disk leaves the writing of a file in memory to the kernel.
+    {"FileWithRoomNoSync",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     false,
+     false,
+     false},
+    // ... unless it writes more than the kernel keeps unwritten before writing by itself.
+    {"NoSyncBeyondTheUnwrittenLimit",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, 512 * kMebibyte)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     true,
+     false,
+     false},
+    {"NoSyncWithinTheUnwrittenLimit",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, 2048 * kMebibyte)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     false,
+     false,
+     false},
+    // Streams and hashed bytes go through the buffer; hashed bytes of a file share its extents.
+    {"StreamInput",
+     true,
+     {},
+     false,
+     Sharing::NotTried,
+     kStreamToFile,
+     CopyMethod::ReadWrite,
+     false,
+     false,
+     true,
+     false,
+     false},
+    {"StreamOutput",
+     true,
+     {},
+     false,
+     Sharing::NotTried,
+     kFileToStream,
+     CopyMethod::ReadWrite,
+     false,
+     false,
+     true,
+     false,
+     false},
+    {"Hashed", true, {}, false, Sharing::NotTried, kFileHashed, CopyMethod::ReadWrite, true, false, true, false, false},
+    {"HashedToStream",
+     true,
+     {},
+     false,
+     Sharing::NotTried,
+     kFileHashedToStream,
+     CopyMethod::ReadWrite,
+     false,
+     false,
+     true,
+     false,
+     false},
+    {"HashedWhereSharingIsRefused",
+     true,
+     {},
+     false,
+     Sharing::RefusedForGood,
+     kFileHashed,
+     CopyMethod::ReadWrite,
+     false,
+     false,
+     true,
+     false,
+     false},
+    {"HashedWhereOnlyPartialBlocksWereRefused",
+     true,
+     {},
+     false,
+     Sharing::RefusedForPartialBlocks,
+     kFileHashed,
+     CopyMethod::ReadWrite,
+     true,
+     false,
+     true,
+     false,
+     false},
+    // A kernel that refused to copy between the files leaves the rest of the run to the buffer.
+    {"KernelRefused",
+     true,
+     {FirstLook(1024 * kMebibyte, kLargeRoom)},
+     true,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::ReadWrite,
+     true,
+     false,
+     true,
+     false,
+     false},
+    // An input larger than the memory cgroup's room: tight from the start, extents shared, the disk
+    // starts on every output even without a sync.
+    {"InputLargerThanTheRoom",
+     false,
+     {FirstLook(1024 * kMebibyte, 256 * kMebibyte, kLargeRoom)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::ShareExtents,
+     true,
+     true,
+     true,
+     false,
+     false},
+    {"InputLargerThanTheRoomWhereSharingIsRefused",
+     false,
+     {FirstLook(1024 * kMebibyte, 256 * kMebibyte, kLargeRoom)},
+     false,
+     Sharing::RefusedForGood,
+     kFileToFile,
+     CopyMethod::ReadWrite,
+     false,
+     true,
+     true,
+     false,
+     false},
+    {"InputLargerThanTheRoomWherePartialBlocksWereRefused",
+     true,
+     {FirstLook(1024 * kMebibyte, 256 * kMebibyte)},
+     false,
+     Sharing::RefusedForPartialBlocks,
+     kFileToFile,
+     CopyMethod::ShareExtents,
+     true,
+     true,
+     true,
+     false,
+     false},
+    // No room at all, as a cgroup that holds more than its limit for a moment.
+    {"NoRoomLeft",
+     true,
+     {FirstLook(1024 * kMebibyte, 0)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::ShareExtents,
+     true,
+     true,
+     true,
+     false,
+     false},
+    // An input no larger than one stretch between looks is never measured against the room.
+    {"SmallInputBeyondTheRoom",
+     true,
+     {FirstLook(8 * kMebibyte, 1 * kMebibyte)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     true,
+     false,
+     false},
+    // Midway, the disk read more than the bytes copied, a sixteenth and two read-ahead windows: memory
+    // turned tight, the pages already copied are given back.
+    {"DiskReadBeyondTheAllowance",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(64 * kMebibyte, kAllowedAt64MiB + 1)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::ShareExtents,
+     true,
+     true,
+     true,
+     true,
+     true},
+    {"DiskReadTheAllowanceExactly",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(64 * kMebibyte, kAllowedAt64MiB)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     true,
+     true,
+     false},
+    // Most bytes of the last stretch came from the disk: it paces the run, which reads the next input
+    // ahead and has the disk start on every output.
+    {"InputFromTheDisk",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 8 * kMebibyte)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     true,
+     true,
+     false},
+    {"HalfOfTheStretchFromTheDisk",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 4 * kMebibyte)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     false,
+     false,
+     false},
+    {"InputInMemory",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 0)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     false,
+     false,
+     false},
+    // A system that does not count what its disk reads leaves the copying to the kernel.
+    {"DiskReadsNotCounted",
+     false,
+     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(512 * kMebibyte, kUnknown)},
+     false,
+     Sharing::NotTried,
+     kFileToFile,
+     CopyMethod::KernelCopy,
+     true,
+     false,
+     false,
+     false,
+     false},
+};
+
+class CopyPolicyDecisionTest : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(CopyPolicyDecisionTest, DecidesAsExpected)
+{
+    const PolicyCase& policyCase = GetParam();
+    CCopyPolicy policy(policyCase.runWaitsForDisk);
+    bool gaveBackPages = false;
+    for (const MemoryMeasures& look : policyCase.looks) {
+        ASSERT_TRUE(policy.IsLookDue(look.bytesDone)) << "at " << look.bytesDone;
+        gaveBackPages = policy.TakeLook(look);
+    }
+    if (policyCase.kernelRefused)
+        policy.TakeKernelCopyRefusal();
+    if (policyCase.sharing != Sharing::NotTried)
+        policy.TakeSharingRefusal(policyCase.sharing == Sharing::RefusedForPartialBlocks);
+
+    EXPECT_EQ(policy.ChooseMethod(policyCase.stretch), policyCase.method);
+    EXPECT_EQ(policy.SharesBufferedBytes(policyCase.stretch), policyCase.sharesBufferedBytes);
+    EXPECT_EQ(policy.IsMemoryTight(), policyCase.memoryTight);
+    EXPECT_EQ(policy.WantsWriteback(), policyCase.wantsWriteback);
+    EXPECT_EQ(policy.ReadsAhead(), policyCase.readsAhead);
+    EXPECT_EQ(gaveBackPages, policyCase.lastLookGivesBackPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, CopyPolicyDecisionTest, ::testing::ValuesIn(kPolicyCases), kCaseName);
+
+TEST(CopyPolicyTest, AStretchWhoseExtentsCannotBeSharedGoesToTheKernelUnlessTheFileSystemRefusesForGood)
+{
+    CCopyPolicy policy(true);
+    policy.TakeSharingRefusal(true);
+    EXPECT_EQ(policy.MethodAfterSharingRefused(), CopyMethod::KernelCopy);
+    policy.TakeSharingRefusal(false);
+    EXPECT_EQ(policy.MethodAfterSharingRefused(), CopyMethod::ReadWrite);
+}
+
+TEST(CopyPolicyTest, LooksAtMemoryEveryEightMebibytesUntilItIsTight)
+{
+    CCopyPolicy policy(false);
+    EXPECT_TRUE(policy.IsLookDue(0));
+    EXPECT_TRUE(policy.NeedsUnwrittenLimit());
+    EXPECT_TRUE(policy.NeedsMemoryRoom(8 * kMebibyte + 1));
+    EXPECT_FALSE(policy.NeedsMemoryRoom(8 * kMebibyte));
+    EXPECT_FALSE(policy.TakeLook(FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom)));
+    // The kernel's limit and the cgroup's room are measured at the first look only.
+    EXPECT_FALSE(policy.NeedsUnwrittenLimit());
+    EXPECT_FALSE(policy.NeedsMemoryRoom(1024 * kMebibyte));
+    EXPECT_FALSE(policy.IsLookDue(8 * kMebibyte - 1));
+    EXPECT_TRUE(policy.IsLookDue(8 * kMebibyte));
+    EXPECT_TRUE(policy.TakeLook(LaterLook(8 * kMebibyte, 200 * kMebibyte)));
+    EXPECT_FALSE(policy.IsLookDue(1024 * kMebibyte)) << "memory once tight stays tight: no more looks";
+}
+
+TEST(CopyPolicyTest, ARunThatWaitsForTheDiskNeverMeasuresTheUnwrittenLimit)
+{
+    CCopyPolicy policy(true);
+    EXPECT_FALSE(policy.NeedsUnwrittenLimit());
+    EXPECT_TRUE(policy.RunWaitsForDisk());
+}
+
+// Calls to the kernel, each the bytes it did and the time it took, and the stretch handed to it next.
+struct KernelChunkCase {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, std::chrono::nanoseconds>> calls;
+    std::uint64_t nextChunk;
+};
+
+void PrintTo(const KernelChunkCase& chunkCase, std::ostream* stream)
+{
+    *stream << chunkCase.name;
+}
+
+using std::chrono::milliseconds;
+
+const KernelChunkCase kKernelChunkCases[] = {
+    {"FirstCall", {}, 4 * kMebibyte},
+    {"FastAndWhole", {{4 * kMebibyte, milliseconds(1)}}, 8 * kMebibyte},
+    {"FastButShort", {{3 * kMebibyte, milliseconds(1)}}, 4 * kMebibyte},
+    {"InBetween", {{4 * kMebibyte, milliseconds(10)}}, 4 * kMebibyte},
+    {"Slow", {{4 * kMebibyte, milliseconds(21)}}, 2 * kMebibyte},
+    {"SlowNeverBelowOneMebibyte",
+     {{4 * kMebibyte, milliseconds(50)}, {2 * kMebibyte, milliseconds(50)}, {1 * kMebibyte, milliseconds(50)}},
+     1 * kMebibyte},
+    {"SharedExtentsGrowItToOneGibibyteAtMost",
+     {{4 * kMebibyte, milliseconds(1)},
+      {8 * kMebibyte, milliseconds(1)},
+      {16 * kMebibyte, milliseconds(1)},
+      {32 * kMebibyte, milliseconds(1)},
+      {64 * kMebibyte, milliseconds(1)},
+      {128 * kMebibyte, milliseconds(1)},
+      {256 * kMebibyte, milliseconds(1)},
+      {512 * kMebibyte, milliseconds(1)},
+      {1024 * kMebibyte, milliseconds(1)}},
+     1024 * kMebibyte},
+};
+
+class KernelChunkTest : public ::testing::TestWithParam<KernelChunkCase> {};
+
+TEST_P(KernelChunkTest, FollowsTheTimeOfTheLastCall)
+{
+    CCopyPolicy policy(true);
+    for (const auto& [done, took] : GetParam().calls)
+        policy.TakeKernelCallTime(done, took);
+    EXPECT_EQ(policy.KernelChunk(), GetParam().nextChunk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, KernelChunkTest, ::testing::ValuesIn(kKernelChunkCases), kCaseName);
+
+// The write-back requests: one every 8 MiB written, and one for a finished output with 1 MiB or more left.
+TEST(CopyPolicyTest, AsksTheDiskToWriteEveryEightMebibytesAndAtTheEndOfAnOutputWithAMebibyteLeft)
+{
+    const CCopyPolicy policy(true);
+    EXPECT_FALSE(policy.IsWritebackStretchDone(8 * kMebibyte - 1));
+    EXPECT_TRUE(policy.IsWritebackStretchDone(8 * kMebibyte));
+    EXPECT_FALSE(policy.IsFinishedOutputWorthWriteback(kMebibyte - 1));
+    EXPECT_TRUE(policy.IsFinishedOutputWorthWriteback(kMebibyte));
+}
+
+}  // namespace
+}  // namespace zandrel::testing
