@@ -85,6 +85,7 @@ void CByteCopier::CountInRecord(std::uint64_t length, Moved moved)
     if (!record)
         return;
     record->memoryTight = record->memoryTight || m_policy.IsMemoryTight();
+    record->inputFromDisk = record->inputFromDisk || m_policy.ReadsAhead();
     switch (moved) {
     case Moved::AsHole: record->holeBytes += length; return;
     case Moved::Shared: record->sharedBytes += length; return;

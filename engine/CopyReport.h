@@ -20,6 +20,8 @@ struct CCopyRecord {
     // Whether the disk was asked to read the input ahead, before its turn came.
     bool readAheadAsked = false;
     bool memoryTight = false;
+    // Whether the copier saw the disk, not memory, pace the run: most bytes of a stretch came from it.
+    bool inputFromDisk = false;
 };
 
 // The copier's account of a run, one record for each input and output it copied between, in order.

@@ -369,8 +369,9 @@ InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& n
     if (kinds == InputKinds::RegularOnly && !S_ISREG(status.st_mode))
         return InputOpening::IsNoRegularFile;
     // Reads wait as usual from here on; a stream's wait for bytes is WaitForInput's, which a stop ends.
-    const int flags = ::fcntl(Descriptor(handle), F_GETFL);
-    if (flags < 0 || ::fcntl(Descriptor(handle), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    // The file was opened with no status flag but O_NONBLOCK, so setting none clears it in one call
+    // (one call fewer for each piece of a merge).
+    if (::fcntl(Descriptor(handle), F_SETFL, 0) != 0)
         return InputOpening::Failed;
     input.handle = std::move(handle);
     input.identity = IdentityOf(status);

@@ -1,6 +1,6 @@
 #include "engine/ByteCopier.h"
 
-// The copier's calls to a POSIX system: copy_file_range at explicit offsets, pread and pwrite, shared
+// The copier's calls to Linux: copy_file_range at explicit offsets, pread and pwrite, shared
 // extents with FICLONERANGE where memory is tight and where bytes are read for digests, tight memory seen
 // in the memory cgroup's files and in what the disk read (/proc/self/io), holes found with SEEK_DATA and
 // SEEK_HOLE, and early write-back with sync_file_range of every stretch and of each output as finished.
