@@ -1,10 +1,12 @@
 #include "cli/CommandLine.h"
+#include "cli/CopyReportText.h"
 
 #include "cli/FailureReport.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/SizeText.h"
 #include "cli/StopSignals.h"
 #include "cli/UnknownWord.h"
+#include "engine/CopyReport.h"
 #include "engine/FileAccess.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
@@ -105,6 +107,10 @@ int CCommandLine::Run(int argc, char** argv)
     app.add_flag("-q,--quiet", m_quiet, "Print nothing, unless the run fails: then its log goes to standard error");
     app.add_flag("--no-sync", m_noSync,
                  "Report success once the bytes are handed to the system, without waiting for the disk");
+    app.add_flag("--debug", m_debug,
+                 "After a split or merge, print to standard error what the copy did for each file: shared "
+                 "extents, kernel copy or read/write, holes kept, write-back started, read-ahead asked, memory "
+                 "tight, input from disk");
     app.require_subcommand(1);
     app.fallthrough();
     // A path that starts with "/" is a path on Windows too, never an option.
@@ -202,10 +208,16 @@ int CCommandLine::Run(int argc, char** argv)
         std::fprintf(stderr, "zandrel-cli: %s\n", streamTrouble.c_str());
         return kExitRunFailed;
     }
+    CCopyReport copyReport;
+    if (m_debug)
+        settings.copyReport = &copyReport;
     CTextResultsLog log;
     const bool succeeded = RunEngine(command, log, settings);
     display.Finish();
     const int status = ReportRun(log, succeeded);
+    // Written last, after the log and any reason, so that neither is split by it.
+    if (m_debug)
+        WriteStreamText(stderr, MakeCopyReportText(copyReport));
     // A stopped run ends as the shell expects of a process its signal ended: 128 and the signal's number.
     if (!succeeded && stopSignals.CaughtSignal() != 0)
         return 128 + stopSignals.CaughtSignal();

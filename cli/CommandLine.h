@@ -46,6 +46,8 @@ private:
     CClosedStreams m_closedStreams;
     bool m_quiet = false;
     bool m_noSync = false;
+    // Whether what the copy did for each file is printed after the run.
+    bool m_debug = false;
     bool m_writeChecksums = false;
     // The piece size in 1024-byte blocks.
     std::int64_t m_blockCount = 1400;

@@ -53,7 +53,7 @@ _zandrel_cli()
             ;;
     esac
 
-    local options="-h --help -q --quiet --no-sync"
+    local options="-h --help -q --quiet --no-sync --debug"
     case $command in
         split) options+=" --size --pieces --checksum --name" ;;
         merge) options+=" --target" ;;
