@@ -19,7 +19,8 @@
 #                         warm (the work folder's file system), loop (XFS and Btrfs), cold (1 GiB and
 #                         4 GiB, cold page cache), cgroup (the same inside a 256 MiB memory cgroup; root),
 #                         checksum (checked split and merge against openssl dgst), verify (the check of
-#                         a series against sha256sum -c and openssl dgst), memory (peak RSS)
+#                         a series against sha256sum -c and openssl dgst), memory (peak RSS), reads
+#                         (the bytes the disk read for a cold split and merge in the memory cgroup; root)
 set -euo pipefail
 shopt -s inherit_errexit
 export LC_ALL=C
@@ -27,7 +28,7 @@ export LC_ALL=C
 cli=$(realpath "${1:-$(dirname "$0")/../build/cli/zandrel-cli}")
 work=${ZANDREL_BENCH_DIR:-/work/bench-tmp}
 rounds=${ZANDREL_BENCH_ROUNDS:-5}
-cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum verify memory}" | tr ',' ' ') "
+cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum verify memory reads}" | tr ',' ' ') "
 bench_dir=$(realpath "$(dirname "$0")")
 
 [ -x "$cli" ] || { echo "compare.sh: no zandrel-cli at $cli; build it first" >&2; exit 1; }
@@ -311,6 +312,30 @@ measure_memory() {
             " (target < 4096 KiB: %s)\n", split_kib, merge_kib, (peak < 4096 ? "met" : "NOT met") }'
 }
 
+# Prints the bytes the disk read for a cold split of 1 GiB and a cold merge of its pieces, each inside
+# the memory cgroup (the kernel's count of the process's file system inputs, in blocks of 512 bytes),
+# against the target of each byte read about once (1.25 times the source at most). The engine's tests
+# check the decisions that keep it so; the count itself depends on the machine's load and lives here.
+measure_reads() {
+    local split_blocks merge_blocks source_bytes=$((1 << 30))
+    head -c "$source_bytes" /dev/urandom >"$work/source"
+    sync -f "$work/source"
+    echo 3 >/proc/sys/vm/drop_caches
+    split_blocks=$({ in_cgroup /usr/bin/time -f %I "$cli" --quiet split --size 1400 "$work/source" >/dev/null; } 2>&1)
+    sync -f "$work/source"
+    echo 3 >/proc/sys/vm/drop_caches
+    merge_blocks=$({ in_cgroup /usr/bin/time -f %I "$cli" --quiet merge --target "$work/target" "$work/source.000" \
+        >/dev/null; } 2>&1)
+    cmp -s "$work/source" "$work/target" || { echo "compare.sh: merged 1 GiB file differs" >&2; exit 1; }
+    find "$work" -maxdepth 1 -name 'source*' -delete
+    rm -f "$work/target"
+    awk -v split_blocks="$split_blocks" -v merge_blocks="$merge_blocks" -v source="$source_bytes" 'BEGIN {
+        split_ratio = split_blocks * 512 / source; merge_ratio = merge_blocks * 512 / source
+        printf "bytes the disk read, cold, in a 256 MiB memory cgroup, for 1 GiB: split %.2f, merge %.2f times" \
+            " the source (target <= 1.25: %s)\n", split_ratio, merge_ratio,
+            (split_ratio <= 1.25 && merge_ratio <= 1.25 ? "met" : "NOT met") }'
+}
+
 echo "zandrel-cli: $cli ($("$cli" --version))"
 echo "$(split --version | head -1); $(nproc) cores; Linux $(uname -r); median (min-max) of $rounds rounds, seconds"
 echo
@@ -336,4 +361,8 @@ fi
 if has_cells memory; then
     echo
     measure_memory
+fi
+if has_cells reads; then
+    echo
+    if [ -n "$cgroup_dir" ] || make_cgroup; then measure_reads; else echo "bytes read: needs root and a cgroup memory controller; skipped"; fi
 fi

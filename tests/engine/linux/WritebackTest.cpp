@@ -4,6 +4,7 @@
 // have had the disk start on its outputs early; its posix_fadvise and copy_file_range record the files
 // asked to be read ahead and those copied from, in order.
 
+#include "engine/CopyReport.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
@@ -267,8 +268,20 @@ TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingOfAnInputInMe
     EXPECT_EQ(TakeReadAheads(), 0) << "pieces in memory were asked to be read ahead";
 }
 
+// The index of the first file whose copy saw the disk pace the run, as the copy report tells; the count
+// of records where the copier never saw it.
+std::uint64_t FirstPacedByTheDisk(const CCopyReport& report)
+{
+    const auto& records = report.records;
+    const auto paced =
+        std::find_if(records.begin(), records.end(), [](const CCopyRecord& record) { return record.inputFromDisk; });
+    return static_cast<std::uint64_t>(paced - records.begin());
+}
+
 // The disk reads the input at its own pace: it can write the outputs alongside, where left to a later
 // sync they would double its time. The first stretch, before the run can tell, is left to the kernel.
+// When the copier sees the disk pace the run depends on what the disk read at its looks, every 8 MiB:
+// the test checks what follows that decision, which the copy report tells.
 TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndReadEachPieceAhead)
 {
     constexpr std::uint64_t kPieceBytes = 1400 * 1024;
@@ -279,6 +292,8 @@ TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndRea
         GTEST_SKIP() << "the source's pages cannot be emptied from memory here, or the kernel cannot tell";
     CRunSettings settings;
     settings.syncToDisk = false;
+    CCopyReport splitReport;
+    settings.copyReport = &splitReport;
     ClearStretches();
 
     CTextResultsLog splitLog;
@@ -286,20 +301,31 @@ TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndRea
     std::vector<std::string> pieces;
     for (std::uint64_t index = 0; index < kPieceCount; ++index)
         pieces.push_back(PathOf(PieceFileName(index)));
-    // The pieces after the first 12 MiB: the run looks at what the disk read every 8 MiB.
-    for (std::uint64_t index = 9; index < kPieceCount; ++index)
+    ASSERT_EQ(splitReport.records.size(), kPieceCount);
+    const std::uint64_t splitPaced = FirstPacedByTheDisk(splitReport);
+    ASSERT_LT(splitPaced, kPieceCount) << "the split never saw its source come from the disk";
+    // The piece during which the copier saw it, and every later one, are handed to the disk whole.
+    for (std::uint64_t index = splitPaced; index < kPieceCount; ++index)
         EXPECT_LE(BytesNeverStarted(pieces[index]), kMostLeftToTheFinalSync) << pieces[index];
 
     for (const std::string& piece : pieces)
         ASSERT_TRUE(ForgetPages(piece)) << piece;
     ClearStretches();
+    CCopyReport mergeReport;
+    settings.copyReport = &mergeReport;
     CTextResultsLog mergeLog;
     ASSERT_TRUE(MergeFiles(pieces.front(), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
     EXPECT_LE(BytesNeverStarted(PathOf("joined.mkv")), kMostLeftToTheFinalSync);
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
-    // Each piece after the first 12 MiB was read ahead once, just before the one before it was copied.
-    for (std::uint64_t index = 9; index < kPieceCount; ++index)
+    ASSERT_EQ(mergeReport.records.size(), kPieceCount);
+    const std::uint64_t mergePaced = FirstPacedByTheDisk(mergeReport);
+    ASSERT_LT(mergePaced, kPieceCount - 2) << "the merge never saw its pieces come from the disk";
+    // Once the copier saw it, each piece from the one after next was read ahead once, just before the
+    // one before it was copied, and the report says so.
+    for (std::uint64_t index = mergePaced + 2; index < kPieceCount; ++index) {
         EXPECT_EQ(CopiedAfterReadAhead(pieces[index], pieces), std::vector<std::string>{pieces[index - 1]});
+        EXPECT_TRUE(mergeReport.records[index].readAheadAsked) << pieces[index];
+    }
 }
 
 }  // namespace
