@@ -17,8 +17,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -888,6 +890,106 @@ TEST_F(CliTest, PiecesOfAFileThatIsAStreamAreRefused)
                                  "split into a number of pieces needs its length\n"));
     EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
 }
+
+// The lines of a text, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A run with --debug, or without, and what its report on standard error must say.
+struct DebugCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // The report's lines, each the start that names the files and a text it holds; none where the run
+    // copies nothing or does not report.
+    std::vector<std::pair<std::string, std::string>> lines;
+    // A text no line may hold.
+    std::string absent;
+};
+
+void PrintTo(const DebugCase& debugCase, std::ostream* stream)
+{
+    *stream << debugCase.name;
+}
+
+const DebugCase kDebugCases[] = {
+    // A durable run has the disk start on every piece of a mebibyte or more; the source has no holes.
+    {"DurableSplit",
+     {"--debug", "split", "--size", "1M", "big"},
+     {{"'{W}/big' -> '{W}/big.000': method: ", "; holes kept: 0 bytes; write-back started: yes;"},
+      {"'{W}/big' -> '{W}/big.001': method: ", "; holes kept: 0 bytes; write-back started: yes;"},
+      {"'{W}/big' -> '{W}/big.002': method: ", "; holes kept: 0 bytes; write-back started: no;"}},
+     "method: none"},
+    // The holes of a sparse source stay holes: its first pieces are holes throughout.
+    {"SparseSplit",
+     {"--debug", "split", "--size", "1M", "sparse"},
+     {{"'{W}/sparse' -> '{W}/sparse.000': method: none; ", "holes kept: 1048576 bytes;"},
+      {"'{W}/sparse' -> '{W}/sparse.001': method: none; ", "holes kept: 1048576 bytes;"},
+      {"'{W}/sparse' -> '{W}/sparse.002': method: ", "holes kept: 0 bytes;"}},
+     "memory tight: yes"},
+    // Hashed bytes are read into the buffer: never the kernel's copy.
+    {"CheckedSplit",
+     {"--debug", "split", "--checksum", "--size", "1M", "big"},
+     {{"'{W}/big' -> '{W}/big.000': method: ", ", kernel copy 0, read/write "},
+      {"'{W}/big' -> '{W}/big.001': method: ", ", kernel copy 0, read/write "},
+      {"'{W}/big' -> '{W}/big.002': method: ", ", kernel copy 0, read/write "}},
+     "method: none"},
+    {"Merge",
+     {"--debug", "merge", "--target", "joined", "part.000"},
+     {{"'{W}/part.000' -> 'joined': method: ", "; holes kept: 0 bytes; "},
+      {"'{W}/part.001' -> 'joined': method: ", "; holes kept: 0 bytes; "}},
+     "method: none"},
+    {"Verify", {"--debug", "verify", "checked.000"}, {}, ""},
+    {"WithoutDebug", {"split", "--size", "1M", "big"}, {}, ""},
+};
+
+class CliDebugTest : public CliTest, public ::testing::WithParamInterface<DebugCase> {};
+
+TEST_P(CliDebugTest, PrintsWhatTheCopyDidForEachFileAfterTheRun)
+{
+    const DebugCase& debugCase = GetParam();
+    WriteFile(Work() / "big", MakeBytes(2 * 1024 * 1024 + 5, 9));
+    WriteFile(Work() / "part.000", MakeBytes(3000, 10));
+    WriteFile(Work() / "part.001", MakeBytes(100, 11));
+    // 2 MiB of holes, then a stretch of data.
+    const std::string data = MakeBytes(5000, 12);
+    const int sparse = ::open((Work() / "sparse").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(sparse, 0);
+    ASSERT_EQ(::pwrite(sparse, data.data(), data.size(), 2 * 1024 * 1024), static_cast<ssize_t>(data.size()));
+    struct stat status {};
+    ASSERT_EQ(::fstat(sparse, &status), 0);
+    ::close(sparse);
+    if (status.st_blocks * 512 >= status.st_size)
+        GTEST_SKIP() << "this file system keeps no holes";
+    WriteFile(Work() / "checked", MakeBytes(3000, 13));
+    ASSERT_EQ(Cli({"--quiet", "split", "--checksum", "--size", "1", "checked"}).status, 0);
+
+    const CliResult result = Cli(debugCase.arguments);
+
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> reported;
+    for (const std::string& line : LinesOf(result.err))
+        if (line.find(": method: ") != std::string::npos)
+            reported.push_back(line);
+    ASSERT_EQ(reported.size(), debugCase.lines.size()) << result.err;
+    for (std::size_t index = 0; index < reported.size(); ++index) {
+        const auto& [start, held] = debugCase.lines[index];
+        EXPECT_TRUE(reported[index].starts_with(Expand(start))) << reported[index];
+        EXPECT_NE(reported[index].find(held), std::string::npos) << reported[index];
+        if (!debugCase.absent.empty()) {
+            EXPECT_EQ(reported[index].find(debugCase.absent), std::string::npos) << reported[index];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliDebugTest, ::testing::ValuesIn(kDebugCases), kCaseName);
 
 }  // namespace
 }  // namespace zandrel::testing
