@@ -37,8 +37,9 @@ constexpr std::uint64_t kLargestKernelChunk = 1024 * kMebibyte;
 // that did all it was asked doubles the stretch.
 constexpr auto kKernelCallTime = std::chrono::milliseconds(20);
 
-// The bytes written between two requests that the disk start writing: one request of the disk's size;
-// a request every 8 MiB of a 7K-piece split, not one per piece, kept it under GNU split + sync.
+// The bytes written between two requests that the disk start writing: enough for one large request,
+// few enough that the disk works while the rest is cut (the size every bench table was measured with;
+// no other size was measured).
 constexpr std::uint64_t kWritebackStretch = 8 * kMebibyte;
 
 // The unwritten bytes a finished output must hold for the disk to be asked to start on it at once: a
