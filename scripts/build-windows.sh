@@ -17,9 +17,13 @@ case "$architecture" in
     *) echo "usage: $0 [x86_64|i686]" >&2; exit 2 ;;
 esac
 
+# The 32-bit programs alone are built as a packager builds them, without the tests or GoogleTest.
+testing=ON
+[ "$architecture" = i686 ] && [ "${2:-}" != tests ] && testing=OFF
+
 scripts/install-dependencies.sh
 cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$architecture.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "${emulator[@]}" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING="$testing" "${emulator[@]}" >/dev/null
 if [ "$architecture" = i686 ] && [ "${2:-}" = tests ]; then
     cmake --build "$folder" --target zandrel zandrel-cli zandrel_help zandrel_engine_tests zandrel_cli_tests
 elif [ "$architecture" = i686 ]; then
