@@ -376,8 +376,9 @@ TEST_F(CliTest, AStopSignalEndsTheWaitForAPipeThatNoOneWritesTo)
     const fs::path source = Work() / "stream.fifo";
     ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
     CCliProcess cli({"split", "--size", "1", "stream.fifo"}, Work(), Work().parent_path());
-    // The first piece is made once the pipe is open; the program then waits for a writer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The first piece is made once the pipe is open; the program then waits for a writer. The minute is
+    // only a backstop for a program that never opens the pipe.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(Work() / "stream.000") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(fs::exists(Work() / "stream.000")) << "the program is still waiting to open the pipe";

@@ -1,7 +1,8 @@
 // A drag source for the drop tests, in a process of its own: a small window that starts a drag of the
 // files (as text/uri-list) or of the text given on its command line as soon as a mouse button is
 // pressed in it, the pointer then being moved by the test. It prints how the drag ended ("copy",
-// "move", "link" or "ignore" when the target refused it) and exits a little later.
+// "move", "link" or "ignore" when the target refused it) and stays, out of sight, until the test ends
+// it: the target may fetch what was dropped as late as a busy machine makes it.
 //
 //   zandrel_drag_source --files PATH...
 //   zandrel_drag_source --text TEXT
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -19,9 +19,6 @@
 #include <cstring>
 
 namespace {
-
-// How long the source stays once the drop is made, for the target to fetch what was dropped.
-constexpr int kStayMilliseconds = 3000;
 
 // The window that the drag starts from.
 class CDragSourceWindow : public QWidget {
@@ -44,9 +41,8 @@ protected:
                                                       : "ignore";
         std::printf("%s\n", name);
         std::fflush(stdout);
-        // The target fetches the data once the drop is made: the source stays a while, out of sight.
+        // The target fetches the data once the drop is made: the source stays, out of sight.
         hide();
-        QTimer::singleShot(kStayMilliseconds, [] { QApplication::exit(0); });
     }
 
 private:

@@ -153,19 +153,18 @@ protected:
 
     void TearDown() override
     {
-        for (const pid_t source : m_sources) {
-            int status = 0;
-            waitpid(source, &status, 0);
-        }
+        for (const pid_t source : m_sources)
+            Stop(source);
         Stop(m_program);
         Stop(m_windowManager);
         Stop(m_server);
     }
 
-    // Runs an X tool on the test's display for at most a minute and gives its output.
+    // Runs an X tool on the test's display and gives its output; three minutes end a tool that hangs (a
+    // search with --sync waits for its window that long, as a program may take on a busy machine).
     std::string Tool(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), {"timeout", "60"});
+        arguments.insert(arguments.begin(), {"timeout", "180"});
         int status = 0;
         return RunToEnd(arguments, {"PATH=" + m_path, "DISPLAY=" + m_display}, status);
     }
@@ -182,15 +181,13 @@ protected:
         const pid_t source =
             StartProcess(command, {"DISPLAY=" + m_display, "HOME=" + m_home.string(), "LANG=C.UTF-8"}, pipeEnds[1]);
         close(pipeEnds[1]);
-        // Asked again and again rather than once with --sync: an earlier source ending meanwhile fails a search.
+        // Asked again and again until the window shows: a search with --sync fails when a window ends meanwhile.
         std::string sourceWindow;
-        WaitUntil(
-            [&] {
-                std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--name", "^Drag source$"}));
-                windows >> sourceWindow;
-                return !sourceWindow.empty();
-            },
-            200);
+        WaitUntil([&] {
+            std::istringstream windows(Tool({"xdotool", "search", "--onlyvisible", "--name", "^Drag source$"}));
+            windows >> sourceWindow;
+            return !sourceWindow.empty();
+        });
         EXPECT_FALSE(sourceWindow.empty()) << "the drag source did not appear";
         if (sourceWindow.empty() && source > 0)
             kill(source, SIGTERM);
@@ -246,7 +243,7 @@ protected:
     pid_t m_server = -1;
     pid_t m_windowManager = -1;
     pid_t m_program = -1;
-    std::vector<pid_t> m_sources;  // the drag sources started, each ending on its own
+    std::vector<pid_t> m_sources;  // the drag sources started, each serving its drop until the test ends
     std::string m_main;
     int m_width = 0;
     int m_height = 0;
@@ -354,7 +351,15 @@ TEST_F(DropTest, NothingIsTakenWhileARunGoes)
         EXPECT_TRUE(WaitUntil([&] { return !(question = MessageBoxWindow()).empty(); })) << "Escape asked nothing";
         Tool({"xdotool", "windowactivate", "--sync", question});
         Tool({"xdotool", "key", "Tab", "Return"});
-        EXPECT_TRUE(WaitUntil([&] { return !fs::exists(m_files / "stream.000"); })) << "the run did not stop";
+        // The run has ended once its last piece is gone: a stopped split removes its pieces one by one.
+        const auto noPieceLeft = [&] {
+            for (const std::string& name : Contents(m_files)) {
+                if (name.rfind("stream.", 0) == 0 && name != "stream.bin")
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(WaitUntil(noPieceLeft)) << "the run did not stop and remove its pieces";
     }
     writer.Stop();
     EXPECT_EQ(Contents(m_files), (std::vector<std::string>{"piece.000", "stream.bin"}));

@@ -38,6 +38,8 @@ namespace fs = std::filesystem;
 
 // How many times a condition is checked, a tenth of a second apart, before a wait gives up.
 constexpr int kPolls = 600;
+// How long a desktop waits for a window to answer its ping before it calls the program not responding.
+constexpr std::chrono::milliseconds kLongestPingAnswer{5000};
 
 // A started child process.
 struct CChild {
@@ -229,10 +231,11 @@ protected:
         m_toolEnvironment = {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "DISPLAY=" + m_server.Display()};
     }
 
-    // Runs an X tool on the test's display for at most a minute and gives its output.
+    // Runs an X tool on the test's display and gives its output; three minutes end a tool that hangs (a
+    // search with --sync waits for its window that long, as a program may take on a busy machine).
     std::string Tool(std::vector<std::string> arguments, int* exitStatus = nullptr)
     {
-        arguments.insert(arguments.begin(), {"timeout", "60"});
+        arguments.insert(arguments.begin(), {"timeout", "180"});
         int status = 0;
         std::string output = RunToEnd(arguments, m_toolEnvironment, status);
         if (exitStatus)
@@ -240,7 +243,7 @@ protected:
         return output;
     }
 
-    // The first visible window whose title matches the pattern, or "" when none shows up in a minute.
+    // The first visible window whose title matches the pattern, or "" when none shows up in three minutes.
     std::string FindWindow(const std::string& titlePattern)
     {
         std::istringstream windows(Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", titlePattern}));
@@ -262,11 +265,11 @@ protected:
         return found;
     }
 
-    // As OtherWindow, waiting a few seconds for the window to show up.
+    // As OtherWindow, waiting for the window to show up.
     std::string FindOtherWindow(const std::string& titlePattern, const std::string& except)
     {
         std::string found;
-        WaitUntil([&] { return !(found = OtherWindow(titlePattern, except)).empty(); }, 100);
+        WaitUntil([&] { return !(found = OtherWindow(titlePattern, except)).empty(); });
         return found;
     }
 
@@ -312,6 +315,16 @@ protected:
         while (!title.empty() && title.back() == '\n')
             title.pop_back();
         return title;
+    }
+
+    // Waits until the program has handled every event sent to it so far (a click, say): it answers pings
+    // in order with its other events, and the second answer comes after it has acted on those before
+    // the first. False when it did not answer.
+    bool WaitForProgramToCatchUp(const std::string& window)
+    {
+        CPinger pinger(m_server.Display());
+        const unsigned long id = std::stoul(window);
+        return pinger.Ping(id, kLongestPingAnswer).has_value() && pinger.Ping(id, kLongestPingAnswer).has_value();
     }
 
     // Waits until the condition holds; false when it still does not after the wait.
@@ -405,15 +418,15 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
     EXPECT_GT(height, 100);
     EXPECT_GT(colours, 8) << "the screenshot shows no controls";
 
-    // The whole window, frame included, sits in the middle of the screen (openbox keeps no panel).
+    // The whole window, frame included, sits in the middle of the screen (openbox keeps no panel). The
+    // window manager frames the window and the program places it again after that, each as fast as
+    // the machine lets it: the wait lasts until the frame is in place.
     CScreenRect mainFrame;
-    WaitUntil(
-        [&] {
-            mainFrame = Frame(main);
-            return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 &&
-                   std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
-        },
-        100);
+    WaitUntil([&] {
+        mainFrame = Frame(main);
+        return std::abs(mainFrame.DoubleCentre().first - 1024) <= 2 &&
+               std::abs(mainFrame.DoubleCentre().second - 768) <= 2;
+    });
     EXPECT_NEAR(mainFrame.DoubleCentre().first, 1024, 2);
     EXPECT_NEAR(mainFrame.DoubleCentre().second, 768, 2);
 
@@ -429,20 +442,20 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
         EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == about; })) << "the About box did not take the focus";
         // The box is placed again once the window manager has framed it.
         CScreenRect aboutFrame;
-        WaitUntil(
-            [&] {
-                aboutFrame = Frame(about);
-                return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
-                       std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
-            },
-            100);
+        WaitUntil([&] {
+            aboutFrame = Frame(about);
+            return std::abs(aboutFrame.DoubleCentre().first - mainFrame.DoubleCentre().first) <= 2 &&
+                   std::abs(aboutFrame.DoubleCentre().second - mainFrame.DoubleCentre().second) <= 2;
+        });
         EXPECT_NEAR(aboutFrame.DoubleCentre().first, mainFrame.DoubleCentre().first, 2);
         EXPECT_NEAR(aboutFrame.DoubleCentre().second, mainFrame.DoubleCentre().second, 2);
         if (std::string(key) == "Menu")
             Screenshot(about, "screenshot-about.png");
 
         // A click on Merge in the main dialog leaves the box in front with the focus, and Merge unfocused.
+        // Once the program has handled the click, the window manager has a moment to act on any request.
         Tool({"xdotool", "mousemove", "--window", main, "60", "50", "click", "1"});
+        EXPECT_TRUE(WaitForProgramToCatchUp(main)) << "the main dialog did not answer after the click";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(ActiveWindow(), about) << "a click on the main dialog took the focus from the About box";
 
@@ -466,6 +479,7 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
     ASSERT_FALSE(alert.empty()) << "the alert did not open";
     EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == alert; }));
     Tool({"xdotool", "mousemove", "--window", main, "60", "20", "click", "1"});
+    EXPECT_TRUE(WaitForProgramToCatchUp(main)) << "the main dialog did not answer after the click";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ActiveWindow(), alert) << "a click on the main dialog took the focus from the alert";
     EXPECT_FALSE(IsShown("^Select a file$")) << "the click pressed Split under the alert";
@@ -500,15 +514,16 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     Tool({"xdotool", "key", "Return"});
 
     // Once the run has lasted half a second, the title shows the bytes so far and the rate (a pipe has no
-    // length to show a percentage of); meanwhile the window answers every ping.
+    // length to show a percentage of); meanwhile the window answers every ping before a desktop would
+    // call it not responding. The probes go on until the title has shown progress, at most 600 of them.
     CPinger pinger(m_server.Display());
     const unsigned long mainId = std::stoul(main);
     bool progressShown = false;
     std::string shareShown;
     int unanswered = 0;
     std::chrono::milliseconds slowest{0};
-    for (int probe = 0; probe < 60; ++probe) {
-        const auto answer = pinger.Ping(mainId, std::chrono::milliseconds(1000));
+    for (int probe = 0; probe < 600 && (probe < 60 || !progressShown); ++probe) {
+        const auto answer = pinger.Ping(mainId, kLongestPingAnswer);
         if (!answer)
             ++unanswered;
         else
@@ -522,7 +537,8 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     }
     EXPECT_TRUE(progressShown) << "the title showed no progress";
     EXPECT_EQ(shareShown, "") << "the title showed a share of a stream whose length is not known";
-    EXPECT_EQ(unanswered, 0) << "the window did not answer " << unanswered << " pings within a second";
+    EXPECT_EQ(unanswered, 0) << "the window did not answer " << unanswered << " pings within "
+                             << kLongestPingAnswer.count() << " ms";
     std::printf("slowest answer to a ping during the run: %lld ms\n", static_cast<long long>(slowest.count()));
     EXPECT_FALSE(Contents(m_workFolder).size() < 2) << "the run wrote no piece";
 

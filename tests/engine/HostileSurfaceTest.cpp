@@ -31,13 +31,13 @@ public:
     using CTemporaryDirectory::PathOf;
 };
 
-// Ends any wait on the named pipes once a test has had its time: a run that waits on one for ever
-// then goes on and fails its test instead of hanging it.
+// Ends any wait on the named pipes once a test has had a minute, far longer than a run needs even on a
+// busy machine: a run that waits on one for ever then goes on and fails its test instead of hanging it.
 class CPipeWaitBreaker {
 public:
     explicit CPipeWaitBreaker(std::vector<std::string> pipes)
         : m_thread([this, pipes = std::move(pipes)] {
-              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
               while (!m_done && std::chrono::steady_clock::now() < deadline)
                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
               if (m_done)

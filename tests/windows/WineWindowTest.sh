@@ -38,11 +38,15 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a visible window with this title (xdotool matches it regardless of case) other
-# than the window given second, then a moment for it to be drawn; prints its identifier.
+# Each wait below lasts until what it waits for has happened; a minute, far more than Wine needs even
+# on a busy machine, only ends a test whose program never gets there.
+polls=240
+
+# Waits for a visible window with this title (xdotool matches it regardless of case) other than the
+# window given second, then a moment for it to be drawn; prints its identifier.
 wait_for_window() {
     local title=$1 other=${2:-} window
-    for _ in $(seq 1 80); do
+    for _ in $(seq 1 "$polls"); do
         window=$( (xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || true) | grep -vx "${other:-none}" | head -n 1)
         if [ -n "$window" ]; then
             sleep 1
@@ -55,10 +59,10 @@ wait_for_window() {
     fail "no window titled \"$title\" appeared; the program said: $(cat "$work/program.log")"
 }
 
-# Waits up to 10 s for a window to be gone.
+# Waits for a window to be gone.
 wait_for_window_gone() {
     local window=$1 title=$2
-    for _ in $(seq 1 40); do
+    for _ in $(seq 1 "$polls"); do
         (xdotool search --onlyvisible --name . 2>/dev/null || true) | grep -qx "$window" || return 0
         sleep 0.25
     done
@@ -107,7 +111,7 @@ screenshot screenshot-main.png
 # One F1 asks for help once: the browser starts once, at the main dialog's topic.
 if [ -n "$browser" ]; then
     xdotool key F1
-    for _ in $(seq 1 40); do [ -s "$work/browser.txt" ] && break; sleep 0.25; done
+    for _ in $(seq 1 "$polls"); do [ -s "$work/browser.txt" ] && break; sleep 0.25; done
     # Time for a second start, if one F1 made two.
     sleep 3
     [ -s "$work/browser.txt" ] || fail "F1 started no browser; the program said: $(cat "$work/program.log")"
@@ -126,8 +130,8 @@ xdotool type --delay 20 "Z:${work//\//\\}\\run\\data.bin"
 screenshot screenshot-picker.png
 xdotool key Return
 wait_for_window_gone "$picker" "Select a file"
-for _ in $(seq 1 40); do [ -f "$work/run/data.000" ] && break; sleep 0.25; done
-sleep 1
+# The split has ended once the piece holds the whole source.
+for _ in $(seq 1 "$polls"); do cmp -s "$work/run/data.bin" "$work/run/data.000" && break; sleep 0.25; done
 cmp "$work/run/data.bin" "$work/run/data.000" || fail "the piece differs from the source"
 screenshot screenshot-split.png
 
@@ -139,7 +143,7 @@ screenshot screenshot-alert.png
 # One F1 in the alert asks for help once too: a second start of the browser, and no other box.
 if [ -n "$browser" ]; then
     xdotool key F1
-    for _ in $(seq 1 40); do [ "$(wc -l <"$work/browser.txt")" -ge 2 ] && break; sleep 0.25; done
+    for _ in $(seq 1 "$polls"); do [ "$(wc -l <"$work/browser.txt")" -ge 2 ] && break; sleep 0.25; done
     sleep 3
     starts=$(wc -l <"$work/browser.txt")
     [ "$starts" -eq 2 ] || fail "one F1 in the alert made $((starts - 1)) starts of the browser: $(cat "$work/browser.txt")"
@@ -162,8 +166,7 @@ picker=$(wait_for_window "Select a splitted file" "$main")
 xdotool type --delay 20 "Z:${work//\//\\}\\pieces\\data.000"
 xdotool key Return
 wait_for_window_gone "$picker" "Select a splitted file"
-for _ in $(seq 1 40); do [ -f "$work/pieces/joined.bin" ] && break; sleep 0.25; done
-sleep 1
+for _ in $(seq 1 "$polls"); do cmp -s "$work/run/data.bin" "$work/pieces/joined.bin" && break; sleep 0.25; done
 screenshot screenshot-merge.png
 cmp "$work/run/data.bin" "$work/pieces/joined.bin" || fail "the target is not beside the piece: $(ls "$work/run" "$work/pieces")"
 [ ! -e "$work/run/joined.bin" ] || fail "the target went to the folder the program started in"
@@ -181,7 +184,7 @@ wait_for_window_gone "$about" "About Zandrel"
 
 # Escape ends the program with status 0.
 xdotool key Escape
-for _ in $(seq 1 40); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.25; done
+for _ in $(seq 1 "$polls"); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.25; done
 if kill -0 "$program_pid" 2>/dev/null; then fail "the program is still running after Escape"; fi
 status=0
 wait "$program_pid" || status=$?

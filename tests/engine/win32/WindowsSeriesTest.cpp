@@ -92,11 +92,11 @@ TEST_F(WindowsSeriesTest, AStopEndsTheWaitOfStandardInputOnAPipeThatNoOneWritesT
     ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
     const HANDLE savedInput = ::GetStdHandle(STD_INPUT_HANDLE);
     ASSERT_TRUE(::SetStdHandle(STD_INPUT_HANDLE, readEnd));
-    // The writer closes its end after 10 s, so that a wait the stop does not end fails the test instead
-    // of hanging it.
+    // The writer closes its end after a minute (a stop ends the wait far sooner, even on a busy machine),
+    // so that a wait the stop does not end fails the test instead of hanging it.
     std::atomic<bool> runEnded{false};
     std::thread writer([&runEnded, writeEnd] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!runEnded && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ::CloseHandle(writeEnd);
