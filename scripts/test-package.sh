@@ -138,10 +138,12 @@ read -r -t 60 -u 8 display || fail "Xvfb did not start"
 environment=(env -i "HOME=$work/home" "PATH=$work/bin:/usr/bin:/bin" "DISPLAY=:$display" LANG=C.UTF-8)
 "${environment[@]}" /usr/bin/zandrel >/dev/null 2>&1 &
 program_pid=$!
-"${environment[@]}" timeout 60 xdotool search --sync --onlyvisible --name '^Zandrel$' >/dev/null ||
+# Each wait lasts until what it waits for has happened; its limit (three minutes for the dialog, a minute
+# for the rest) only ends a run whose program never gets there, as a busy machine may take long.
+"${environment[@]}" timeout 180 xdotool search --sync --onlyvisible --name '^Zandrel$' >/dev/null ||
     fail "the installed zandrel showed no dialog"
 "${environment[@]}" xdotool key F1
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     [ -s "$work/opened" ] && break
     sleep 0.1
 done
@@ -149,7 +151,7 @@ expected="file:///usr/share/zandrel/zandrel.html#context-131174"
 [ "$(cat "$work/opened" 2>/dev/null)" = "$expected" ] ||
     fail "F1 opened «$(cat "$work/opened" 2>/dev/null)», not «$expected»"
 "${environment[@]}" xdotool key Escape
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
 done

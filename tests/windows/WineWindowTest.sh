@@ -69,6 +69,12 @@ wait_for_window_gone() {
     fail "the window titled \"$title\" is still open"
 }
 
+# The number of the program's visible windows, its open menus included (Wine names each X window's class
+# after the program).
+count_windows() {
+    (xdotool search --onlyvisible --classname '^zandrel' 2>/dev/null || true) | wc -l
+}
+
 screenshot() {
     import -window root "$screenshots/$1" || fail "import could not take $1"
     # A picture of a drawn dialog has many colours; a black screen has one.
@@ -172,8 +178,12 @@ cmp "$work/run/data.bin" "$work/pieces/joined.bin" || fail "the target is not be
 [ ! -e "$work/run/joined.bin" ] || fail "the target went to the folder the program started in"
 
 # The About box from the program's item, the last of the real system menu.
+# The keys go to the menu once it is open: sent before, they would reach the dialog.
+windows_before=$(count_windows)
 xdotool key alt+space
-sleep 1
+for _ in $(seq 1 "$polls"); do [ "$(count_windows)" -gt "$windows_before" ] && break; sleep 0.25; done
+[ "$(count_windows)" -gt "$windows_before" ] || fail "Alt+Space opened no system menu"
+sleep 0.5
 screenshot screenshot-system-menu.png
 xdotool key Up Return
 about=$(wait_for_window "About Zandrel" "$main")
