@@ -109,8 +109,17 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     WriteFile(piece, MakeBytes(7 * 1024 * 1024));
     CTextResultsLog mergeLog;
     EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
-    EXPECT_EQ(mergeLog.Text(), MergeLogStart(OnVolume("joined"), {piece}) + NoMoreInput() +
-                                   ErrorWriting(OnVolume("joined"), "No space left on device") + kErrorWritingOutput);
+    // The reason is the kernel's, and it depends on which write-back meets the full disk first: the run's
+    // own meets it in the target's bytes (no space left), one that the system started meanwhile (another
+    // program's sync, as on a busy machine) may meet it in the file system's own blocks (input/output
+    // error). Either way the merge fails on the target with the kernel's reason.
+    const auto failedWith = [&](const char* reason) {
+        return MergeLogStart(OnVolume("joined"), {piece}) + NoMoreInput() + ErrorWriting(OnVolume("joined"), reason) +
+               kErrorWritingOutput;
+    };
+    EXPECT_TRUE(mergeLog.Text() == failedWith("No space left on device") ||
+                mergeLog.Text() == failedWith("Input/output error"))
+        << mergeLog.Text();
 }
 
 // Puts a file in the place of standard output for as long as it lives.
