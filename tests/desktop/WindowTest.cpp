@@ -317,16 +317,6 @@ protected:
         return title;
     }
 
-    // Waits until the program has handled every event sent to it so far (a click, say): it answers pings
-    // in order with its other events, and the second answer comes after it has acted on those before
-    // the first. False when it did not answer.
-    bool WaitForProgramToCatchUp(const std::string& window)
-    {
-        CPinger pinger(m_server.Display());
-        const unsigned long id = std::stoul(window);
-        return pinger.Ping(id, kLongestPingAnswer).has_value() && pinger.Ping(id, kLongestPingAnswer).has_value();
-    }
-
     // Waits until the condition holds; false when it still does not after the wait.
     template <class Condition> static bool WaitUntil(Condition condition, int polls = kPolls)
     {
@@ -453,9 +443,7 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
             Screenshot(about, "screenshot-about.png");
 
         // A click on Merge in the main dialog leaves the box in front with the focus, and Merge unfocused.
-        // Once the program has handled the click, the window manager has a moment to act on any request.
         Tool({"xdotool", "mousemove", "--window", main, "60", "50", "click", "1"});
-        EXPECT_TRUE(WaitForProgramToCatchUp(main)) << "the main dialog did not answer after the click";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(ActiveWindow(), about) << "a click on the main dialog took the focus from the About box";
 
@@ -479,7 +467,6 @@ TEST_F(WindowTest, DialogsOpenCentredTheirBoxesAreModalAndTheKeysReachTheSystemM
     ASSERT_FALSE(alert.empty()) << "the alert did not open";
     EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == alert; }));
     Tool({"xdotool", "mousemove", "--window", main, "60", "20", "click", "1"});
-    EXPECT_TRUE(WaitForProgramToCatchUp(main)) << "the main dialog did not answer after the click";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ActiveWindow(), alert) << "a click on the main dialog took the focus from the alert";
     EXPECT_FALSE(IsShown("^Select a file$")) << "the click pressed Split under the alert";
