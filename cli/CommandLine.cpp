@@ -268,7 +268,7 @@ bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::strin
 bool CCommandLine::RunEngine(Command command, CResultsLog& log, const CRunSettings& settings) const
 {
     const bool splits = command == Command::Split;
-    const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
+    const std::uint64_t pieceBytes = BytesOfBlocks(m_blockCount);
     if (command == Command::Verify)
         return VerifySeries(MakeFullPath(m_piecePath), log, settings);
     if (splits && m_countsPieces) {
