@@ -16,7 +16,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -268,7 +267,7 @@ bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::strin
 bool CCommandLine::RunEngine(Command command, CResultsLog& log, const CRunSettings& settings) const
 {
     const bool splits = command == Command::Split;
-    const std::uint64_t pieceBytes = static_cast<std::uint64_t>(m_blockCount) * 1024;
+    const std::uint64_t pieceBytes = BytesOfBlocks(m_blockCount);
     if (command == Command::Verify)
         return VerifySeries(MakeFullPath(m_piecePath), log, settings);
     if (splits && m_countsPieces) {
@@ -302,13 +301,12 @@ int CCommandLine::ReportRun(const CTextResultsLog& log, bool succeeded) const
     const bool toStandardError = m_quiet || WritesStandardOutput();
     std::FILE* stream = toStandardError ? stderr : stdout;
     const std::string text = ToTerminalText(log.Text());
-    if (!WriteStreamText(stream, text)) {
-        const int error = errno;
+    if (const CSystemResult written = WriteStreamText(stream, text); !written) {
         // The log that cannot be written does not hide why the run failed.
         if (!report.empty())
             WriteStreamText(stderr, report);
         std::fprintf(stderr, "zandrel-cli: cannot write the results log to %s: %s\n",
-                     toStandardError ? "standard error" : "standard output", std::strerror(error));
+                     toStandardError ? "standard error" : "standard output", std::strerror(written.Code()));
         return kExitRunFailed;
     }
     if (!report.empty())

@@ -2,6 +2,7 @@
 
 #include "cli/StandardStreams.h"
 #include "engine/FileAccess.h"
+#include "engine/PieceSize.h"
 
 #include <cstdint>
 #include <string>
@@ -50,7 +51,7 @@ private:
     bool m_debug = false;
     bool m_writeChecksums = false;
     // The piece size in 1024-byte blocks.
-    std::int64_t m_blockCount = 1400;
+    std::int64_t m_blockCount = kDefaultPieceBlocks;
     // The number of pieces, where --pieces asks for one in place of a size.
     bool m_countsPieces = false;
     std::int64_t m_pieceCount = 0;

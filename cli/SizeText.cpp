@@ -1,14 +1,12 @@
 #include "cli/SizeText.h"
 
+#include "engine/PieceSize.h"
+
 #include <charconv>
-#include <limits>
 
 namespace zandrel {
 
 namespace {
-
-// The largest block count whose byte length still fits a signed 64-bit number.
-constexpr std::int64_t kMaximumBlockCount = std::numeric_limits<std::int64_t>::max() / 1024;
 
 std::int64_t SuffixFactor(char suffix)
 {
@@ -37,7 +35,7 @@ std::optional<std::int64_t> ReadBlockCount(std::string_view sizeText)
     const auto [stop, error] = std::from_chars(sizeText.data(), end, count);
     if (error != std::errc() || stop != end)
         return std::nullopt;
-    if (count <= 0 || count > kMaximumBlockCount / factor)
+    if (count <= 0 || count > kLargestPieceBlocks / factor)
         return std::nullopt;
     return count * factor;
 }

@@ -27,9 +27,11 @@ bool IsTerminal(std::FILE* stream)
     return ::isatty(::fileno(stream)) != 0;
 }
 
-bool WriteStreamText(std::FILE* stream, std::string_view text)
+CSystemResult WriteStreamText(std::FILE* stream, std::string_view text)
 {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
+        return CSystemResult::Failure(errno);
+    return {};
 }
 
 CClosedStreams HoldClosedStandardStreams()

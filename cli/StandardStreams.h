@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SystemResult.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -19,7 +21,8 @@ CClosedStreams HoldClosedStandardStreams();
 bool IsTerminal(std::FILE* stream);
 
 // Writes UTF-8 text to standard output or standard error and flushes it: to a Windows console as the
-// characters the console shows, to anything else as the bytes; returns false when it is not all written.
-bool WriteStreamText(std::FILE* stream, std::string_view text);
+// characters the console shows, to anything else as the bytes; fails when it is not all written, with the
+// C library's errno code of the failing call (EIO where the console refuses the characters).
+CSystemResult WriteStreamText(std::FILE* stream, std::string_view text);
 
 }  // namespace zandrel

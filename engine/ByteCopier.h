@@ -64,8 +64,12 @@ public:
     // Has the disk read the file, which is to be an input later, while the current input is copied.
     void ReadAhead(const CInputFile& file);
 
-    // Gives the output its full length when it ends in a skipped hole; returns false when that fails.
-    bool FinishOutput();
+    // Gives the output its full length when it ends in a skipped hole; fails with the system's reason.
+    CSystemResult FinishOutput();
+
+    // Why the last copy or look-ahead that failed to read or write failed, in the system's own code,
+    // taken from the failing call.
+    int SystemError() const { return m_systemError; }
 
     // Tells the monitor that the bytes copied so far are all the run copies, where it expected more.
     void ReportCompletion();
@@ -132,6 +136,7 @@ private:
     std::int64_t m_writebackFrom = 0;
     std::uint64_t m_bytesSinceWriteback = 0;
     bool m_outputEndsInHole = false;
+    int m_systemError = 0;
 };
 
 }  // namespace zandrel

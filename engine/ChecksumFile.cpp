@@ -1,5 +1,6 @@
 #include "engine/ChecksumFile.h"
 
+#include "engine/PieceCounter.h"
 #include "engine/PieceSeries.h"
 
 #include <algorithm>
@@ -40,14 +41,6 @@ std::string_view SkipBlanks(std::string_view text)
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     return text;
-}
-
-// Whether three characters are a counter that a series' piece names hold: the hundreds from "0" up to
-// "~", then two digits.
-bool IsCounter(std::string_view text)
-{
-    const auto isDigit = [](char character) { return character >= '0' && character <= '9'; };
-    return text.size() == 3 && text[0] >= '0' && text[0] <= '~' && isDigit(text[1]) && isDigit(text[2]);
 }
 
 // Whether a name may start at a position of a line: the line's start, or after a blank, a "*", a "("
@@ -334,8 +327,8 @@ bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& ser
         const std::string_view line = std::string_view(lowerText).substr(lineStart, lineEnd - lineStart);
         for (std::size_t at = line.find(stem); at != std::string_view::npos; at = line.find(stem, at + 1)) {
             const std::size_t counterStart = at + stem.size();
-            if (MayStartAName(line, at) && IsCounter(line.substr(counterStart, 3)) &&
-                MayEndAName(line, counterStart + 3))
+            if (MayStartAName(line, at) && IsPieceCounter(line.substr(counterStart, kPieceCounterLength)) &&
+                MayEndAName(line, counterStart + kPieceCounterLength))
                 return true;
         }
         lineStart = lineEnd + 1;

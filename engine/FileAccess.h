@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileHandle.h"
+#include "engine/SystemResult.h"
 
 #include <functional>
 
@@ -11,7 +12,8 @@
 
 // The engine's one way to the file system: every system call the runs make goes through here, with one
 // implementation per platform. An opening or creation that fails keeps the system's reason with the file
-// it gives; any other call that fails leaves it where DescribeLastSystemError finds it at once.
+// or folder it gives; any other call that fails gives the reason with its result. Each reason is taken from
+// the failing call itself, inside the platform's own file: no caller reads errno or GetLastError.
 namespace zandrel {
 
 // Names one file whatever path, link or hard link reaches it.
@@ -46,6 +48,9 @@ struct CFolderEntry {
 struct CFolder {
     CFileHandle handle;
     CFileIdentity identity;
+    // Why the opening failed, in the system's own code, taken from the call that failed; 0 when it did
+    // not.
+    int systemError = 0;
 };
 
 // A file opened for reading, with what the engine learns of it when it opens.
@@ -110,14 +115,16 @@ std::string TakeFileNameAsTyped(const std::string& name);
 // "\\?\" or "\\.\" prefix and what it names, a network server and share; none on POSIX systems.
 std::size_t PathRootLength(const std::string& path);
 
-// Opens a folder, "" meaning the current one; returns false when it does not open.
+// Opens a folder, "" meaning the current one; returns false when it does not open, the system's reason
+// kept in folder.systemError.
 bool OpenFolder(const std::string& folderPath, CFolder& folder);
 
 // Opens a file of a folder for reading; the opening never waits, not even for a pipe's writer.
 InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
                            InputKinds kinds = InputKinds::Any);
 
-// Opens the process's standard input, read as a stream from where it stands, whatever it is.
+// Opens the process's standard input, read as a stream from where it stands, whatever it is; returns
+// false when it does not open, the system's reason kept in input.systemError.
 bool OpenStandardInput(CInputFile& input);
 
 // Which of the process's standard streams a call is about.
@@ -141,8 +148,8 @@ StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& ident
 OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output);
 
 // Waits until a stream input has bytes to read or has ended, asking now and then whether the run is to
-// stop; a regular file is always ready.
-InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested);
+// stop; a regular file is always ready. A failed wait gives the system's reason in systemError.
+InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested, int& systemError);
 
 // Whether a regular input's length or change time now differ from those it had when it was opened.
 bool HasInputChanged(const CInputFile& input);
@@ -165,23 +172,24 @@ OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
                                  COutputFile& output, std::string& standInName);
 
 // Moves a complete, closed stand-in over the name it stands in for, replacing the file there in one
-// step; returns false when it cannot, leaving both as they were.
-bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name);
+// step; fails, leaving both as they were, when it cannot.
+CSystemResult ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name);
 
 // Gives the path of the file that a path's last name leads to through symbolic links, which a file
 // put in its place must replace so that the links stay; the path itself when it is no link.
 std::string FollowLinks(const std::string& path);
 
-// Reads a whole input of at most limit bytes; returns false when it cannot or it is longer.
-bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes);
+// Reads a whole input of at most limit bytes; fails when it cannot, or, with no system reason (code 0),
+// when it is longer.
+CSystemResult ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes);
 
-// Writes the bytes at the start of an empty output; returns false when they are not all written.
-bool WriteWholeFile(const COutputFile& output, std::string_view bytes);
+// Writes the bytes at the start of an empty output; fails when they are not all written.
+CSystemResult WriteWholeFile(const COutputFile& output, std::string_view bytes);
 
 // Lists the names of a folder that start with the prefix and are exactly nameLength bytes long;
-// returns false when the folder cannot be listed.
-bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
-                std::vector<CFolderEntry>& entries);
+// fails when the folder cannot be listed.
+CSystemResult ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
+                         std::vector<CFolderEntry>& entries);
 
 // Tells what one name of a folder stands for, and its identity when it is there.
 FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity);
@@ -191,13 +199,12 @@ FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdent
 // file than the one written.
 void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CFileIdentity& identity);
 
-// Waits until an open file's or folder's bytes are on the disk; returns false when the disk reports an
-// error.
-bool SyncFile(const CFileHandle& file);
+// Waits until an open file's or folder's bytes are on the disk; fails when the disk reports an error.
+CSystemResult SyncFile(const CFileHandle& file);
 
 // Waits until every file written in the folder's file system since the folder was opened is on the
-// disk, names included; returns false when the disk reports an error.
-bool SyncFileSystem(const CFolder& folder);
+// disk, names included; fails when the disk reports an error.
+CSystemResult SyncFileSystem(const CFolder& folder);
 
 // Gives the full path of a path as typed, the way a file picker gives it: its folder part resolved
 // through the file system, links and ".." included, and its file's own name kept as typed.

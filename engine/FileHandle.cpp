@@ -20,10 +20,10 @@ CFileHandle& CFileHandle::operator=(CFileHandle&& other) noexcept
     return *this;
 }
 
-bool CFileHandle::Close()
+CSystemResult CFileHandle::Close()
 {
     if (m_handle == kNone)
-        return true;
+        return {};
     // The handle is released even when closing reports an error, so it is never closed twice.
     return CloseNative(std::exchange(m_handle, kNone));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SystemResult.h"
+
 #include <cstdint>
 
 namespace zandrel {
@@ -27,12 +29,12 @@ public:
     // Whether a file is open.
     bool IsOpen() const { return m_handle != kNone; }
 
-    // Closes the file; returns false when the system reports an error, such as a delayed write failure.
-    bool Close();
+    // Closes the file; fails when the system reports an error, such as a delayed write failure.
+    CSystemResult Close();
 
 private:
     // Closes a handle of the system: in the platform's own file.
-    static bool CloseNative(Native handle);
+    static CSystemResult CloseNative(Native handle);
 
     Native m_handle = kNone;
 };

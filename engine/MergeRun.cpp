@@ -53,7 +53,7 @@ private:
     bool AppendPieces(CByteCopier& copier);
     void ReadFollowingPieceAhead(CByteCopier& copier) const;
     NextPiece OpenNextPiece();
-    bool FinishTarget(CByteCopier& copier);
+    CSystemResult FinishTarget(CByteCopier& copier);
     bool CheckPiece();
     bool CheckTarget();
 
@@ -111,8 +111,9 @@ bool CMergeRun::Join()
         return false;
     if (m_checksums && !CheckTarget())
         return false;
-    if (!FinishTarget(copier))
-        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_targetPath);
+    if (const CSystemResult finished = FinishTarget(copier); !finished)
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_targetPath,
+                                          finished.Code());
     copier.ReportCompletion();
     return m_log.Succeed(messages::kMergeSuccessful);
 }
@@ -140,7 +141,7 @@ bool CMergeRun::OpenPickedPiece()
 {
     if (!OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder))
         return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
-                                          m_pickedPiece.Path());
+                                          m_pickedPiece.Path(), m_piecesFolder.systemError);
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile);
     if (opening != InputOpening::Opened)
         return m_log.FailOpening(opening, m_pieceFile.systemError, m_pickedPiece.Path());
@@ -260,7 +261,8 @@ bool CMergeRun::CreateTarget()
         return m_log.Fail(messages::kErrorOpeningOutput,
                           {FailedAction::OpeningForWriting, m_targetPath, messages::kReasonNotAFileName});
     if (!OpenFolder(folderPath, m_targetFolder))
-        return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting, m_targetPath);
+        return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting, m_targetPath,
+                                          m_targetFolder.systemError);
     // The target would carry the log within its bytes.
     CFileIdentity existing;
     if (FindFileKind(m_targetFolder, m_targetFileName, existing) != FileKind::Missing &&
@@ -284,9 +286,11 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
         if (end == CopyEnd::Cancelled)
             return Cancel();
         if (end == CopyEnd::ReadFailed)
-            return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_piece.Path());
+            return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_piece.Path(),
+                                              copier.SystemError());
         if (end == CopyEnd::WriteFailed)
-            return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_targetPath);
+            return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_targetPath,
+                                              copier.SystemError());
         // A piece cut short, grown or rewritten while it was read gives a target of mixed bytes.
         if (HasInputChanged(m_pieceFile))
             return m_log.Fail(messages::kErrorReadingInput,
@@ -342,20 +346,24 @@ NextPiece CMergeRun::OpenNextPiece()
 
 // Closes the target, once its bytes are on the disk when the run is to wait for that, and moves the
 // stand-in over the target's name, the folder synced after it likewise.
-bool CMergeRun::FinishTarget(CByteCopier& copier)
+CSystemResult CMergeRun::FinishTarget(CByteCopier& copier)
 {
-    if (!copier.FinishOutput())
-        return false;
-    if (m_settings.syncToDisk && m_target.isRegular && !SyncFile(m_target.handle))
-        return false;
-    if (!m_target.handle.Close())
-        return false;
+    if (const CSystemResult finished = copier.FinishOutput(); !finished)
+        return finished;
+    if (m_settings.syncToDisk && m_target.isRegular) {
+        if (const CSystemResult synced = SyncFile(m_target.handle); !synced)
+            return synced;
+    }
+    if (const CSystemResult closed = m_target.handle.Close(); !closed)
+        return closed;
     if (m_target.isStream)
-        return true;
-    if (!ReplaceWithStandIn(m_targetFolder, m_standInName, m_targetFileName))
-        return false;
+        return {};
+    if (const CSystemResult replaced = ReplaceWithStandIn(m_targetFolder, m_standInName, m_targetFileName); !replaced)
+        return replaced;
     m_standInName.clear();
-    return !m_settings.syncToDisk || SyncFile(m_targetFolder.handle);
+    if (!m_settings.syncToDisk)
+        return {};
+    return SyncFile(m_targetFolder.handle);
 }
 
 // Compares the digest of the piece just copied with the one its series' checksum file lists.

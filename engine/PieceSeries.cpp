@@ -1,16 +1,10 @@
 #include "engine/PieceSeries.h"
 
 #include "engine/FileAccess.h"
+#include "engine/PieceCounter.h"
 #include "engine/PieceName.h"
 
 namespace zandrel {
-
-namespace {
-
-// The counter's three places at the end of every piece name.
-constexpr std::size_t kCounterLength = 3;
-
-}  // namespace
 
 CPieceSeries CPieceSeries::ForSource(const std::string& sourcePath)
 {
@@ -23,7 +17,7 @@ CPieceSeries CPieceSeries::ForPiece(const std::string& piecePath)
     std::string fileName;
     SplitPath(piecePath, series.m_folderPath, fileName);
     series.m_pathStart = piecePath.substr(0, piecePath.size() - fileName.size());
-    const std::size_t stemLength = fileName.size() - std::min(fileName.size(), kCounterLength);
+    const std::size_t stemLength = FindPieceCounter(fileName);
     series.m_stem = fileName.substr(0, stemLength);
     series.m_counter = fileName.substr(stemLength);
     return series;
@@ -32,7 +26,7 @@ CPieceSeries CPieceSeries::ForPiece(const std::string& piecePath)
 CPieceSeries CPieceSeries::First() const
 {
     CPieceSeries first = *this;
-    first.m_counter = "000";
+    first.m_counter = kFirstPieceCounter;
     return first;
 }
 
@@ -77,7 +71,7 @@ std::uint64_t CPieceSeries::CountNames() const
 
 bool CPieceSeries::IsFirst() const
 {
-    return m_counter == "000";
+    return m_counter == kFirstPieceCounter;
 }
 
 }  // namespace zandrel

@@ -1,12 +1,13 @@
 #include "engine/PieceSizes.h"
 
 #include "engine/ByteCopier.h"
+#include "engine/PieceSize.h"
 
 namespace zandrel {
 
 CPieceSizes CPieceSizes::OfSize(std::uint64_t pieceBytes)
 {
-    return CPieceSizes(false, pieceBytes == 0 ? kNoLimit : pieceBytes);
+    return CPieceSizes(false, pieceBytes == kOnePieceForAll ? kNoLimit : pieceBytes);
 }
 
 CPieceSizes CPieceSizes::InCount(std::uint64_t pieceCount)

@@ -1,5 +1,7 @@
 #include "engine/RunFailure.h"
 
+#include "engine/PieceSize.h"
+
 namespace zandrel {
 
 void DescribeFailedAction(FailedAction action, std::string& beforeName, std::string& afterName)
@@ -28,8 +30,7 @@ std::string MakeTooManyPiecesReason(std::uint64_t sourceBytes, std::uint64_t pie
     if (sourceBytes == 0 || pieceCountLimit == 0)
         return limit + " at this size";
     const std::uint64_t bytesPerPiece = sourceBytes / pieceCountLimit + (sourceBytes % pieceCountLimit != 0);
-    const std::uint64_t blocks = bytesPerPiece / 1024 + (bytesPerPiece % 1024 != 0);
-    return limit + "; the smallest size that fits is " + std::to_string(blocks) + " K";
+    return limit + "; the smallest size that fits is " + std::to_string(BlocksHolding(bytesPerPiece)) + " K";
 }
 
 }  // namespace zandrel

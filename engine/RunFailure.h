@@ -24,11 +24,8 @@ void DescribeFailedAction(FailedAction action, std::string& beforeName, std::str
 // in 1024-byte blocks.
 std::string MakeTooManyPiecesReason(std::uint64_t sourceBytes, std::uint64_t pieceCountLimit);
 
-// The reason given where the system's own words are to tell why a call failed: errno on POSIX systems,
-// the thread's last error on Windows, taken at once after the failed call.
-std::string DescribeLastSystemError();
-
-// The system's own words for one of its error codes.
+// The system's own words for one of its error codes: errno's on POSIX systems, Windows' own there, as the
+// failing call gave it.
 std::string DescribeSystemError(int code);
 
 }  // namespace zandrel

@@ -80,9 +80,9 @@ bool CRunLog::Fail(const char* line, const CRunFailure& failure)
     return Fail(line);
 }
 
-bool CRunLog::FailWithSystemReason(const char* line, FailedAction action, const std::string& path)
+bool CRunLog::FailWithSystemReason(const char* line, FailedAction action, const std::string& path, int systemError)
 {
-    return Fail(line, {action, path, DescribeLastSystemError()});
+    return Fail(line, {action, path, DescribeSystemError(systemError)});
 }
 
 bool CRunLog::FailOpening(InputOpening opening, int systemError, const std::string& path)

@@ -43,8 +43,9 @@ public:
     // Explains the failure, then adds the error line and shows the log; returns false.
     bool Fail(const char* line, const CRunFailure& failure);
 
-    // Explains a failure in the system's own words, taken now, then adds the error line; returns false.
-    bool FailWithSystemReason(const char* line, FailedAction action, const std::string& path);
+    // Explains a failure in the system's own words for systemError, as the failing call gave it, then adds
+    // the error line; returns false.
+    bool FailWithSystemReason(const char* line, FailedAction action, const std::string& path, int systemError);
 
     // Explains why the input did not open, in the system's words for systemError where the system
     // refused, then adds the error line for it; returns false.

@@ -37,10 +37,10 @@ CSeriesChecksums ReadSeriesChecksums(const CFolder& piecesFolder, const CPieceSe
     if (file.length > static_cast<std::int64_t>(kLongestChecksumFile))
         return MakeFinding(ChecksumFileFinding::Unusable, messages::kReasonChecksumFileTooLong);
     std::string text;
-    if (!ReadWholeFile(file, kLongestChecksumFile, text))
+    if (const CSystemResult read = ReadWholeFile(file, kLongestChecksumFile, text); !read)
         return MakeFinding(ChecksumFileFinding::Unusable, text.size() > kLongestChecksumFile
                                                               ? messages::kReasonChecksumFileTooLong
-                                                              : DescribeLastSystemError());
+                                                              : DescribeSystemError(read.Code()));
     // A file of that name that names no piece of the series is some other file's.
     if (!CChecksumFile::NamesAPieceOf(text, piece))
         return MakeFinding(ChecksumFileFinding::NamesNoPiece);

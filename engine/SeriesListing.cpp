@@ -12,7 +12,7 @@ void CSeriesListing::Read(const CFolder& folder, const CPieceSeries& series)
     m_entries.clear();
     m_missingNameLookedUp = false;
     std::vector<CFolderEntry> entries;
-    m_listed = ListFolder(folder, series.Stem(), series.FileName().size(), entries);
+    m_listed = static_cast<bool>(ListFolder(folder, series.Stem(), series.FileName().size(), entries));
     if (!m_listed)
         return;
     for (CFolderEntry& entry : entries)

@@ -100,7 +100,7 @@ bool CSplitRun::Run()
     m_filesOfTheRun.push_back(m_source.identity);
     if (!OpenPiecesFolder())
         return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting,
-                                          PiecesFolderPath());
+                                          PiecesFolderPath(), m_piecesFolder.systemError);
     // Without the digest library no checksum file can be written.
     if (m_settings.writeChecksums && !CSha256::IsAvailable())
         return m_log.Fail(messages::kErrorOpeningOutput,
@@ -146,8 +146,11 @@ bool CSplitRun::WriteSeries()
     if (m_settings.writeChecksums && !WriteChecksumFile())
         return false;
     // A stop that comes while the disk catches up is too late to take anything back: the run completes.
-    if (m_settings.syncToDisk && !SyncFileSystem(m_piecesFolder))
-        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, PiecesFolderPath());
+    if (!m_settings.syncToDisk)
+        return true;
+    if (const CSystemResult synced = SyncFileSystem(m_piecesFolder); !synced)
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, PiecesFolderPath(),
+                                          synced.Code());
     return true;
 }
 
@@ -179,14 +182,16 @@ bool CSplitRun::IsCancelRequested() const
 bool CSplitRun::OpenSource()
 {
     if (m_readsStandardInput && !OpenStandardInput(m_source))
-        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath);
+        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath,
+                                          m_source.systemError);
     if (m_readsStandardInput)
         return true;
     std::string folderPath;
     std::string sourceFileName;
     SplitPath(m_sourcePath, folderPath, sourceFileName);
     if (!OpenFolder(folderPath, m_sourceFolder))
-        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath);
+        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading, m_sourcePath,
+                                          m_sourceFolder.systemError);
     const InputOpening opening = OpenInputFile(m_sourceFolder, sourceFileName, m_source);
     if (opening != InputOpening::Opened)
         return m_log.FailOpening(opening, m_source.systemError, m_sourcePath);
@@ -302,7 +307,8 @@ bool CSplitRun::WritePieces()
         // A piece that fills up right at the source's end is the last one: no empty piece follows.
         const InputAhead ahead = copier.LookAhead();
         if (ahead == InputAhead::ReadFailed)
-            return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_sourcePath);
+            return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_sourcePath,
+                                              copier.SystemError());
         if (ahead == InputAhead::Ended)
             return true;
         if (ahead == InputAhead::Cancelled || IsCancelRequested())
@@ -333,9 +339,15 @@ bool CSplitRun::WritePiece(CByteCopier& copier, CopyEnd& end)
     if (end == CopyEnd::Cancelled)
         return Cancel();
     if (end == CopyEnd::ReadFailed)
-        return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_sourcePath);
-    if (end == CopyEnd::WriteFailed || !copier.FinishOutput() || !piece.handle.Close())
-        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_piece.Path());
+        return m_log.FailWithSystemReason(messages::kErrorReadingInput, FailedAction::Reading, m_sourcePath,
+                                          copier.SystemError());
+    CSystemResult written =
+        end == CopyEnd::WriteFailed ? CSystemResult::Failure(copier.SystemError()) : copier.FinishOutput();
+    if (written)
+        written = piece.handle.Close();
+    if (!written)
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, m_piece.Path(),
+                                          written.Code());
     return true;
 }
 
@@ -352,8 +364,11 @@ bool CSplitRun::WriteChecksumFile()
     if (creation != OutputCreation::Created)
         return m_log.FailCreation(creation, file.systemError, path,
                                   ReasonForAFileOfTheRun(m_firstPiece.ChecksumFileName()));
-    if (!WriteWholeFile(file, m_checksums.Text()) || !file.handle.Close())
-        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path);
+    CSystemResult written = WriteWholeFile(file, m_checksums.Text());
+    if (written)
+        written = file.handle.Close();
+    if (!written)
+        return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path, written.Code());
     m_log.AddNaming(messages::kWritingPiece, path, messages::kNameEnd);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PieceSize.h"
 #include "engine/RunSettings.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace zandrel {
 
 class CResultsLog;
 
-// Cuts the source into pieces of pieceBytes bytes (0: one piece holds the whole source) and writes the
+// Cuts the source into pieces of pieceBytes bytes (kOnePieceForAll: one piece holds the whole source) and writes the
 // run's log; returns true when the log ends in success.
 bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log,
                const CRunSettings& settings = {});

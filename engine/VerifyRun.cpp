@@ -138,7 +138,7 @@ bool CVerifyRun::OpenPickedPiece()
 {
     if (!OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder))
         return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
-                                          m_pickedPiece.Path());
+                                          m_pickedPiece.Path(), m_piecesFolder.systemError);
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pickedFile);
     if (opening != InputOpening::Opened)
         return m_log.FailOpening(opening, m_pickedFile.systemError, m_pickedPiece.Path());
@@ -225,12 +225,13 @@ FileCheck CVerifyRun::ReadPiece(const CPieceSeries& piece, const CInputFile& fil
             return FileCheck::Cancelled;
         std::shared_ptr<std::vector<char>> buffer = TakeFreeBuffer();
         std::size_t got = 0;
-        const InputRead read = ReadInputAt(file, offset, buffer->data(), buffer->size(), got);
+        int systemError = 0;
+        const InputRead read = ReadInputAt(file, offset, buffer->data(), buffer->size(), got, systemError);
         if (read == InputRead::Ended)
             break;
         if (read == InputRead::Failed) {
             m_wholeFileReadable = false;
-            NoteFirstFailure({FailedAction::Reading, piece.Path(), DescribeLastSystemError()});
+            NoteFirstFailure({FailedAction::Reading, piece.Path(), DescribeSystemError(systemError)});
             return FileCheck::Unreadable;
         }
         m_pieceDigest->Add(buffer, buffer->data(), got);

@@ -1,13 +1,10 @@
 #include "ui/PieceSize.h"
 
-#include <limits>
+#include "engine/PieceSize.h"
 
 namespace zandrel {
 
 namespace {
-
-// Larger sizes than this cannot be counted in bytes; they all mean "one piece holds everything".
-constexpr std::int64_t kLargestPieceSize = std::numeric_limits<std::int64_t>::max() / 1024;
 
 bool IsBlank(char character)
 {
@@ -33,18 +30,23 @@ std::int64_t ReadPieceSize(std::string_view text)
     }
     std::int64_t blocks = 0;
     for (; position < text.size() && IsDigit(text[position]); ++position) {
-        if (blocks <= kLargestPieceSize)
+        if (blocks <= kLargestPieceBlocks)
             blocks = blocks * 10 + (text[position] - '0');
     }
-    if (blocks > kLargestPieceSize)
-        blocks = kLargestPieceSize;
+    if (blocks > kLargestPieceBlocks)
+        blocks = kLargestPieceBlocks;
     return negative ? -blocks : blocks;
 }
 
 std::uint64_t ReadPieceBytes(std::string_view text)
 {
     const std::int64_t blocks = ReadPieceSize(text);
-    return blocks > 0 ? static_cast<std::uint64_t>(blocks) * 1024 : 0;
+    return blocks > 0 ? BytesOfBlocks(blocks) : kOnePieceForAll;
+}
+
+std::string DefaultPieceSizeText()
+{
+    return std::to_string(kDefaultPieceBlocks);
 }
 
 }  // namespace zandrel

@@ -60,7 +60,7 @@ BOOL CSplitMergeDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    m_size = "1400";
+    m_size = zandrel::DefaultPieceSizeText();
     UpdateData(FALSE);
     DragAcceptFiles(TRUE);
     return TRUE;

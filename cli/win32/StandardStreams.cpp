@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace zandrel {
@@ -55,15 +56,20 @@ bool IsTerminal(std::FILE* stream)
     return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != FALSE;
 }
 
-bool WriteStreamText(std::FILE* stream, std::string_view text)
+CSystemResult WriteStreamText(std::FILE* stream, std::string_view text)
 {
     if (std::fflush(stream) != 0)
-        return false;
+        return CSystemResult::Failure(errno);
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
     DWORD mode = 0;
-    if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode))
-        return WriteConsoleText(handle, text);
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        if (!WriteConsoleText(handle, text))
+            return CSystemResult::Failure(EIO);
+        return {};
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
+        return CSystemResult::Failure(errno);
+    return {};
 }
 
 }  // namespace zandrel

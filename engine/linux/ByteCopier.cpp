@@ -8,6 +8,7 @@
 #include "engine/BackgroundSha256.h"
 #include "engine/CopyReport.h"
 #include "engine/CopyTuning.h"
+#include "engine/linux/WriteAll.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -165,14 +166,14 @@ std::uint64_t CByteCopier::BufferSize()
     return tuning::kLinuxBufferSize;
 }
 
-bool CByteCopier::FinishOutput()
+CSystemResult CByteCopier::FinishOutput()
 {
     if (m_outputEndsInHole && ::ftruncate(Descriptor(m_output), m_outputOffset) != 0)
-        return false;
+        return CSystemResult::Failure(errno);
     // The disk starts on the file's last bytes now, while the next file is cut, not at the final sync.
     if (m_policy.IsFinishedOutputWorthWriteback(static_cast<std::uint64_t>(m_outputOffset - m_writebackFrom)))
         StartWriteback();
-    return true;
+    return {};
 }
 
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
@@ -251,8 +252,10 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
             return Step::EndOfInput;
         if (errno == EINTR)
             continue;
-        if (IsWriteError(errno))
+        if (IsWriteError(errno)) {
+            m_systemError = errno;
             return Step::WriteFailed;
+        }
         // The kernel cannot copy between these files: the buffer does the rest of the run and tells
         // a read failure from a write failure where the kernel's error could be either.
         m_policy.TakeKernelCopyRefusal();
@@ -264,7 +267,8 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 {
     // A stream's read waits where a stop request is seen: a pipe may have no writer for ever.
     if (!HasKnownLength()) {
-        const InputWait wait = WaitForInput(m_input, [this] { return IsCancelRequested(); });
+        const InputWait wait = WaitForInput(
+            m_input, [this] { return IsCancelRequested(); }, m_systemError);
         if (wait == InputWait::Cancelled)
             return Step::Cancelled;
         if (wait == InputWait::Failed)
@@ -280,8 +284,10 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
         if (IsCancelRequested())
             return Step::Cancelled;
     }
-    if (result < 0)
+    if (result < 0) {
+        m_systemError = errno;
         return Step::ReadFailed;
+    }
     if (result == 0)
         return Step::EndOfInput;
     got = static_cast<std::uint64_t>(result);
@@ -290,21 +296,10 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
-    while (length > 0) {
-        const ssize_t result = m_outputIsStream ? ::write(Descriptor(m_output), bytes, length)
-                                                : ::pwrite(Descriptor(m_output), bytes, length, offset);
-        if (result < 0 && errno == EINTR)
-            continue;
-        // A write that takes nothing would never finish: the file system can take no more.
-        if (result == 0)
-            errno = ENOSPC;
-        if (result <= 0)
-            return false;
-        bytes += result;
-        offset += result;
-        length -= static_cast<std::uint64_t>(result);
-    }
-    return true;
+    const CSystemResult written = WriteAll(Descriptor(m_output), bytes, length, offset, m_outputIsStream);
+    if (!written)
+        m_systemError = written.Code();
+    return static_cast<bool>(written);
 }
 
 // Has the output share, at offset, the extents of the length bytes at the input's offset; returns false

@@ -1,5 +1,6 @@
 #include "engine/FileAccess.h"
-#include "engine/PlatformFileAccess.h"
+
+#include "engine/linux/WriteAll.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,6 +43,26 @@ FileKind KindOf(const struct stat& status)
 int Descriptor(const CFileHandle& handle)
 {
     return static_cast<int>(handle.Get());
+}
+
+// The failure of the system call that has just failed, with errno's reason taken at once.
+CSystemResult FailureNow()
+{
+    return CSystemResult::Failure(errno);
+}
+
+// An input's opening that has just failed at a system call: the file keeps errno's reason.
+InputOpening FailOpening(CInputFile& input)
+{
+    input.systemError = errno;
+    return input.systemError == ENOENT ? InputOpening::Missing : InputOpening::Failed;
+}
+
+// An output's creation that has just failed at a system call: the file keeps errno's reason.
+OutputCreation FailCreation(COutputFile& output)
+{
+    output.systemError = errno;
+    return OutputCreation::Failed;
 }
 
 int OpenAtRetryingInterrupts(int folder, const char* path, int flags, mode_t mode = 0)
@@ -330,28 +351,29 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
 {
     // Opened for reading, not only as a path: the run lists it and syncs its file system through it. A
     // folder that may be entered but not listed is still one to write in.
+    folder.systemError = 0;
     CFileHandle handle(OpenFolderDescriptor(folderPath, O_RDONLY));
     if (!handle.IsOpen() && errno == EACCES)
         handle = CFileHandle(OpenFolderDescriptor(folderPath, O_PATH));
-    if (!handle.IsOpen())
-        return false;
     struct stat status {};
-    if (::fstat(Descriptor(handle), &status) != 0)
+    if (!handle.IsOpen() || ::fstat(Descriptor(handle), &status) != 0) {
+        folder.systemError = errno;
         return false;
+    }
     folder.handle = std::move(handle);
     folder.identity = IdentityOf(status);
     return true;
 }
 
-InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
-                                     InputKinds kinds)
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
 {
+    input.systemError = 0;
     const int at = Descriptor(folder.handle);
     // A name the run only looks at is not opened when it is no regular file: opening a device acts on it.
     if (kinds == InputKinds::RegularOnly) {
         struct stat named {};
         if (::fstatat(at, name.c_str(), &named, 0) != 0)
-            return errno == ENOENT ? InputOpening::Missing : InputOpening::Failed;
+            return FailOpening(input);
         if (S_ISDIR(named.st_mode))
             return InputOpening::IsAFolder;
         if (!S_ISREG(named.st_mode))
@@ -360,10 +382,10 @@ InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& n
     // Opened without waiting: a pipe would wait here for a writer, where no stop request reaches.
     CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!handle.IsOpen())
-        return errno == ENOENT ? InputOpening::Missing : InputOpening::Failed;
+        return FailOpening(input);
     struct stat status {};
     if (::fstat(Descriptor(handle), &status) != 0)
-        return InputOpening::Failed;
+        return FailOpening(input);
     if (S_ISDIR(status.st_mode))
         return InputOpening::IsAFolder;
     if (kinds == InputKinds::RegularOnly && !S_ISREG(status.st_mode))
@@ -372,7 +394,7 @@ InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& n
     // The file was opened with no status flag but O_NONBLOCK, so setting none clears it in one call
     // (one call fewer for each piece of a merge).
     if (::fcntl(Descriptor(handle), F_SETFL, 0) != 0)
-        return InputOpening::Failed;
+        return FailOpening(input);
     input.handle = std::move(handle);
     input.identity = IdentityOf(status);
     input.isRegular = S_ISREG(status.st_mode);
@@ -386,12 +408,15 @@ InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& n
 
 bool OpenStandardInput(CInputFile& input)
 {
+    input.systemError = 0;
     CFileHandle handle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat status {};
-    if (!handle.IsOpen() || ::fstat(Descriptor(handle), &status) != 0)
+    if (!handle.IsOpen() || ::fstat(Descriptor(handle), &status) != 0) {
+        input.systemError = errno;
         return false;
+    }
     if (S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
+        input.systemError = EISDIR;
         return false;
     }
     input.handle = std::move(handle);
@@ -407,12 +432,13 @@ bool OpenStandardInput(CInputFile& input)
     return true;
 }
 
-OutputCreation platform::OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
+    output.systemError = 0;
     CFileHandle handle(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
     struct stat status {};
     if (!handle.IsOpen() || ::fstat(Descriptor(handle), &status) != 0)
-        return OutputCreation::Failed;
+        return FailCreation(output);
     if (IsOneOf(IdentityOf(status), inputs))
         return OutputCreation::IsAnInput;
     output.handle = std::move(handle);
@@ -436,7 +462,7 @@ StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& ident
     return StreamBinding::File;
 }
 
-InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested)
+InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested, int& systemError)
 {
     // How long one wait lasts before the run asks again whether it is to stop.
     constexpr int kStopCheckMilliseconds = 100;
@@ -450,8 +476,10 @@ InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& i
         const int result = ::poll(&entry, 1, kStopCheckMilliseconds);
         if (result > 0)
             return InputWait::Ready;
-        if (result < 0 && errno != EINTR)
+        if (result < 0 && errno != EINTR) {
+            systemError = errno;
             return InputWait::Failed;
+        }
     }
 }
 
@@ -466,10 +494,11 @@ bool HasInputChanged(const CInputFile& input)
     return status.st_size != input.length || ChangeTimeOf(status) != input.changeTime;
 }
 
-OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::string& name,
-                                          const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                          COutputFile& output)
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                COutputFile& output)
 {
+    output.systemError = 0;
     const int at = Descriptor(folder.handle);
     // The system masks the bits with the user's umask, as it does for every new file.
     const mode_t mode = static_cast<mode_t>(permissions & 0777) | S_IRUSR | S_IWUSR;
@@ -478,13 +507,13 @@ OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::stri
     if (created.IsOpen()) {
         struct stat status {};
         if (::fstat(Descriptor(created), &status) != 0)
-            return OutputCreation::Failed;
+            return FailCreation(output);
         output.handle = std::move(created);
         output.identity = IdentityOf(status);
         return OutputCreation::Created;
     }
     if (errno != EEXIST)
-        return OutputCreation::Failed;
+        return FailCreation(output);
     // A name that stands for a pipe, a device or a folder is refused before it is opened: opening one
     // could block for ever or act on a device.
     struct stat existing {};
@@ -494,30 +523,31 @@ OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::stri
     // opening does not wait, should a pipe take the name in the meantime.
     CFileHandle handle(OpenAtRetryingInterrupts(at, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, mode));
     if (!handle.IsOpen())
-        return OutputCreation::Failed;
+        return FailCreation(output);
     struct stat status {};
     if (::fstat(Descriptor(handle), &status) != 0)
-        return OutputCreation::Failed;
+        return FailCreation(output);
     if (!S_ISREG(status.st_mode))
         return OutputCreation::IsNoRegularFile;
     if (IsOneOf(IdentityOf(status), inputs))
         return OutputCreation::IsAnInput;
     if (status.st_size > 0 && ::ftruncate(Descriptor(handle), 0) != 0)
-        return OutputCreation::Failed;
+        return FailCreation(output);
     output.handle = std::move(handle);
     output.identity = IdentityOf(status);
     return OutputCreation::Created;
 }
 
-OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::string& name,
-                                           const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                           COutputFile& output, std::string& standInName)
+OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
+                                 COutputFile& output, std::string& standInName)
 {
+    output.systemError = 0;
     const int at = Descriptor(folder.handle);
     struct stat replaced {};
     const bool replaces = ::fstatat(at, name.c_str(), &replaced, 0) == 0;
     if (!replaces && errno != ENOENT)
-        return OutputCreation::Failed;
+        return FailCreation(output);
     if (replaces && S_ISDIR(replaced.st_mode))
         return OutputCreation::IsAFolder;
     if (replaces && !S_ISREG(replaced.st_mode))
@@ -535,7 +565,7 @@ OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::str
         if (!created.IsOpen() && errno == EEXIST)
             continue;
         if (!created.IsOpen())
-            return OutputCreation::Failed;
+            return FailCreation(output);
         struct stat status {};
         // An owner the user may not give keeps the stand-in the user's own.
         if (replaces && (replaced.st_uid != ::geteuid() || replaced.st_gid != ::getegid())) {
@@ -543,9 +573,8 @@ OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::str
         }
         const bool keptBits = !replaces || ::fchmod(Descriptor(created), replaced.st_mode & 01777) == 0;
         if (!keptBits || ::fstat(Descriptor(created), &status) != 0) {
-            const int error = errno;
+            output.systemError = errno;
             ::unlinkat(at, candidate.c_str(), 0);
-            errno = error;
             return OutputCreation::Failed;
         }
         output.handle = std::move(created);
@@ -553,14 +582,16 @@ OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::str
         standInName = candidate;
         return OutputCreation::Created;
     }
-    errno = EEXIST;
+    output.systemError = EEXIST;
     return OutputCreation::Failed;
 }
 
-bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name)
+CSystemResult ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name)
 {
     const int at = Descriptor(folder.handle);
-    return ::renameat(at, standInName.c_str(), at, name.c_str()) == 0;
+    if (::renameat(at, standInName.c_str(), at, name.c_str()) != 0)
+        return FailureNow();
+    return {};
 }
 
 std::string FollowLinks(const std::string& path)
@@ -588,7 +619,7 @@ std::string FollowLinks(const std::string& path)
     return followed;
 }
 
-bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
+CSystemResult ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
 {
     bytes.clear();
     char chunk[64 * 1024];
@@ -597,42 +628,31 @@ bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& byte
         if (result < 0 && errno == EINTR)
             continue;
         if (result < 0)
-            return false;
+            return FailureNow();
         if (result == 0)
-            return true;
+            return {};
         bytes.append(chunk, static_cast<std::size_t>(result));
         if (bytes.size() > limit)
-            return false;
+            return CSystemResult::Failure(0);
     }
 }
 
-bool WriteWholeFile(const COutputFile& output, std::string_view bytes)
+CSystemResult WriteWholeFile(const COutputFile& output, std::string_view bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t result =
-            ::pwrite(Descriptor(output.handle), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result == 0)
-            errno = ENOSPC;
-        if (result <= 0)
-            return false;
-        done += static_cast<std::size_t>(result);
-    }
-    return true;
+    return WriteAll(Descriptor(output.handle), bytes.data(), bytes.size(), 0, false);
 }
 
-bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
-                std::vector<CFolderEntry>& entries)
+CSystemResult ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
+                         std::vector<CFolderEntry>& entries)
 {
     const int listing = OpenAtRetryingInterrupts(Descriptor(folder.handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
-        return false;
+        return FailureNow();
     DIR* stream = ::fdopendir(listing);
     if (stream == nullptr) {
+        const CSystemResult failure = FailureNow();
         ::close(listing);
-        return false;
+        return failure;
     }
     entries.clear();
     // Some file systems (those in user space among them) list numbers that are not their files' own:
@@ -659,9 +679,9 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
         entries.push_back(std::move(found));
         errno = 0;
     }
-    const bool complete = errno == 0;
+    const CSystemResult listed = errno == 0 ? CSystemResult() : FailureNow();
     ::closedir(stream);
-    return complete;
+    return listed;
 }
 
 FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity)
@@ -695,25 +715,27 @@ void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CF
         return;
 }
 
-bool SyncFile(const CFileHandle& file)
+CSystemResult SyncFile(const CFileHandle& file)
 {
     int result;
     do
         result = ::fsync(Descriptor(file));
     while (result != 0 && errno == EINTR);
-    return result == 0;
+    if (result != 0)
+        return FailureNow();
+    return {};
 }
 
-bool SyncFileSystem(const CFolder& folder)
+CSystemResult SyncFileSystem(const CFolder& folder)
 {
     // syncfs reports every write-back error of the file system since the folder was opened.
     if (::syncfs(Descriptor(folder.handle)) == 0)
-        return true;
+        return {};
     if (errno != EBADF)
-        return false;
+        return FailureNow();
     // A folder open only as a path cannot be synced through: sync everything, without its errors.
     ::sync();
-    return true;
+    return {};
 }
 
 std::string MakeFullPath(const std::string& path)
@@ -733,11 +755,6 @@ std::string MakeFullPath(const std::string& path)
         return asTyped;
     const std::string throughKernel = MakeFullPathThroughKernel(path);
     return throughKernel.empty() ? asTyped : throughKernel;
-}
-
-int platform::LastSystemError()
-{
-    return errno;
 }
 
 }  // namespace zandrel

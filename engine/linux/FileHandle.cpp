@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace zandrel {
 
-bool CFileHandle::CloseNative(Native handle)
+CSystemResult CFileHandle::CloseNative(Native handle)
 {
-    return ::close(static_cast<int>(handle)) == 0;
+    if (::close(static_cast<int>(handle)) != 0)
+        return CSystemResult::Failure(errno);
+    return {};
 }
 
 }  // namespace zandrel

@@ -1,14 +1,8 @@
 #include "engine/RunFailure.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace zandrel {
-
-std::string DescribeLastSystemError()
-{
-    return DescribeSystemError(errno);
-}
 
 std::string DescribeSystemError(int code)
 {

@@ -1,5 +1,7 @@
 #include "engine/ByteCopier.h"
 
+#include "engine/win32/WriteAll.h"
+
 // The copier's calls to Windows: ReadFile and WriteFile through one large buffer, at explicit offsets
 // for files on disk. Every byte is written, so outputs never end in a hole, and a run that must end on
 // the disk flushes each output as it is finished.
@@ -32,13 +34,13 @@ std::uint64_t CByteCopier::BufferSize()
     return tuning::kWindowsBufferSize;
 }
 
-bool CByteCopier::FinishOutput()
+CSystemResult CByteCopier::FinishOutput()
 {
     // Windows has no way for a program to flush a whole volume's files at the end, as the run does
     // elsewhere; a pipe's flush would wait for its reader, and the run syncs a redirected file itself.
-    if (m_policy.RunWaitsForDisk() && !m_outputIsStream)
-        return ::FlushFileBuffers(HandleOf(m_output)) != FALSE;
-    return true;
+    if (m_policy.RunWaitsForDisk() && !m_outputIsStream && !::FlushFileBuffers(HandleOf(m_output)))
+        return CSystemResult::Failure(static_cast<int>(::GetLastError()));
+    return {};
 }
 
 // Windows reads a file ahead as it is read in order; the run never tells it that its inputs come from
@@ -54,7 +56,8 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 {
     // A stream's read waits where a stop request is seen: a pipe may have no writer for ever.
     if (!m_inputIsRegular) {
-        const InputWait wait = WaitForInput(m_input, [this] { return IsCancelRequested(); });
+        const InputWait wait = WaitForInput(
+            m_input, [this] { return IsCancelRequested(); }, m_systemError);
         if (wait == InputWait::Cancelled)
             return Step::Cancelled;
         if (wait == InputWait::Failed)
@@ -68,6 +71,7 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
         // The writer of a pipe closing, or the end of a file, is the end of the input.
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
             return Step::EndOfInput;
+        m_systemError = static_cast<int>(error);
         return Step::ReadFailed;
     }
     if (read == 0)
@@ -78,23 +82,11 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
-    while (length > 0) {
-        OVERLAPPED at = AtOffset(offset);
-        DWORD written = 0;
-        // A write that takes nothing would never finish: the file system can take no more.
-        // A stream is written where it stands, as a pipe or a redirected file takes it.
-        if (!::WriteFile(HandleOf(m_output), bytes, static_cast<DWORD>(length), &written,
-                         m_outputIsStream ? nullptr : &at))
-            return false;
-        if (written == 0) {
-            ::SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        bytes += written;
-        offset += written;
-        length -= written;
-    }
-    return true;
+    // A stream is written where it stands, as a pipe or a redirected file takes it.
+    const CSystemResult written = WriteAll(m_output, bytes, length, offset, m_outputIsStream);
+    if (!written)
+        m_systemError = written.Code();
+    return static_cast<bool>(written);
 }
 
 // Windows has no call that shares a file's extents with another: the policy is told once, and every

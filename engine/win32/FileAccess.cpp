@@ -1,7 +1,7 @@
 #include "engine/FileAccess.h"
-#include "engine/PlatformFileAccess.h"
 
 #include "engine/win32/WidePath.h"
+#include "engine/win32/WriteAll.h"
 
 #include <windows.h>
 
@@ -121,6 +121,27 @@ HANDLE OpenPath(const std::wstring& path, DWORD access, DWORD creation, DWORD fl
 bool ReadInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information)
 {
     return ::GetFileInformationByHandle(handle, &information) != FALSE;
+}
+
+// The failure of the call that has just failed, with Windows' reason taken at once.
+CSystemResult FailureNow()
+{
+    return CSystemResult::Failure(static_cast<int>(::GetLastError()));
+}
+
+// An input's opening that has just failed at a call to Windows: the file keeps the reason.
+InputOpening FailOpening(CInputFile& input)
+{
+    const DWORD error = ::GetLastError();
+    input.systemError = static_cast<int>(error);
+    return IsMissing(error) ? InputOpening::Missing : InputOpening::Failed;
+}
+
+// An output's creation that has just failed at a call to Windows: the file keeps the reason.
+OutputCreation FailCreation(COutputFile& output)
+{
+    output.systemError = static_cast<int>(::GetLastError());
+    return OutputCreation::Failed;
 }
 
 // A name for a stand-in file: unlike any name a series or a user gives.
@@ -249,14 +270,19 @@ std::size_t PathRootLength(const std::string& path)
 
 bool OpenFolder(const std::string& folderPath, CFolder& folder)
 {
+    folder.systemError = 0;
     const std::wstring path = ToWidePath(folderPath.empty() ? "." : folderPath, true);
     CFileHandle handle(NativeOf(
         OpenPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)));
-    if (!handle.IsOpen())
-        return false;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!ReadInformation(HandleOf(handle), information) || !IsFolder(information))
+    if (!handle.IsOpen() || !ReadInformation(HandleOf(handle), information)) {
+        folder.systemError = static_cast<int>(::GetLastError());
         return false;
+    }
+    if (!IsFolder(information)) {
+        folder.systemError = ERROR_DIRECTORY;
+        return false;
+    }
     {
         const std::lock_guard<std::mutex> lock(g_folderPathsLock);
         FolderPaths()[handle.Get()] = path;
@@ -266,16 +292,16 @@ bool OpenFolder(const std::string& folderPath, CFolder& folder)
     return true;
 }
 
-InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input,
-                                     InputKinds kinds)
+InputOpening OpenInputFile(const CFolder& folder, const std::string& name, CInputFile& input, InputKinds kinds)
 {
+    input.systemError = 0;
     CFileHandle handle(NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN)));
     if (!handle.IsOpen())
-        return IsMissing(::GetLastError()) ? InputOpening::Missing : InputOpening::Failed;
+        return FailOpening(input);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!ReadInformation(HandleOf(handle), information))
-        return InputOpening::Failed;
+        return FailOpening(input);
     if (IsFolder(information))
         return InputOpening::IsAFolder;
     input.isRegular = ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
@@ -292,28 +318,29 @@ InputOpening platform::OpenInputFile(const CFolder& folder, const std::string& n
 namespace {
 
 // A handle of the process's own that the engine may close: a copy of one of its standard handles.
-bool DuplicateStandardHandle(DWORD which, CFileHandle& handle)
+CSystemResult DuplicateStandardHandle(DWORD which, CFileHandle& handle)
 {
     const HANDLE standard = ::GetStdHandle(which);
-    if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+    if (standard == nullptr || standard == INVALID_HANDLE_VALUE)
+        return CSystemResult::Failure(ERROR_INVALID_HANDLE);
     HANDLE copy = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), standard, ::GetCurrentProcess(), &copy, 0, FALSE,
                            DUPLICATE_SAME_ACCESS))
-        return false;
+        return FailureNow();
     handle = CFileHandle(NativeOf(copy));
-    return true;
+    return {};
 }
 
 }  // namespace
 
 bool OpenStandardInput(CInputFile& input)
 {
+    input.systemError = 0;
     CFileHandle handle;
-    if (!DuplicateStandardHandle(STD_INPUT_HANDLE, handle))
+    if (const CSystemResult duplicated = DuplicateStandardHandle(STD_INPUT_HANDLE, handle); !duplicated) {
+        input.systemError = duplicated.Code();
         return false;
+    }
     // A pipe or a console has no identity of its own; a file has.
     BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK && ReadInformation(HandleOf(handle), information))
@@ -327,16 +354,19 @@ bool OpenStandardInput(CInputFile& input)
     return true;
 }
 
-OutputCreation platform::OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
+OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output)
 {
+    output.systemError = 0;
     CFileHandle handle;
-    if (!DuplicateStandardHandle(STD_OUTPUT_HANDLE, handle))
+    if (const CSystemResult duplicated = DuplicateStandardHandle(STD_OUTPUT_HANDLE, handle); !duplicated) {
+        output.systemError = duplicated.Code();
         return OutputCreation::Failed;
+    }
     output.isRegular = ::GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
     // A file that cannot be told from the inputs may be one of them: it is refused, never written.
     BY_HANDLE_FILE_INFORMATION information{};
     if (output.isRegular && !ReadInformation(HandleOf(handle), information))
-        return OutputCreation::Failed;
+        return FailCreation(output);
     if (output.isRegular) {
         output.identity = IdentityOf(information);
         if (IsOneOf(output.identity, inputs))
@@ -362,7 +392,7 @@ StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& ident
     return StreamBinding::File;
 }
 
-InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested)
+InputWait WaitForInput(CFileHandle::Native input, const std::function<bool()>& isCancelRequested, int&)
 {
     // How long one wait lasts before the run asks again whether it is to stop.
     constexpr DWORD kStopCheckMilliseconds = 100;
@@ -396,9 +426,10 @@ bool HasInputChanged(const CInputFile& input)
     return LengthOf(information) != input.length || ChangeTimeOf(information) != input.changeTime;
 }
 
-OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::string& name,
-                                          const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
+OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
+                                const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output)
 {
+    output.systemError = 0;
     // A new file takes the permissions its folder passes on to new files, as every new file does here.
     FileKind kind = FileKind::Missing;
     CFileIdentity existing;
@@ -409,25 +440,26 @@ OutputCreation platform::CreateOutputFile(const CFolder& folder, const std::stri
     CFileHandle handle(
         NativeOf(OpenPath(PathIn(folder, name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL)));
     if (!handle.IsOpen())
-        return OutputCreation::Failed;
+        return FailCreation(output);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!ReadInformation(HandleOf(handle), information))
-        return OutputCreation::Failed;
+        return FailCreation(output);
     if (IsFolder(information) || ::GetFileType(HandleOf(handle)) != FILE_TYPE_DISK)
         return OutputCreation::IsNoRegularFile;
     if (IsOneOf(IdentityOf(information), inputs))
         return OutputCreation::IsAnInput;
     if (LengthOf(information) > 0 && !::SetEndOfFile(HandleOf(handle)))
-        return OutputCreation::Failed;
+        return FailCreation(output);
     output.handle = std::move(handle);
     output.identity = IdentityOf(information);
     return OutputCreation::Created;
 }
 
-OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::string& name,
-                                           const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output,
-                                           std::string& standInName)
+OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t, COutputFile& output,
+                                 std::string& standInName)
 {
+    output.systemError = 0;
     FileKind kind = FileKind::Missing;
     CFileIdentity existing;
     const OutputCreation refusal = RefuseNameOfNoRegularFile(folder, name, kind, existing);
@@ -443,13 +475,12 @@ OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::str
         if (!handle.IsOpen() && ::GetLastError() == ERROR_FILE_EXISTS)
             continue;
         if (!handle.IsOpen())
-            return OutputCreation::Failed;
+            return FailCreation(output);
         BY_HANDLE_FILE_INFORMATION information{};
         if (!ReadInformation(HandleOf(handle), information)) {
-            const DWORD error = ::GetLastError();
+            FailCreation(output);
             handle.Close();
             ::DeleteFileW(PathIn(folder, candidate).c_str());
-            ::SetLastError(error);
             return OutputCreation::Failed;
         }
         output.handle = std::move(handle);
@@ -457,40 +488,43 @@ OutputCreation platform::CreateStandInFile(const CFolder& folder, const std::str
         standInName = candidate;
         return OutputCreation::Created;
     }
-    ::SetLastError(ERROR_FILE_EXISTS);
+    output.systemError = ERROR_FILE_EXISTS;
     return OutputCreation::Failed;
 }
 
-bool ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name)
+CSystemResult ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name)
 {
     const std::wstring standIn = PathIn(folder, standInName);
     const std::wstring replaced = PathIn(folder, name);
-    if (standIn.empty() || replaced.empty()) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
+    if (standIn.empty() || replaced.empty())
+        return CSystemResult::Failure(ERROR_INVALID_NAME);
     // A file another program holds without letting it be removed cannot be replaced: asked first, so
     // that the system's own reason is given and the replace is never tried halfway.
     bool exists = false;
     {
         const CFileHandle removable(NativeOf(OpenPath(replaced, DELETE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)));
-        if (!removable.IsOpen() && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-            return false;
+        if (!removable.IsOpen()) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND)
+                return CSystemResult::Failure(static_cast<int>(error));
+        }
         exists = removable.IsOpen();
     }
     // The system's replace keeps the replaced file's attributes, security and creation time; a name that
     // is free takes the stand-in, shown as an ordinary file.
-    if (exists)
-        return ::ReplaceFileW(replaced.c_str(), standIn.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                              nullptr) != FALSE;
+    if (exists) {
+        if (!::ReplaceFileW(replaced.c_str(), standIn.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                            nullptr))
+            return FailureNow();
+        return {};
+    }
     if (!::SetFileAttributesW(standIn.c_str(), FILE_ATTRIBUTE_NORMAL))
-        return false;
+        return FailureNow();
     if (::MoveFileExW(standIn.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH))
-        return true;
-    const DWORD error = ::GetLastError();
+        return {};
+    const CSystemResult failure = FailureNow();
     ::SetFileAttributesW(standIn.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    ::SetLastError(error);
-    return false;
+    return failure;
 }
 
 std::string FollowLinks(const std::string& path)
@@ -499,43 +533,38 @@ std::string FollowLinks(const std::string& path)
     return path;
 }
 
-bool ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
+CSystemResult ReadWholeFile(const CInputFile& input, std::size_t limit, std::string& bytes)
 {
     bytes.clear();
     char chunk[64 * 1024];
     for (;;) {
         OVERLAPPED at = AtOffset(bytes.size());
         DWORD read = 0;
-        if (!::ReadFile(HandleOf(input.handle), chunk, sizeof chunk, &read, &at))
-            return ::GetLastError() == ERROR_HANDLE_EOF;
+        if (!::ReadFile(HandleOf(input.handle), chunk, sizeof chunk, &read, &at)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                return {};
+            return CSystemResult::Failure(static_cast<int>(error));
+        }
         if (read == 0)
-            return true;
+            return {};
         bytes.append(chunk, read);
         if (bytes.size() > limit)
-            return false;
+            return CSystemResult::Failure(0);
     }
 }
 
-bool WriteWholeFile(const COutputFile& output, std::string_view bytes)
+CSystemResult WriteWholeFile(const COutputFile& output, std::string_view bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        OVERLAPPED at = AtOffset(done);
-        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
-        DWORD written = 0;
-        if (!::WriteFile(HandleOf(output.handle), bytes.data() + done, part, &written, &at) || written == 0)
-            return false;
-        done += written;
-    }
-    return true;
+    return WriteAll(output.handle.Get(), bytes.data(), bytes.size(), 0, false);
 }
 
-bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
-                std::vector<CFolderEntry>& entries)
+CSystemResult ListFolder(const CFolder& folder, const std::string& prefix, std::size_t nameLength,
+                         std::vector<CFolderEntry>& entries)
 {
     std::wstring pattern = FolderPath(folder);
     if (pattern.empty())
-        return false;
+        return CSystemResult::Failure(ERROR_INVALID_NAME);
     if (pattern.back() != L'\\')
         pattern += L'\\';
     pattern += L'*';
@@ -543,9 +572,8 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
     const HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
-        return false;
+        return FailureNow();
     entries.clear();
-    bool complete = true;
     do {
         const std::string name = ToUtf8(found.cFileName);
         if (name.size() != nameLength || name.compare(0, prefix.size(), prefix) != 0)
@@ -555,9 +583,11 @@ bool ListFolder(const CFolder& folder, const std::string& prefix, std::size_t na
         entry.kind = FindFileKind(folder, name, entry.identity);
         entries.push_back(std::move(entry));
     } while (::FindNextFileW(search, &found));
-    complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+    const DWORD error = ::GetLastError();
     ::FindClose(search);
-    return complete;
+    if (error != ERROR_NO_MORE_FILES)
+        return CSystemResult::Failure(static_cast<int>(error));
+    return {};
 }
 
 FileKind FindFileKind(const CFolder& folder, const std::string& name, CFileIdentity& identity)
@@ -598,20 +628,22 @@ void TakeBackOutputFile(const CFolder& folder, const std::string& name, const CF
     ::SetFileInformationByHandle(HandleOf(file), FileEndOfFileInfo, &end, sizeof end);
 }
 
-bool SyncFile(const CFileHandle& file)
+CSystemResult SyncFile(const CFileHandle& file)
 {
     BY_HANDLE_FILE_INFORMATION information{};
     // A folder's names are in the file system's journal once they are made; there is nothing to flush.
     if (ReadInformation(HandleOf(file), information) && IsFolder(information))
-        return true;
-    return ::FlushFileBuffers(HandleOf(file)) != FALSE;
+        return {};
+    if (!::FlushFileBuffers(HandleOf(file)))
+        return FailureNow();
+    return {};
 }
 
-bool SyncFileSystem(const CFolder&)
+CSystemResult SyncFileSystem(const CFolder&)
 {
     // Flushing a whole volume takes an administrator; each output's bytes were flushed as it was
     // finished (see CByteCopier::FinishOutput), and its name is in the journal.
-    return true;
+    return {};
 }
 
 std::string MakeFullPath(const std::string& path)
@@ -628,11 +660,6 @@ std::string MakeFullPath(const std::string& path)
         return path;
     full.resize(length);
     return ToUtf8(full);
-}
-
-int platform::LastSystemError()
-{
-    return static_cast<int>(::GetLastError());
 }
 
 }  // namespace zandrel

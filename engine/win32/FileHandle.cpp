@@ -4,9 +4,11 @@
 
 namespace zandrel {
 
-bool CFileHandle::CloseNative(Native handle)
+CSystemResult CFileHandle::CloseNative(Native handle)
 {
-    return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != FALSE;
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(handle)))
+        return CSystemResult::Failure(static_cast<int>(::GetLastError()));
+    return {};
 }
 
 }  // namespace zandrel

@@ -6,11 +6,6 @@
 
 namespace zandrel {
 
-std::string DescribeLastSystemError()
-{
-    return DescribeSystemError(static_cast<int>(::GetLastError()));
-}
-
 std::string DescribeSystemError(int code)
 {
     if (code == 0)

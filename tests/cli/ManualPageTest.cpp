@@ -1,5 +1,6 @@
 // The manual page of zandrel-cli lists exactly the commands and options that its --help lists.
 
+#include "engine/PieceSize.h"
 #include "tests/cli/CommandLineOptions.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
@@ -19,6 +20,14 @@ TEST(ManualPageTest, ListsTheCommandsAndOptionsThatHelpLists)
     ASSERT_TRUE(help.options.at("").contains("--quiet")) << "the help's options were not found";
     EXPECT_EQ(manual.commands, help.commands);
     EXPECT_EQ(manual.options, help.options);
+}
+
+TEST(ManualPageTest, GivesThePieceSizesUnitAndDefaultAsTheProgramHasThem)
+{
+    const std::string manual = ReadFile(ZANDREL_MANUAL_DIR "/zandrel-cli.1");
+    const std::string sizeLine = "The piece size in blocks of " + std::to_string(kPieceSizeUnit) + " bytes, " +
+                                 std::to_string(kDefaultPieceBlocks) + " when not given.";
+    EXPECT_NE(manual.find(sizeLine), std::string::npos) << "the manual page has no line: " << sizeLine;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cli/SizeText.h"
 
+#include "engine/PieceSize.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +45,13 @@ TEST(ReadBlockCount, ReadsDigitsWithAnOptionalSuffixAndNothingElse)
     };
     for (const auto& [text, blocks] : cases)
         EXPECT_EQ(ReadBlockCount(text), blocks) << '"' << text << '"';
+}
+
+TEST(ReadBlockCount, TakesUpToTheLargestSizeTheEngineCountsInBytes)
+{
+    EXPECT_EQ(ReadBlockCount(std::to_string(kLargestPieceBlocks)), kLargestPieceBlocks);
+    EXPECT_EQ(ReadBlockCount(std::to_string(kLargestPieceBlocks + 1)), std::nullopt);
+    EXPECT_EQ(ReadBlockCount(std::to_string(kLargestPieceBlocks / 1024) + "M"), kLargestPieceBlocks / 1024 * 1024);
 }
 
 }  // namespace

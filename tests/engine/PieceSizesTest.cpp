@@ -1,9 +1,11 @@
+#include "engine/PieceSize.h"
 #include "engine/PieceSizes.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace zandrel::testing {
@@ -69,6 +71,26 @@ TEST(PieceSizesCountTest, LengthsOfEveryCountAddUpToTheSourceAndDifferByOneAtMos
             ASSERT_EQ(total, length) << count << " pieces";
         }
     }
+}
+
+TEST(PieceSizeUnitTest, BlocksAndBytesConvertBothWays)
+{
+    const struct {
+        std::uint64_t bytes;
+        std::uint64_t blocks;
+    } cases[] = {{0, 0}, {1, 1}, {1023, 1}, {1024, 1}, {1025, 2}, {1400 * 1024, 1400}, {1400 * 1024 + 1, 1401}};
+    for (const auto& [bytes, blocks] : cases)
+        EXPECT_EQ(BlocksHolding(bytes), blocks) << bytes << " bytes";
+    for (const std::int64_t blocks : {std::int64_t{0}, std::int64_t{1}, kDefaultPieceBlocks, kLargestPieceBlocks})
+        EXPECT_EQ(BlocksHolding(BytesOfBlocks(blocks)), static_cast<std::uint64_t>(blocks)) << blocks << " blocks";
+}
+
+TEST(PieceSizeUnitTest, TheLargestSizeIsTheLastWhoseBytesFitASigned64BitNumber)
+{
+    const auto mostBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    EXPECT_LE(BytesOfBlocks(kLargestPieceBlocks), mostBytes);
+    EXPECT_GT(BytesOfBlocks(kLargestPieceBlocks) + kPieceSizeUnit, mostBytes);
+    EXPECT_EQ(CPieceSizes::OfSize(kOnePieceForAll).CountFor(BytesOfBlocks(kLargestPieceBlocks)), 1u);
 }
 
 }  // namespace

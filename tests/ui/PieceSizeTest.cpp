@@ -1,5 +1,7 @@
 #include "ui/PieceSize.h"
 
+#include "engine/PieceSize.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +50,19 @@ TEST(ReadPieceBytes, GivesTheBytesOfTheBlocksAndNoLimitForNoneOrFewer)
         EXPECT_EQ(ReadPieceBytes(text), bytes) << '"' << text << '"';
     EXPECT_EQ(ReadPieceBytes("99999999999999999999") % 1024, 0u) << "a huge size stays a whole number of blocks";
     EXPECT_GT(ReadPieceBytes("99999999999999999999"), std::uint64_t{1} << 60);
+}
+
+TEST(ReadPieceSize, StopsAtTheLargestSizeTheEngineCountsInBytes)
+{
+    EXPECT_EQ(ReadPieceSize(std::to_string(kLargestPieceBlocks)), kLargestPieceBlocks);
+    EXPECT_EQ(ReadPieceSize(std::to_string(kLargestPieceBlocks + 1)), kLargestPieceBlocks);
+    EXPECT_EQ(ReadPieceBytes(std::to_string(kLargestPieceBlocks)), BytesOfBlocks(kLargestPieceBlocks));
+}
+
+TEST(DefaultPieceSizeText, ReadsAsTheSizeASplitTakesWhenNoneIsGiven)
+{
+    EXPECT_EQ(ReadPieceSize(DefaultPieceSizeText()), kDefaultPieceBlocks);
+    EXPECT_EQ(ReadPieceBytes(DefaultPieceSizeText()), BytesOfBlocks(kDefaultPieceBlocks));
 }
 
 }  // namespace
