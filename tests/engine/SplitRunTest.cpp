@@ -211,7 +211,9 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
                 ::rename(PathOf("data.002").c_str(), PathOf("kept.002").c_str()) == 0 &&
                 ::rename(PathOf("data.003").c_str(), PathOf("kept.003").c_str()) == 0);
 
-    CRecordingMonitor splitMonitor(4 * 1024 * 1024);
+    // The stop is asked for as the second piece is full: however the copier divides a piece into calls,
+    // a report lands exactly there, so the split stops before its third piece.
+    CRecordingMonitor splitMonitor(2 * 3072 * 1024);
     CRunSettings splitSettings;
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
