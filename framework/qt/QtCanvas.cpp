@@ -1,6 +1,6 @@
 #include "framework/qt/QtCanvas.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/platform/Platform.h"
 #include "framework/qt/QtIcons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/platform/PlatformWindow.h"
 #include "framework/resources/ControlLabels.h"
 

@@ -1,6 +1,6 @@
 #include "framework/qt/QtDropTarget.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/platform/DropFiles.h"
 #include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtDialogWindow.h"

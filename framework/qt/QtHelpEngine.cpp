@@ -1,6 +1,6 @@
 #include "framework/qt/QtHelpEngine.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 
 #include <QDesktopServices>
 #include <QFile>
