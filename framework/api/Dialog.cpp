@@ -147,8 +147,9 @@ void CDialog::OnJobEnded()
     if (!m_stopQuestionOpen)
         return;
     // The answer no longer matters: the question closes as No does, and the run's end goes on.
-    if (CMessageBoxPresenter* presenter = CPlatform::Current().Services().messageBox)
-        presenter->Close(this);
+    CMessageBoxPresenter* presenter = CPlatform::Current().Services().messageBox;
+    if (presenter && PlatformWindow())
+        presenter->Close(PlatformWindow());
 }
 
 void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,

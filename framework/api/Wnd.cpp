@@ -10,8 +10,16 @@
 #include "framework/platform/PlatformWindow.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
+
+// The program's windows by their platform windows, as long as each has one.
+std::map<const CPlatformWindow*, CWnd*>& WindowsByPlatformWindow()
+{
+    static std::map<const CPlatformWindow*, CWnd*> windows;
+    return windows;
+}
 
 // The text of the message box shown when the help engine cannot be started.
 constexpr char kFailedToLaunchHelp[] = "Failed to launch help.";
@@ -27,6 +35,12 @@ CWnd::CWnd() = default;
 CWnd::~CWnd()
 {
     DestroyWindow();
+}
+
+CWnd* CWnd::FromPlatformWindow(const CPlatformWindow* window)
+{
+    const auto found = WindowsByPlatformWindow().find(window);
+    return found == WindowsByPlatformWindow().end() ? nullptr : found->second;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -151,7 +165,7 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type)
     if (disableOwner)
         EnableWindow(FALSE);
     CMessageBoxPresenter& presenter = *CPlatform::Current().Services().messageBox;
-    const int result = presenter.Show(IsWindow() ? this : nullptr, text, title.c_str(), type);
+    const int result = presenter.Show(m_platformWindow.get(), text, title.c_str(), type);
     if (disableOwner) {
         EnableWindow(TRUE);
         if (m_platformWindow)
@@ -185,7 +199,7 @@ void CWnd::WinHelp(ULONG_PTR data, UINT command)
 {
     CWinApp* app = AfxGetApp();
     const std::string helpFile = app ? app->m_helpFilePath : std::string();
-    if (CPlatform::Current().Services().helpEngine->Call(this, helpFile, command, data))
+    if (CPlatform::Current().Services().helpEngine->Call(m_platformWindow.get(), helpFile, command, data))
         return;
     AfxMessageBox(kFailedToLaunchHelp, MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_LAUNCH_HELP);
 }
@@ -234,6 +248,7 @@ BOOL CWnd::DestroyWindow()
     if (!m_platformWindow)
         return FALSE;
     SendMessage(WM_DESTROY);
+    WindowsByPlatformWindow().erase(m_platformWindow.get());
     m_platformWindow.reset();
     m_owner = nullptr;
     SendMessage(WM_NCDESTROY);
@@ -243,6 +258,8 @@ BOOL CWnd::DestroyWindow()
 void CWnd::AttachPlatformWindow(std::unique_ptr<CPlatformWindow> window, DWORD style, CWnd* owner)
 {
     m_platformWindow = std::move(window);
+    if (m_platformWindow)
+        WindowsByPlatformWindow()[m_platformWindow.get()] = this;
     m_style = style;
     m_owner = owner;
     m_inputEnabled = true;

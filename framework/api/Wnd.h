@@ -80,6 +80,10 @@ public:
     // The window's styles.
     DWORD GetStyle() const { return m_style; }
 
+    // The program's window whose platform window this is, or null, as the framework's map of window
+    // handles answers.
+    static CWnd* FromPlatformWindow(const CPlatformWindow* window);
+
     // The window's platform window, or null.
     CPlatformWindow* PlatformWindow() const { return m_platformWindow.get(); }
 

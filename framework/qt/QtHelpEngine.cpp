@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
-bool CQtHelpEngine::Call(CWnd*, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
+bool CQtHelpEngine::Call(CPlatformWindow*, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
 {
     switch (command) {
     case HELP_CONTEXT: {
