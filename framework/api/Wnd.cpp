@@ -21,6 +21,10 @@ std::map<const CPlatformWindow*, CWnd*>& WindowsByPlatformWindow()
     return windows;
 }
 
+// The lParam of a WM_COMMAND from a control, which names the control: the program's windows keep no
+// handle of their controls, and handlers only tell commands from controls from the others by it.
+constexpr LPARAM kFromControl = 1;
+
 // The text of the message box shown when the help engine cannot be started.
 constexpr char kFailedToLaunchHelp[] = "Failed to launch help.";
 
@@ -51,9 +55,44 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT CWnd::ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam)
+void CWnd::ReceiveCommand(int id, bool fromControl)
 {
-    return SendMessage(message, wParam, lParam);
+    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED), fromControl ? kFromControl : 0);
+}
+
+void CWnd::ReceiveTextChange(int id)
+{
+    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), EN_CHANGE), kFromControl);
+}
+
+void CWnd::ReceiveSystemCommand(std::uint32_t command)
+{
+    SendMessage(WM_SYSCOMMAND, command);
+}
+
+void CWnd::ReceiveCloseRequest()
+{
+    SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+}
+
+void CWnd::ReceiveHelpRequest()
+{
+    SendMessage(WM_HELP);
+}
+
+void CWnd::ReceiveDrop(CDropFiles& files)
+{
+    SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&files));
+}
+
+void CWnd::ReceivePaint()
+{
+    SendMessage(WM_PAINT);
+}
+
+const CIconResource* CWnd::ReceiveDragIconQuery()
+{
+    return reinterpret_cast<HCURSOR>(SendMessage(WM_QUERYDRAGICON));
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -79,7 +79,7 @@ public:
     virtual void StartSystemMove() = 0;
 
     // Lets files be dropped on the window, or refuses them; each drop, and each move of files dragged over
-    // it, goes to the receiver as WM_DROPFILES with a CDropFiles.
+    // it, goes to the receiver as a CDropFiles.
     virtual void AcceptFiles(bool accept) = 0;
 
     // The canvas of the paint in progress, or null when the window is not painting.

@@ -152,7 +152,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         button->setAutoDefault(false);
         button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         QObject::connect(button, &QPushButton::clicked, button,
-                         [this, id = item.id, button] { SendCommand(id, BN_CLICKED, button); });
+                         [this, id = item.id] { SendCommand(id, true); });
         widget = button;
     } else if (IsClass(item, "Edit") && (item.style & ES_MULTILINE)) {
         kind = Kind::TextEdit;
@@ -167,7 +167,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         if (!(item.style & WS_BORDER))
             edit->setFrameShape(QFrame::NoFrame);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                         [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
+                         [this, id = item.id] { SendTextChange(id); });
         widget = edit;
     } else if (IsClass(item, "Edit")) {
         kind = Kind::LineEdit;
@@ -175,7 +175,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         edit->setReadOnly(item.style & ES_READONLY);
         edit->setFrame(item.style & WS_BORDER);
         QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
+                         [this, id = item.id] { SendTextChange(id); });
         widget = edit;
     } else if (IsClass(item, "Static") && (item.style & SS_TYPEMASK) == SS_ICON) {
         kind = Kind::Icon;
@@ -282,12 +282,18 @@ int CQtDialogWindow::ControlId(const QWidget* widget) const
     return found == m_controls.end() ? 0 : found->id;
 }
 
-void CQtDialogWindow::SendCommand(int id, unsigned code, QWidget* control)
+void CQtDialogWindow::SendCommand(int id, bool fromControl)
 {
     if (m_creating)
         return;
-    m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code),
-                              reinterpret_cast<LPARAM>(control));
+    m_receiver.ReceiveCommand(id, fromControl);
+}
+
+void CQtDialogWindow::SendTextChange(int id)
+{
+    if (m_creating)
+        return;
+    m_receiver.ReceiveTextChange(id);
 }
 
 void CQtDialogWindow::Show()
@@ -586,13 +592,13 @@ void CQtDialogWindow::Paint(QPainter& painter)
     if (m_placed && m_widget->frameGeometry().size() != m_placedFrame)
         QTimer::singleShot(0, m_widget.get(), [this] { OnFrameMoved(); });
     m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
-    m_receiver.ReceiveMessage(WM_PAINT, 0, 0);
+    m_receiver.ReceivePaint();
     m_canvas.reset();
 }
 
 void CQtDialogWindow::RequestClose()
 {
-    m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    m_receiver.ReceiveCloseRequest();
 }
 
 void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
@@ -602,7 +608,7 @@ void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
         return;
     const UINT command = CQtSystemMenu::Choose(*items, globalPosition, m_widget.get());
     if (command != 0)
-        m_receiver.ReceiveMessage(WM_SYSCOMMAND, command, 0);
+        m_receiver.ReceiveSystemCommand(command);
 }
 
 void CQtDialogWindow::UpdateDefaultButton(QWidget* focus)
@@ -623,7 +629,7 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
 {
     const int withoutKeypad = modifiers & ~Qt::KeypadModifier;
     if (key == Qt::Key_Escape && withoutKeypad == Qt::NoModifier) {
-        m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        m_receiver.ReceiveCommand(IDCANCEL, false);
         return true;
     }
     if (key == Qt::Key_F4 && withoutKeypad == Qt::AltModifier) {
@@ -642,11 +648,11 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
         const CControl* button = Find(id);
         if (button && (!button->widget->isEnabled() || button->widget->isHidden()))
             return true;
-        SendCommand(id, BN_CLICKED, button ? button->widget : nullptr);
+        SendCommand(id, button != nullptr);
         return true;
     }
     if (key == Qt::Key_F1) {
-        m_receiver.ReceiveMessage(WM_HELP, 0, 0);
+        m_receiver.ReceiveHelpRequest();
         return true;
     }
     const bool systemMenuKey = (key == Qt::Key_Space && withoutKeypad == Qt::AltModifier) ||

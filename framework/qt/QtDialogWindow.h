@@ -98,10 +98,10 @@ public:
     // Marks the push button that Enter would press, after the focus has moved to the widget.
     void UpdateDefaultButton(QWidget* focus);
 
-    // Paints the window through its WM_PAINT handler.
+    // Paints the window through its receiver.
     void Paint(QPainter& painter);
 
-    // The close box or the window manager asks the window to close: WM_SYSCOMMAND with SC_CLOSE.
+    // The close box or the window manager asks the window to close; the receiver is told.
     void RequestClose();
 
     // Handles events until EndLoop; returns at once if EndLoop came first.
@@ -133,7 +133,10 @@ private:
     const CControl* Find(int id) const;
     CControl* Find(int id);
     QString CurrentText(const CControl& control) const;
-    void SendCommand(int id, unsigned code, QWidget* control);
+    // Tells the receiver of a command for the control, or of its changed text; nothing while the window
+    // is made.
+    void SendCommand(int id, bool fromControl);
+    void SendTextChange(int id);
     bool MoveFocusInGroup(QWidget* focus, bool forward);
 
     CWindowReceiver& m_receiver;

@@ -38,7 +38,7 @@ bool CQtInputFilter::HandleKeyInOwnedBox(QWidget* widget, QEvent* event)
     if (!owner)
         return false;
     // As on the platform whose boxes these are, F1 in a box sends the help request to its owner.
-    owner->Receiver().ReceiveMessage(WM_HELP, 0, 0);
+    owner->Receiver().ReceiveHelpRequest();
     return true;
 }
 
