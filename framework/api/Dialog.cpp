@@ -1,7 +1,7 @@
 #include "framework/api/Dialog.h"
 
 #include "framework/api/WinApp.h"
-#include "framework/platform/JobContext.h"
+#include "framework/api/JobContext.h"
 #include "framework/platform/MessageBoxPresenter.h"
 #include "framework/platform/Platform.h"
 #include "framework/platform/PlatformWindow.h"
@@ -81,7 +81,7 @@ INT_PTR CDialog::DoModal()
             g_modalLoopObserver->OnModalLoopStarting(*this);
     }
     if (!m_ending)
-        platform.RunModalLoop(*PlatformWindow());
+        PlatformWindow()->RunModalLoop();
 
     PlatformWindow()->Hide();
     if (disableOwner) {
@@ -98,7 +98,7 @@ void CDialog::EndDialog(int result)
     m_modalResult = result;
     m_ending = true;
     if (PlatformWindow())
-        CPlatform::Current().EndModalLoop(*PlatformWindow());
+        PlatformWindow()->EndModalLoop();
 }
 
 BOOL CDialog::OnInitDialog()

@@ -72,8 +72,7 @@ BOOL GetOpenFileName(OPENFILENAME* settings)
 {
     if (!settings)
         return FALSE;
-    CPlatform& platform = CPlatform::Current();
-    const std::optional<std::string> chosen = platform.Services().filePicker->Pick(MakeFileRequest(*settings));
+    const std::optional<std::string> chosen = CPlatform::Current().Services().filePicker->Pick(MakeFileRequest(*settings));
     if (!chosen || !CopyInto(settings->lpstrFile, settings->nMaxFile, *chosen))
         return FALSE;
     CopyInto(settings->lpstrFileTitle, settings->nMaxFileTitle, FileTitle(*chosen));
@@ -81,6 +80,11 @@ BOOL GetOpenFileName(OPENFILENAME* settings)
         return TRUE;
     // As the platform's own picker does, the chosen file's folder becomes the current folder, so that
     // a relative name typed afterwards lands beside the chosen file.
-    platform.EnterFolderOf(*chosen);
+    EnterFolderOfFile(*chosen);
     return TRUE;
+}
+
+void EnterFolderOfFile(const std::string& path)
+{
+    CPlatform::Current().EnterFolderOf(path);
 }

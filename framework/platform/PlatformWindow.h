@@ -84,4 +84,10 @@ public:
 
     // The canvas of the paint in progress, or null when the window is not painting.
     virtual CPlatformCanvas* PaintCanvas() = 0;
+
+    // Handles messages until EndModalLoop is called; returns at once if EndModalLoop came first.
+    virtual void RunModalLoop() = 0;
+
+    // Makes RunModalLoop return once the current message has been handled.
+    virtual void EndModalLoop() = 0;
 };

@@ -1,6 +1,5 @@
 #include "framework/qt/QtDialogWindow.h"
 
-#include "framework/platform/Platform.h"
 #include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtCanvas.h"
 #include "framework/qt/QtDialogUnits.h"
@@ -88,9 +87,9 @@ Qt::WindowFlags FrameFlags(DWORD style, bool owned)
 
 }  // namespace
 
-CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
-                                 CPlatformWindow* owner)
-    : m_receiver(receiver), m_widget(std::make_unique<CQtDialogWidget>(*this)), m_defaultButtonId(IDOK)
+CQtDialogWindow::CQtDialogWindow(CQtPlatform& platform, const CDialogTemplate& dialogTemplate,
+                                 CWindowReceiver& receiver, CPlatformWindow* owner)
+    : m_platform(platform), m_receiver(receiver), m_widget(std::make_unique<CQtDialogWidget>(*this)), m_defaultButtonId(IDOK)
 {
     const bool owned = owner != nullptr;
     m_widget->setWindowFlags(FrameFlags(dialogTemplate.style, owned));
@@ -127,13 +126,13 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowR
         previous = control.widget;
     }
     m_creating = false;
-    CQtPlatform::Get().AddWindow(*this);
+    m_platform.AddWindow(*this);
 }
 
 CQtDialogWindow::~CQtDialogWindow()
 {
-    EndLoop();
-    CQtPlatform::Get().RemoveWindow(*this);
+    EndModalLoop();
+    m_platform.RemoveWindow(*this);
 }
 
 void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units)
@@ -180,7 +179,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
     } else if (IsClass(item, "Static") && (item.style & SS_TYPEMASK) == SS_ICON) {
         kind = Kind::Icon;
         auto* label = new QLabel(parent);
-        const int size = CPlatform::Current().GetSystemMetrics(SM_CXICON);
+        const int size = m_platform.GetSystemMetrics(SM_CXICON);
         label->setPixmap(CQtIcons::Image(CResources::Get().FindIcon(static_cast<UINT>(item.textOrdinal)), size,
                                          label->devicePixelRatioF()));
         label->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y), size, size);
@@ -591,7 +590,7 @@ void CQtDialogWindow::Paint(QPainter& painter)
     // The first paint comes once the window manager has framed the window, which no event reports.
     if (m_placed && m_widget->frameGeometry().size() != m_placedFrame)
         QTimer::singleShot(0, m_widget.get(), [this] { OnFrameMoved(); });
-    m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
+    m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget, m_platform.GetSystemMetrics(SM_CXICON));
     m_receiver.ReceivePaint();
     m_canvas.reset();
 }
@@ -701,7 +700,7 @@ bool CQtDialogWindow::MoveFocusInGroup(QWidget* focus, bool forward)
     return true;
 }
 
-void CQtDialogWindow::RunLoop()
+void CQtDialogWindow::RunModalLoop()
 {
     if (m_loopEnded)
         return;
@@ -711,7 +710,7 @@ void CQtDialogWindow::RunLoop()
     m_loop = nullptr;
 }
 
-void CQtDialogWindow::EndLoop()
+void CQtDialogWindow::EndModalLoop()
 {
     m_loopEnded = true;
     if (m_loop)

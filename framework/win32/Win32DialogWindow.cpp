@@ -230,9 +230,9 @@ CDropFiles ReadDrop(HWND dialog, HDROP drop)
 
 }  // namespace
 
-CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
-                                       CPlatformWindow* owner)
-    : m_receiver(receiver)
+CWin32DialogWindow::CWin32DialogWindow(CWin32Platform& platform, const CDialogTemplate& dialogTemplate,
+                                       CWindowReceiver& receiver, CPlatformWindow* owner)
+    : m_platform(platform), m_receiver(receiver)
 {
     const std::vector<WORD> words = BuildTemplate(dialogTemplate);
     for (const CDialogItemTemplate& item : dialogTemplate.items)
@@ -246,16 +246,16 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
                      ::GetLastError());
     CWin32ControlNames::Attach(m_window, dialogTemplate);
     m_creating = false;
-    CWin32Platform::Get().AddWindow(*this);
+    m_platform.AddWindow(*this);
 }
 
 CWin32DialogWindow::~CWin32DialogWindow()
 {
-    EndLoop();
-    CWin32Platform::Get().RemoveWindow(*this);
+    EndModalLoop();
+    m_platform.RemoveWindow(*this);
     if (!m_window)
         return;
-    CWin32Platform::Get().SetWindowBusy(m_window, false);
+    m_platform.SetWindowBusy(m_window, false);
     ::SetWindowLongPtrW(WindowOf(m_window), GWLP_USERDATA, 0);
     ::DestroyWindow(WindowOf(m_window));
 }
@@ -409,7 +409,7 @@ void CWin32DialogWindow::SetBusy(bool busy)
 {
     const bool ended = m_busy && !busy;
     m_busy = busy;
-    CWin32Platform::Get().SetWindowBusy(m_window, busy);
+    m_platform.SetWindowBusy(m_window, busy);
     // A run has ended: a screen reader hears its outcome without looking for it in the log.
     if (ended)
         AnnounceLastLines();
@@ -557,12 +557,12 @@ CPlatformCanvas* CWin32DialogWindow::PaintCanvas()
     return m_canvas.get();
 }
 
-void CWin32DialogWindow::RunLoop()
+void CWin32DialogWindow::RunModalLoop()
 {
-    CWin32Platform::Get().HandleMessagesUntil(m_loopEnded);
+    CWin32Platform::HandleMessagesUntil(m_loopEnded);
 }
 
-void CWin32DialogWindow::EndLoop()
+void CWin32DialogWindow::EndModalLoop()
 {
     m_loopEnded = true;
     // Wakes the message loop of this thread so that it looks at the flag again.
