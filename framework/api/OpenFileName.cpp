@@ -72,7 +72,8 @@ BOOL GetOpenFileName(OPENFILENAME* settings)
 {
     if (!settings)
         return FALSE;
-    const std::optional<std::string> chosen = CPlatform::Current().Services().filePicker->Pick(MakeFileRequest(*settings));
+    const std::optional<std::string> chosen =
+        CPlatform::Current().Services().filePicker->Pick(MakeFileRequest(*settings));
     if (!chosen || !CopyInto(settings->lpstrFile, settings->nMaxFile, *chosen))
         return FALSE;
     CopyInto(settings->lpstrFileTitle, settings->nMaxFileTitle, FileTitle(*chosen));

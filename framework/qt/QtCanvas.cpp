@@ -7,8 +7,7 @@
 
 void CQtCanvas::DrawIcon(int x, int y, const CIconResource* icon)
 {
-    const QPixmap image = CQtIcons::Image(icon, m_iconSize,
-                                          m_painter.device()->devicePixelRatioF());
+    const QPixmap image = CQtIcons::Image(icon, m_iconSize, m_painter.device()->devicePixelRatioF());
     if (!image.isNull())
         m_painter.drawPixmap(x, y, image);
 }

@@ -89,7 +89,10 @@ Qt::WindowFlags FrameFlags(DWORD style, bool owned)
 
 CQtDialogWindow::CQtDialogWindow(CQtPlatform& platform, const CDialogTemplate& dialogTemplate,
                                  CWindowReceiver& receiver, CPlatformWindow* owner)
-    : m_platform(platform), m_receiver(receiver), m_widget(std::make_unique<CQtDialogWidget>(*this)), m_defaultButtonId(IDOK)
+    : m_platform(platform),
+      m_receiver(receiver),
+      m_widget(std::make_unique<CQtDialogWidget>(*this)),
+      m_defaultButtonId(IDOK)
 {
     const bool owned = owner != nullptr;
     m_widget->setWindowFlags(FrameFlags(dialogTemplate.style, owned));
@@ -150,8 +153,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false);
         button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [this, id = item.id] { SendCommand(id, true); });
+        QObject::connect(button, &QPushButton::clicked, button, [this, id = item.id] { SendCommand(id, true); });
         widget = button;
     } else if (IsClass(item, "Edit") && (item.style & ES_MULTILINE)) {
         kind = Kind::TextEdit;
@@ -165,16 +167,14 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         if (!(item.style & WS_BORDER))
             edit->setFrameShape(QFrame::NoFrame);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                         [this, id = item.id] { SendTextChange(id); });
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, id = item.id] { SendTextChange(id); });
         widget = edit;
     } else if (IsClass(item, "Edit")) {
         kind = Kind::LineEdit;
         auto* edit = new QLineEdit(parent);
         edit->setReadOnly(item.style & ES_READONLY);
         edit->setFrame(item.style & WS_BORDER);
-        QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [this, id = item.id] { SendTextChange(id); });
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, id = item.id] { SendTextChange(id); });
         widget = edit;
     } else if (IsClass(item, "Static") && (item.style & SS_TYPEMASK) == SS_ICON) {
         kind = Kind::Icon;

@@ -109,7 +109,6 @@ public:
     // The close box or the window manager asks the window to close; the receiver is told.
     void RequestClose();
 
-
 private:
     enum class Kind { PushButton, GroupBox, LineEdit, TextEdit, Label, Icon };
 

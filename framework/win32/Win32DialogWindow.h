@@ -64,7 +64,6 @@ public:
     // Whether the window is shown.
     bool IsVisible() const;
 
-
     // The window procedure's work for one message; public for the procedure only.
     std::intptr_t HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool& handled);
 

@@ -31,7 +31,8 @@ std::string FileUrl(std::string path)
 
 }  // namespace
 
-bool CWin32HelpEngine::Call(CPlatformWindow* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
+bool CWin32HelpEngine::Call(CPlatformWindow* owner, const std::string& helpFile, std::uint32_t command,
+                            std::uintptr_t data)
 {
     switch (command) {
     case HELP_CONTEXT: {

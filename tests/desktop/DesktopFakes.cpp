@@ -2,7 +2,6 @@
 
 #include "framework/api/Wnd.h"
 
-
 std::optional<std::string> CFakeFilePicker::Pick(const CFileRequest& request)
 {
     calls.push_back({request.settingsSize, CWnd::FromPlatformWindow(request.owner), request.filter, request.filterIndex,
