@@ -1,6 +1,6 @@
 #include "ui/RunThroughDialog.h"
 
-#include "framework/platform/JobContext.h"
+#include "framework/api/JobContext.h"
 
 void CRunThroughDialog::Replace(std::string_view text)
 {

@@ -7,9 +7,8 @@
 #include "framework/api/PaintDC.h"
 #include "framework/api/SystemMetrics.h"
 #include "framework/api/WinApp.h"
-#include "framework/platform/DropFiles.h"
-#include "framework/platform/JobContext.h"
-#include "framework/platform/Platform.h"
+#include "framework/api/JobContext.h"
+#include "framework/api/OpenFileName.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
 #include "ui/PieceSize.h"
@@ -187,7 +186,7 @@ void CSplitMergeDlg::OnDropFiles(HDROP drop)
     if (control == IDC_MERGE && !HasTarget())
         return;
     // As a file chosen in the picker does, the dropped file's folder becomes the current folder.
-    CPlatform::Current().EnterFolderOf(path);
+    EnterFolderOfFile(path);
     if (control == IDC_SPLIT)
         SplitFrom(path);
     else

@@ -1,7 +1,7 @@
 #include "framework/api/Dialog.h"
 
 #include "framework/api/WinApp.h"
-#include "framework/platform/JobContext.h"
+#include "framework/api/JobContext.h"
 #include "framework/platform/MessageBoxPresenter.h"
 #include "framework/platform/Platform.h"
 #include "framework/platform/PlatformWindow.h"
@@ -81,7 +81,7 @@ INT_PTR CDialog::DoModal()
             g_modalLoopObserver->OnModalLoopStarting(*this);
     }
     if (!m_ending)
-        platform.RunModalLoop(*PlatformWindow());
+        PlatformWindow()->RunModalLoop();
 
     PlatformWindow()->Hide();
     if (disableOwner) {
@@ -98,7 +98,7 @@ void CDialog::EndDialog(int result)
     m_modalResult = result;
     m_ending = true;
     if (PlatformWindow())
-        CPlatform::Current().EndModalLoop(*PlatformWindow());
+        PlatformWindow()->EndModalLoop();
 }
 
 BOOL CDialog::OnInitDialog()
@@ -147,8 +147,9 @@ void CDialog::OnJobEnded()
     if (!m_stopQuestionOpen)
         return;
     // The answer no longer matters: the question closes as No does, and the run's end goes on.
-    if (CMessageBoxPresenter* presenter = CPlatform::Current().Services().messageBox)
-        presenter->Close(this);
+    CMessageBoxPresenter* presenter = CPlatform::Current().Services().messageBox;
+    if (presenter && PlatformWindow())
+        presenter->Close(PlatformWindow());
 }
 
 void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* stopQuestion,

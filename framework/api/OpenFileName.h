@@ -2,6 +2,8 @@
 
 #include "framework/api/Definitions.h"
 
+#include <string>
+
 class CWnd;
 
 // The settings and results of the Open-file dialog.
@@ -28,3 +30,7 @@ struct OPENFILENAME {
 // Shows the Open-file dialog through the picker in use; TRUE when the user chose a file, whose folder
 // then becomes the process's current folder unless the flags hold OFN_NOCHANGEDIR.
 BOOL GetOpenFileName(OPENFILENAME* settings);
+
+// Makes the folder that holds the file at the path the process's current folder, as GetOpenFileName does
+// after a choice, by the platform's rules for paths; a path without a folder leaves it as it is.
+void EnterFolderOfFile(const std::string& path);

@@ -10,8 +10,20 @@
 #include "framework/platform/PlatformWindow.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
+
+// The program's windows by their platform windows, as long as each has one.
+std::map<const CPlatformWindow*, CWnd*>& WindowsByPlatformWindow()
+{
+    static std::map<const CPlatformWindow*, CWnd*> windows;
+    return windows;
+}
+
+// The lParam of a WM_COMMAND from a control, which names the control: the program's windows keep no
+// handle of their controls, and handlers only tell commands from controls from the others by it.
+constexpr LPARAM kFromControl = 1;
 
 // The text of the message box shown when the help engine cannot be started.
 constexpr char kFailedToLaunchHelp[] = "Failed to launch help.";
@@ -29,6 +41,12 @@ CWnd::~CWnd()
     DestroyWindow();
 }
 
+CWnd* CWnd::FromPlatformWindow(const CPlatformWindow* window)
+{
+    const auto found = WindowsByPlatformWindow().find(window);
+    return found == WindowsByPlatformWindow().end() ? nullptr : found->second;
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_messages.push_back({message, wParam, lParam});
@@ -37,9 +55,44 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT CWnd::ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam)
+void CWnd::ReceiveCommand(int id, bool fromControl)
 {
-    return SendMessage(message, wParam, lParam);
+    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED), fromControl ? kFromControl : 0);
+}
+
+void CWnd::ReceiveTextChange(int id)
+{
+    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), EN_CHANGE), kFromControl);
+}
+
+void CWnd::ReceiveSystemCommand(std::uint32_t command)
+{
+    SendMessage(WM_SYSCOMMAND, command);
+}
+
+void CWnd::ReceiveCloseRequest()
+{
+    SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+}
+
+void CWnd::ReceiveHelpRequest()
+{
+    SendMessage(WM_HELP);
+}
+
+void CWnd::ReceiveDrop(CDropFiles& files)
+{
+    SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&files));
+}
+
+void CWnd::ReceivePaint()
+{
+    SendMessage(WM_PAINT);
+}
+
+const CIconResource* CWnd::ReceiveDragIconQuery()
+{
+    return reinterpret_cast<HCURSOR>(SendMessage(WM_QUERYDRAGICON));
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -151,7 +204,7 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type)
     if (disableOwner)
         EnableWindow(FALSE);
     CMessageBoxPresenter& presenter = *CPlatform::Current().Services().messageBox;
-    const int result = presenter.Show(IsWindow() ? this : nullptr, text, title.c_str(), type);
+    const int result = presenter.Show(m_platformWindow.get(), text, title.c_str(), type);
     if (disableOwner) {
         EnableWindow(TRUE);
         if (m_platformWindow)
@@ -185,7 +238,7 @@ void CWnd::WinHelp(ULONG_PTR data, UINT command)
 {
     CWinApp* app = AfxGetApp();
     const std::string helpFile = app ? app->m_helpFilePath : std::string();
-    if (CPlatform::Current().Services().helpEngine->Call(this, helpFile, command, data))
+    if (CPlatform::Current().Services().helpEngine->Call(m_platformWindow.get(), helpFile, command, data))
         return;
     AfxMessageBox(kFailedToLaunchHelp, MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_LAUNCH_HELP);
 }
@@ -234,6 +287,7 @@ BOOL CWnd::DestroyWindow()
     if (!m_platformWindow)
         return FALSE;
     SendMessage(WM_DESTROY);
+    WindowsByPlatformWindow().erase(m_platformWindow.get());
     m_platformWindow.reset();
     m_owner = nullptr;
     SendMessage(WM_NCDESTROY);
@@ -243,6 +297,8 @@ BOOL CWnd::DestroyWindow()
 void CWnd::AttachPlatformWindow(std::unique_ptr<CPlatformWindow> window, DWORD style, CWnd* owner)
 {
     m_platformWindow = std::move(window);
+    if (m_platformWindow)
+        WindowsByPlatformWindow()[m_platformWindow.get()] = this;
     m_style = style;
     m_owner = owner;
     m_inputEnabled = true;

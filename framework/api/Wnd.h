@@ -80,14 +80,15 @@ public:
     // The window's styles.
     DWORD GetStyle() const { return m_style; }
 
+    // The program's window whose platform window this is, or null, as the framework's map of window
+    // handles answers.
+    static CWnd* FromPlatformWindow(const CPlatformWindow* window);
+
     // The window's platform window, or null.
     CPlatformWindow* PlatformWindow() const { return m_platformWindow.get(); }
 
     // The help context that the window answers when asked which help topic it shows, 0 for none.
     DWORD GetHelpContext() const override { return 0; }
-
-    // Handles a message of the platform window now, as SendMessage does.
-    LRESULT ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The items of the system menu that GetSystemMenu gives, or null when the window has none.
     const std::vector<CMenuItem>* SystemMenuItems() const override;
@@ -128,6 +129,18 @@ protected:
     CWnd* m_pParentWnd = nullptr;
 
 private:
+    // What the platform window tells, each sent through the message map as the message that stands for
+    // it: WM_COMMAND with BN_CLICKED or EN_CHANGE, WM_SYSCOMMAND, WM_HELP, WM_DROPFILES, WM_PAINT and
+    // WM_QUERYDRAGICON.
+    void ReceiveCommand(int id, bool fromControl) override;
+    void ReceiveTextChange(int id) override;
+    void ReceiveSystemCommand(std::uint32_t command) override;
+    void ReceiveCloseRequest() override;
+    void ReceiveHelpRequest() override;
+    void ReceiveDrop(CDropFiles& files) override;
+    void ReceivePaint() override;
+    const CIconResource* ReceiveDragIconQuery() override;
+
     struct CMessage {
         UINT message;
         WPARAM wParam;

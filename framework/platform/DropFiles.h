@@ -4,8 +4,8 @@
 #include <vector>
 
 // Files dropped on a window, or only dragged over it: the control under the pointer and each file's
-// full path. The platform window makes it from its native drop and sends it with WM_DROPFILES; the
-// window's handler takes the files with Accept.
+// full path. The platform window makes it from its native drop and gives it to its receiver, which the
+// program's window sends on with WM_DROPFILES; the handler takes the files with Accept.
 class CDropFiles {
 public:
     // One dropped file or folder, its full path as the file system's bytes.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class CWnd;
+class CPlatformWindow;
 
 // The system help engine that shows a help file's topics: the platform's own, or a test's fake.
 class CHelpEngine {
@@ -11,6 +11,7 @@ public:
     virtual ~CHelpEngine() = default;
 
     // Carries out HELP_CONTEXT (show the topic numbered data) or HELP_QUIT (close what this program
-    // opened) for the help file; returns false when the engine cannot be started.
-    virtual bool Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) = 0;
+    // opened) for the help file, over the owner window (or none); returns false when the engine cannot be started.
+    virtual bool Call(CPlatformWindow* owner, const std::string& helpFile, std::uint32_t command,
+                      std::uintptr_t data) = 0;
 };

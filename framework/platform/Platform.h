@@ -33,12 +33,6 @@ public:
     virtual std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate,
                                                                 CWindowReceiver& receiver, CPlatformWindow* owner) = 0;
 
-    // Handles messages until EndModalLoop is called for the window.
-    virtual void RunModalLoop(CPlatformWindow& window) = 0;
-
-    // Makes RunModalLoop for the window return once the current message has been handled.
-    virtual void EndModalLoop(CPlatformWindow& window) = 0;
-
     // Runs the job on a thread of its own and handles messages until it has ended, calling tick every
     // tickMilliseconds. Once the job has ended, calls ended on this thread from whichever loop handles the
     // messages then (a message box's too), after the messages posted before the end, and returns as soon

@@ -79,9 +79,15 @@ public:
     virtual void StartSystemMove() = 0;
 
     // Lets files be dropped on the window, or refuses them; each drop, and each move of files dragged over
-    // it, goes to the receiver as WM_DROPFILES with a CDropFiles.
+    // it, goes to the receiver as a CDropFiles.
     virtual void AcceptFiles(bool accept) = 0;
 
     // The canvas of the paint in progress, or null when the window is not painting.
     virtual CPlatformCanvas* PaintCanvas() = 0;
+
+    // Handles messages until EndModalLoop is called; returns at once if EndModalLoop came first.
+    virtual void RunModalLoop() = 0;
+
+    // Makes RunModalLoop return once the current message has been handled.
+    virtual void EndModalLoop() = 0;
 };

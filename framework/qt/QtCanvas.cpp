@@ -1,7 +1,5 @@
 #include "framework/qt/QtCanvas.h"
 
-#include "framework/api/Definitions.h"
-#include "framework/platform/Platform.h"
 #include "framework/qt/QtIcons.h"
 
 #include <QPainter>
@@ -9,8 +7,7 @@
 
 void CQtCanvas::DrawIcon(int x, int y, const CIconResource* icon)
 {
-    const QPixmap image = CQtIcons::Image(icon, CPlatform::Current().GetSystemMetrics(SM_CXICON),
-                                          m_painter.device()->devicePixelRatioF());
+    const QPixmap image = CQtIcons::Image(icon, m_iconSize, m_painter.device()->devicePixelRatioF());
     if (!image.isNull())
         m_painter.drawPixmap(x, y, image);
 }

@@ -8,7 +8,11 @@ class QWidget;
 // A paint device context on Qt: the painter of one widget's paint event.
 class CQtCanvas : public CPlatformCanvas {
 public:
-    CQtCanvas(QPainter& painter, QWidget& widget) : m_painter(painter), m_widget(widget) {}
+    // The canvas of the widget's painter; icons are drawn at the size of iconSize pixels.
+    CQtCanvas(QPainter& painter, QWidget& widget, int iconSize)
+        : m_painter(painter), m_widget(widget), m_iconSize(iconSize)
+    {
+    }
 
     void DrawIcon(int x, int y, const CIconResource* icon) override;
     void EraseBackground() override;
@@ -16,4 +20,5 @@ public:
 private:
     QPainter& m_painter;
     QWidget& m_widget;
+    int m_iconSize;
 };

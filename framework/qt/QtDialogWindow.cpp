@@ -1,6 +1,5 @@
 #include "framework/qt/QtDialogWindow.h"
 
-#include "framework/platform/Platform.h"
 #include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtCanvas.h"
 #include "framework/qt/QtDialogUnits.h"
@@ -88,9 +87,12 @@ Qt::WindowFlags FrameFlags(DWORD style, bool owned)
 
 }  // namespace
 
-CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
-                                 CPlatformWindow* owner)
-    : m_receiver(receiver), m_widget(std::make_unique<CQtDialogWidget>(*this)), m_defaultButtonId(IDOK)
+CQtDialogWindow::CQtDialogWindow(CQtPlatform& platform, const CDialogTemplate& dialogTemplate,
+                                 CWindowReceiver& receiver, CPlatformWindow* owner)
+    : m_platform(platform),
+      m_receiver(receiver),
+      m_widget(std::make_unique<CQtDialogWidget>(*this)),
+      m_defaultButtonId(IDOK)
 {
     const bool owned = owner != nullptr;
     m_widget->setWindowFlags(FrameFlags(dialogTemplate.style, owned));
@@ -127,13 +129,13 @@ CQtDialogWindow::CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowR
         previous = control.widget;
     }
     m_creating = false;
-    CQtPlatform::Get().AddWindow(*this);
+    m_platform.AddWindow(*this);
 }
 
 CQtDialogWindow::~CQtDialogWindow()
 {
-    EndLoop();
-    CQtPlatform::Get().RemoveWindow(*this);
+    EndModalLoop();
+    m_platform.RemoveWindow(*this);
 }
 
 void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units)
@@ -151,8 +153,7 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false);
         button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [this, id = item.id, button] { SendCommand(id, BN_CLICKED, button); });
+        QObject::connect(button, &QPushButton::clicked, button, [this, id = item.id] { SendCommand(id, true); });
         widget = button;
     } else if (IsClass(item, "Edit") && (item.style & ES_MULTILINE)) {
         kind = Kind::TextEdit;
@@ -166,21 +167,19 @@ void CQtDialogWindow::CreateControl(const CDialogItemTemplate& item, const CQtDi
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         if (!(item.style & WS_BORDER))
             edit->setFrameShape(QFrame::NoFrame);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                         [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, id = item.id] { SendTextChange(id); });
         widget = edit;
     } else if (IsClass(item, "Edit")) {
         kind = Kind::LineEdit;
         auto* edit = new QLineEdit(parent);
         edit->setReadOnly(item.style & ES_READONLY);
         edit->setFrame(item.style & WS_BORDER);
-        QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [this, id = item.id, edit] { SendCommand(id, EN_CHANGE, edit); });
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, id = item.id] { SendTextChange(id); });
         widget = edit;
     } else if (IsClass(item, "Static") && (item.style & SS_TYPEMASK) == SS_ICON) {
         kind = Kind::Icon;
         auto* label = new QLabel(parent);
-        const int size = CPlatform::Current().GetSystemMetrics(SM_CXICON);
+        const int size = m_platform.GetSystemMetrics(SM_CXICON);
         label->setPixmap(CQtIcons::Image(CResources::Get().FindIcon(static_cast<UINT>(item.textOrdinal)), size,
                                          label->devicePixelRatioF()));
         label->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y), size, size);
@@ -282,12 +281,18 @@ int CQtDialogWindow::ControlId(const QWidget* widget) const
     return found == m_controls.end() ? 0 : found->id;
 }
 
-void CQtDialogWindow::SendCommand(int id, unsigned code, QWidget* control)
+void CQtDialogWindow::SendCommand(int id, bool fromControl)
 {
     if (m_creating)
         return;
-    m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code),
-                              reinterpret_cast<LPARAM>(control));
+    m_receiver.ReceiveCommand(id, fromControl);
+}
+
+void CQtDialogWindow::SendTextChange(int id)
+{
+    if (m_creating)
+        return;
+    m_receiver.ReceiveTextChange(id);
 }
 
 void CQtDialogWindow::Show()
@@ -585,14 +590,14 @@ void CQtDialogWindow::Paint(QPainter& painter)
     // The first paint comes once the window manager has framed the window, which no event reports.
     if (m_placed && m_widget->frameGeometry().size() != m_placedFrame)
         QTimer::singleShot(0, m_widget.get(), [this] { OnFrameMoved(); });
-    m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget);
-    m_receiver.ReceiveMessage(WM_PAINT, 0, 0);
+    m_canvas = std::make_unique<CQtCanvas>(painter, *m_widget, m_platform.GetSystemMetrics(SM_CXICON));
+    m_receiver.ReceivePaint();
     m_canvas.reset();
 }
 
 void CQtDialogWindow::RequestClose()
 {
-    m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    m_receiver.ReceiveCloseRequest();
 }
 
 void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
@@ -602,7 +607,7 @@ void CQtDialogWindow::ShowSystemMenu(const QPoint& globalPosition)
         return;
     const UINT command = CQtSystemMenu::Choose(*items, globalPosition, m_widget.get());
     if (command != 0)
-        m_receiver.ReceiveMessage(WM_SYSCOMMAND, command, 0);
+        m_receiver.ReceiveSystemCommand(command);
 }
 
 void CQtDialogWindow::UpdateDefaultButton(QWidget* focus)
@@ -623,7 +628,7 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
 {
     const int withoutKeypad = modifiers & ~Qt::KeypadModifier;
     if (key == Qt::Key_Escape && withoutKeypad == Qt::NoModifier) {
-        m_receiver.ReceiveMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        m_receiver.ReceiveCommand(IDCANCEL, false);
         return true;
     }
     if (key == Qt::Key_F4 && withoutKeypad == Qt::AltModifier) {
@@ -642,11 +647,11 @@ bool CQtDialogWindow::HandleKey(int key, int modifiers, QWidget* target)
         const CControl* button = Find(id);
         if (button && (!button->widget->isEnabled() || button->widget->isHidden()))
             return true;
-        SendCommand(id, BN_CLICKED, button ? button->widget : nullptr);
+        SendCommand(id, button != nullptr);
         return true;
     }
     if (key == Qt::Key_F1) {
-        m_receiver.ReceiveMessage(WM_HELP, 0, 0);
+        m_receiver.ReceiveHelpRequest();
         return true;
     }
     const bool systemMenuKey = (key == Qt::Key_Space && withoutKeypad == Qt::AltModifier) ||
@@ -695,7 +700,7 @@ bool CQtDialogWindow::MoveFocusInGroup(QWidget* focus, bool forward)
     return true;
 }
 
-void CQtDialogWindow::RunLoop()
+void CQtDialogWindow::RunModalLoop()
 {
     if (m_loopEnded)
         return;
@@ -705,7 +710,7 @@ void CQtDialogWindow::RunLoop()
     m_loop = nullptr;
 }
 
-void CQtDialogWindow::EndLoop()
+void CQtDialogWindow::EndModalLoop()
 {
     m_loopEnded = true;
     if (m_loop)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/platform/PlatformWindow.h"
 #include "framework/resources/ControlLabels.h"
 
@@ -22,6 +22,7 @@ class CQtDropTarget;
 class CWindowReceiver;
 class QEventLoop;
 class QPainter;
+class CQtPlatform;
 class QPlainTextEdit;
 class QPoint;
 class QWidget;
@@ -31,7 +32,9 @@ class QWidget;
 // Alt+F4) on top.
 class CQtDialogWindow : public CPlatformWindow {
 public:
-    CQtDialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver, CPlatformWindow* owner);
+    // Makes the window of the template, hidden, known to the platform until it is destroyed.
+    CQtDialogWindow(CQtPlatform& platform, const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
+                    CPlatformWindow* owner);
     ~CQtDialogWindow() override;
 
     void Show() override;
@@ -56,6 +59,8 @@ public:
     void SetIcon(const CIconResource* icon) override;
     void StartSystemMove() override;
     CPlatformCanvas* PaintCanvas() override;
+    void RunModalLoop() override;
+    void EndModalLoop() override;
     void AcceptFiles(bool accept) override;
 
     // The dialog window that holds a widget, or null when the widget is not in one.
@@ -98,17 +103,11 @@ public:
     // Marks the push button that Enter would press, after the focus has moved to the widget.
     void UpdateDefaultButton(QWidget* focus);
 
-    // Paints the window through its WM_PAINT handler.
+    // Paints the window through its receiver.
     void Paint(QPainter& painter);
 
-    // The close box or the window manager asks the window to close: WM_SYSCOMMAND with SC_CLOSE.
+    // The close box or the window manager asks the window to close; the receiver is told.
     void RequestClose();
-
-    // Handles events until EndLoop; returns at once if EndLoop came first.
-    void RunLoop();
-
-    // Makes RunLoop return.
-    void EndLoop();
 
 private:
     enum class Kind { PushButton, GroupBox, LineEdit, TextEdit, Label, Icon };
@@ -133,9 +132,13 @@ private:
     const CControl* Find(int id) const;
     CControl* Find(int id);
     QString CurrentText(const CControl& control) const;
-    void SendCommand(int id, unsigned code, QWidget* control);
+    // Tells the receiver of a command for the control, or of its changed text; nothing while the window
+    // is made.
+    void SendCommand(int id, bool fromControl);
+    void SendTextChange(int id);
     bool MoveFocusInGroup(QWidget* focus, bool forward);
 
+    CQtPlatform& m_platform;
     CWindowReceiver& m_receiver;
     std::unique_ptr<CQtDialogWidget> m_widget;
     std::vector<CControl> m_controls;

@@ -1,6 +1,6 @@
 #include "framework/qt/QtDropTarget.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/platform/DropFiles.h"
 #include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtDialogWindow.h"
@@ -67,7 +67,7 @@ bool CQtDropTarget::Offer(const QDropEvent& event, bool dropped)
         return false;
     const int controlId = m_window.ControlAt(event.position().toPoint());
     CDropFiles preview(controlId, *m_files, true);
-    m_window.Receiver().ReceiveMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&preview), 0);
+    m_window.Receiver().ReceiveDrop(preview);
     if (!preview.IsAccepted() || !dropped)
         return preview.IsAccepted();
     // The drop itself reaches the receiver once the drag has ended, as the platform whose message this is
@@ -77,7 +77,7 @@ bool CQtDropTarget::Offer(const QDropEvent& event, bool dropped)
         if (!window->IsInputEnabled())
             return;
         CDropFiles drop(controlId, files, false);
-        window->Receiver().ReceiveMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);
+        window->Receiver().ReceiveDrop(drop);
     });
     return true;
 }

@@ -11,7 +11,7 @@ class CQtDialogWindow;
 class QDropEvent;
 
 // Takes the files dragged onto a dialog window on Qt: each move over the window and each drop goes to
-// the window's receiver as WM_DROPFILES, and the drag shows whether the receiver would take the files
+// the window's receiver as a drop, and the drag shows whether the receiver would take the files
 // where the pointer is.
 class CQtDropTarget : public QObject {
 public:

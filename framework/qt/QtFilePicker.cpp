@@ -1,25 +1,22 @@
 #include "framework/qt/QtFilePicker.h"
 
-#include "framework/api/OpenFileName.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/QtWaitForDialog.h"
 
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 
-#include <cstring>
 #include <string_view>
 
 namespace {
 
 // Qt's name filters for the NUL-separated pairs of names and patterns; "*.*" shows every file, as it
 // does where names always have an extension.
-QStringList NameFilters(const char* filter)
+QStringList NameFilters(const std::string& filterText)
 {
     QStringList filters;
-    if (!filter)
-        return filters;
+    const char* filter = filterText.c_str();
     while (*filter) {
         const std::string_view name(filter);
         filter += name.size() + 1;
@@ -35,45 +32,31 @@ QStringList NameFilters(const char* filter)
     return filters;
 }
 
-// Copies the text into a buffer of the size with its NUL; false when it does not fit.
-bool CopyInto(char* buffer, DWORD size, const QByteArray& text)
-{
-    if (!buffer || size == 0 || static_cast<DWORD>(text.size()) >= size)
-        return false;
-    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(text.size()));
-    buffer[text.size()] = '\0';
-    return true;
-}
-
 }  // namespace
 
-bool CQtFilePicker::Pick(OPENFILENAME& settings)
+std::optional<std::string> CQtFilePicker::Pick(const CFileRequest& request)
 {
-    QFileDialog dialog(nullptr, settings.lpstrTitle ? CQtText::ToQString(settings.lpstrTitle) : QString());
+    QFileDialog dialog(nullptr, request.title ? CQtText::ToQString(*request.title) : QString());
     dialog.setWindowModality(Qt::NonModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode((settings.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    const QStringList filters = NameFilters(settings.lpstrFilter);
+    dialog.setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QStringList filters = NameFilters(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        const int index = settings.nFilterIndex > 0 ? static_cast<int>(settings.nFilterIndex) - 1 : 0;
+        const int index = request.filterIndex > 0 ? static_cast<int>(request.filterIndex) - 1 : 0;
         dialog.selectNameFilter(filters.value(index, filters.front()));
     }
-    if (settings.lpstrInitialDir)
-        dialog.setDirectory(QFile::decodeName(settings.lpstrInitialDir));
-    if (settings.lpstrFile && settings.lpstrFile[0])
-        dialog.selectFile(QFile::decodeName(settings.lpstrFile));
+    if (request.initialFolder)
+        dialog.setDirectory(QFile::decodeName(request.initialFolder->c_str()));
+    if (!request.initialFile.empty())
+        dialog.selectFile(QFile::decodeName(request.initialFile.c_str()));
 
     WaitForDialog(dialog);
 
     const QStringList chosen = dialog.selectedFiles();
     if (dialog.result() != QDialog::Accepted || chosen.isEmpty())
-        return false;
-    const QByteArray path = QFile::encodeName(chosen.front());
-    if (!CopyInto(settings.lpstrFile, settings.nMaxFile, path))
-        return false;
-    CopyInto(settings.lpstrFileTitle, settings.nMaxFileTitle, QFile::encodeName(QFileInfo(chosen.front()).fileName()));
-    return true;
+        return std::nullopt;
+    return QFile::encodeName(chosen.front()).toStdString();
 }

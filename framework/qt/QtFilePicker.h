@@ -6,5 +6,5 @@
 // owner, so the program's dialogs stay live beneath it.
 class CQtFilePicker : public CFilePicker {
 public:
-    bool Pick(OPENFILENAME& settings) override;
+    std::optional<std::string> Pick(const CFileRequest& request) override;
 };

@@ -1,12 +1,12 @@
 #include "framework/qt/QtHelpEngine.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
 
-bool CQtHelpEngine::Call(CWnd*, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
+bool CQtHelpEngine::Call(CPlatformWindow*, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
 {
     switch (command) {
     case HELP_CONTEXT: {

@@ -6,5 +6,5 @@
 // "context-" followed by the context number.
 class CQtHelpEngine : public CHelpEngine {
 public:
-    bool Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) override;
+    bool Call(CPlatformWindow* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) override;
 };

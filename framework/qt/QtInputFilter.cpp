@@ -34,11 +34,11 @@ bool CQtInputFilter::HandleKeyInOwnedBox(QWidget* widget, QEvent* event)
     if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
         return false;
     QWindow* box = widget->window()->windowHandle();
-    CQtDialogWindow* owner = box ? CQtPlatform::Get().FindWindow(box->transientParent()) : nullptr;
+    CQtDialogWindow* owner = box ? m_platform.FindWindow(box->transientParent()) : nullptr;
     if (!owner)
         return false;
     // As on the platform whose boxes these are, F1 in a box sends the help request to its owner.
-    owner->Receiver().ReceiveMessage(WM_HELP, 0, 0);
+    owner->Receiver().ReceiveHelpRequest();
     return true;
 }
 

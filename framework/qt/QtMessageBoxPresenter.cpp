@@ -1,9 +1,9 @@
 #include "framework/qt/QtMessageBoxPresenter.h"
 
-#include "framework/api/Wnd.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/QtWaitForDialog.h"
+#include "framework/vocabulary/Definitions.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,7 +28,7 @@ QMessageBox::Icon IconFor(UINT type)
 
 }  // namespace
 
-int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type)
+int CQtMessageBoxPresenter::Show(CPlatformWindow* owner, const char* text, const char* caption, std::uint32_t type)
 {
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     QMessageBox box(IconFor(type), CQtText::ToQString(caption ? caption : ""), CQtText::ToQString(text ? text : ""),
@@ -42,7 +42,7 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
         box.setDefaultButton(noIsDefault ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
-    auto* ownerWindow = owner ? static_cast<CQtDialogWindow*>(owner->PlatformWindow()) : nullptr;
+    auto* ownerWindow = static_cast<CQtDialogWindow*>(owner);
     if (ownerWindow) {
         // Modal to its owner, which takes no input meanwhile; F1 in the box asks the owner for help
         // (the input filter sees to it), which the framework routes to the help of this box.
@@ -60,7 +60,7 @@ int CQtMessageBoxPresenter::Show(CWnd* owner, const char* text, const char* capt
     return box.clickedButton() == box.button(QMessageBox::Yes) ? IDYES : IDNO;
 }
 
-void CQtMessageBoxPresenter::Close(CWnd* owner)
+void CQtMessageBoxPresenter::Close(CPlatformWindow* owner)
 {
     const auto open = std::find_if(m_openBoxes.rbegin(), m_openBoxes.rend(),
                                    [owner](const auto& openBox) { return openBox.first == owner; });

@@ -10,10 +10,10 @@ class QMessageBox;
 // Message boxes on Qt: one OK button, an icon for the type, centred over the owner.
 class CQtMessageBoxPresenter : public CMessageBoxPresenter {
 public:
-    int Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type) override;
-    void Close(CWnd* owner) override;
+    int Show(CPlatformWindow* owner, const char* text, const char* caption, std::uint32_t type) override;
+    void Close(CPlatformWindow* owner) override;
 
 private:
     // The boxes that Show keeps open, each with its owner, the newest last.
-    std::vector<std::pair<CWnd*, QMessageBox*>> m_openBoxes;
+    std::vector<std::pair<CPlatformWindow*, QMessageBox*>> m_openBoxes;
 };

@@ -1,6 +1,6 @@
 #include "framework/qt/QtPlatform.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/platform/ApplicationNames.h"
 #include "framework/qt/QtAccessibleRoles.h"
 #include "framework/qt/QtDialogWindow.h"
@@ -30,8 +30,6 @@
 #include <vector>
 
 namespace {
-
-CQtPlatform* g_qtPlatform = nullptr;
 
 // Where Qt would keep settings: a path below a file, which no one can create, so none are kept.
 constexpr char kNoSettingsPath[] = "/dev/null/no-settings";
@@ -93,24 +91,17 @@ CQtPlatform::CQtPlatform(const std::string& programName) : m_programName(program
     QApplication::setDesktopFileName(QString::fromStdString(programName));
     QApplication::setQuitOnLastWindowClosed(false);
     CQtAccessibleRoles::Install();
-    m_inputFilter = std::make_unique<CQtInputFilter>();
+    m_inputFilter = std::make_unique<CQtInputFilter>(*this);
     m_application->installEventFilter(m_inputFilter.get());
     m_filePicker = std::make_unique<CQtFilePicker>();
     m_messageBox = std::make_unique<CQtMessageBoxPresenter>();
     m_helpEngine = std::make_unique<CQtHelpEngine>();
     SetStandardServices({m_filePicker.get(), m_messageBox.get(), m_helpEngine.get()});
-    g_qtPlatform = this;
 }
 
 CQtPlatform::~CQtPlatform()
 {
     m_application->removeEventFilter(m_inputFilter.get());
-    g_qtPlatform = nullptr;
-}
-
-CQtPlatform& CQtPlatform::Get()
-{
-    return *g_qtPlatform;
 }
 
 std::string CQtPlatform::HelpFileExtension() const
@@ -121,17 +112,7 @@ std::string CQtPlatform::HelpFileExtension() const
 std::unique_ptr<CPlatformWindow> CQtPlatform::CreateDialogWindow(const CDialogTemplate& dialogTemplate,
                                                                  CWindowReceiver& receiver, CPlatformWindow* owner)
 {
-    return std::make_unique<CQtDialogWindow>(dialogTemplate, receiver, owner);
-}
-
-void CQtPlatform::RunModalLoop(CPlatformWindow& window)
-{
-    static_cast<CQtDialogWindow&>(window).RunLoop();
-}
-
-void CQtPlatform::EndModalLoop(CPlatformWindow& window)
-{
-    static_cast<CQtDialogWindow&>(window).EndLoop();
+    return std::make_unique<CQtDialogWindow>(*this, dialogTemplate, receiver, owner);
 }
 
 void CQtPlatform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,

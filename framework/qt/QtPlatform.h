@@ -21,8 +21,6 @@ public:
     std::string HelpFileExtension() const override;
     std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate,
                                                         CWindowReceiver& receiver, CPlatformWindow* owner) override;
-    void RunModalLoop(CPlatformWindow& window) override;
-    void EndModalLoop(CPlatformWindow& window) override;
     void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
                       const std::function<void()>& ended) override;
     void CallOnWindowThread(const std::function<void()>& call) override;
@@ -37,9 +35,6 @@ public:
 
     // The dialog window whose widget is or holds the window handle, or null.
     CQtDialogWindow* FindWindow(const class QWindow* handle) const;
-
-    // The Qt platform, once started.
-    static CQtPlatform& Get();
 
 private:
     std::string m_programName;

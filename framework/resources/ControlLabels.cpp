@@ -1,6 +1,6 @@
 #include "framework/resources/ControlLabels.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "framework/resources/ResourceScriptParser.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/vocabulary/Definitions.h"
 
 #include <array>
 

@@ -230,9 +230,9 @@ CDropFiles ReadDrop(HWND dialog, HDROP drop)
 
 }  // namespace
 
-CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
-                                       CPlatformWindow* owner)
-    : m_receiver(receiver)
+CWin32DialogWindow::CWin32DialogWindow(CWin32Platform& platform, const CDialogTemplate& dialogTemplate,
+                                       CWindowReceiver& receiver, CPlatformWindow* owner)
+    : m_platform(platform), m_receiver(receiver)
 {
     const std::vector<WORD> words = BuildTemplate(dialogTemplate);
     for (const CDialogItemTemplate& item : dialogTemplate.items)
@@ -246,16 +246,16 @@ CWin32DialogWindow::CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CW
                      ::GetLastError());
     CWin32ControlNames::Attach(m_window, dialogTemplate);
     m_creating = false;
-    CWin32Platform::Get().AddWindow(*this);
+    m_platform.AddWindow(*this);
 }
 
 CWin32DialogWindow::~CWin32DialogWindow()
 {
-    EndLoop();
-    CWin32Platform::Get().RemoveWindow(*this);
+    EndModalLoop();
+    m_platform.RemoveWindow(*this);
     if (!m_window)
         return;
-    CWin32Platform::Get().SetWindowBusy(m_window, false);
+    m_platform.SetWindowBusy(m_window, false);
     ::SetWindowLongPtrW(WindowOf(m_window), GWLP_USERDATA, 0);
     ::DestroyWindow(WindowOf(m_window));
 }
@@ -281,43 +281,56 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
         if (m_creating)
             return 0;
         handled = true;
-        return m_receiver.ReceiveMessage(message, wParam, lParam);
+        // The notifications that the program handles: a click, and an edit's changed text.
+        if (HIWORD(wParam) == BN_CLICKED)
+            m_receiver.ReceiveCommand(LOWORD(wParam), lParam != 0);
+        else if (HIWORD(wParam) == EN_CHANGE)
+            m_receiver.ReceiveTextChange(LOWORD(wParam));
+        return 0;
     case WM_SYSCOMMAND:
         // The program's own commands and Close go to the program; moving, sizing and the keyboard's
         // way into the menu stay with the system.
         if ((wParam & 0xFFF0) != SC_CLOSE && (wParam & 0xFFF0) >= 0xF000)
             return 0;
         handled = true;
-        return m_receiver.ReceiveMessage(message, wParam, lParam);
+        m_receiver.ReceiveSystemCommand(static_cast<std::uint32_t>(wParam));
+        return 0;
     case WM_HELP:
         handled = true;
         // The program's own loop asks with no details. The system's requests come with them, and one F1 in
         // a message box can bring two (the box passes it on to its owner, then its default processing
         // does too): those of one press, all sent before the next message is taken, make one request.
-        if (lParam == 0)
-            return m_receiver.ReceiveMessage(message, 0, 0);
+        if (lParam == 0) {
+            m_receiver.ReceiveHelpRequest();
+            return TRUE;
+        }
         if (m_helpPending)
             return TRUE;
         if (!::PostMessageW(WindowOf(m_window), kAskForHelp, 0, 0)) {
             std::fprintf(stderr, "Cannot post the help request: error %lu\n", ::GetLastError());
-            return m_receiver.ReceiveMessage(message, 0, 0);
+            m_receiver.ReceiveHelpRequest();
+            return TRUE;
         }
         m_helpPending = true;
         return TRUE;
     case kAskForHelp:
         handled = true;
         m_helpPending = false;
-        return m_receiver.ReceiveMessage(WM_HELP, 0, 0);
+        m_receiver.ReceiveHelpRequest();
+        return TRUE;
     case WM_QUERYDRAGICON: {
         // The program answers with its icon resource; the system takes the icon made of it, the big one
         // that the window shows.
-        const auto* icon = reinterpret_cast<const CIconResource*>(m_receiver.ReceiveMessage(message, 0, 0));
+        const CIconResource* icon = m_receiver.ReceiveDragIconQuery();
         if (!icon)
             return 0;
         handled = true;
         return reinterpret_cast<std::intptr_t>(LoadIconAt(*icon, SM_CXICON, SM_CYICON));
     }
-    case WM_CLOSE: handled = true; return m_receiver.ReceiveMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_CLOSE:
+        handled = true;
+        m_receiver.ReceiveCloseRequest();
+        return 0;
     case WM_DROPFILES: {
         handled = true;
         const HDROP drop = reinterpret_cast<HDROP>(wParam);
@@ -325,7 +338,7 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
         ::DragFinish(drop);
         // A window that takes no input, under a message box, takes no drop either.
         if (m_inputEnabled && !files.Files().empty())
-            m_receiver.ReceiveMessage(message, reinterpret_cast<std::uintptr_t>(&files), 0);
+            m_receiver.ReceiveDrop(files);
         return 0;
     }
     case WM_SETCURSOR:
@@ -340,7 +353,7 @@ std::intptr_t CWin32DialogWindow::HandleMessage(std::uint32_t message, std::uint
         PAINTSTRUCT paint{};
         const HDC deviceContext = ::BeginPaint(WindowOf(m_window), &paint);
         m_canvas = std::make_unique<CWin32Canvas>(m_window, deviceContext);
-        m_receiver.ReceiveMessage(WM_PAINT, 0, 0);
+        m_receiver.ReceivePaint();
         m_canvas.reset();
         ::EndPaint(WindowOf(m_window), &paint);
         handled = true;
@@ -396,7 +409,7 @@ void CWin32DialogWindow::SetBusy(bool busy)
 {
     const bool ended = m_busy && !busy;
     m_busy = busy;
-    CWin32Platform::Get().SetWindowBusy(m_window, busy);
+    m_platform.SetWindowBusy(m_window, busy);
     // A run has ended: a screen reader hears its outcome without looking for it in the log.
     if (ended)
         AnnounceLastLines();
@@ -544,12 +557,12 @@ CPlatformCanvas* CWin32DialogWindow::PaintCanvas()
     return m_canvas.get();
 }
 
-void CWin32DialogWindow::RunLoop()
+void CWin32DialogWindow::RunModalLoop()
 {
-    CWin32Platform::Get().HandleMessagesUntil(m_loopEnded);
+    CWin32Platform::HandleMessagesUntil(m_loopEnded);
 }
 
-void CWin32DialogWindow::EndLoop()
+void CWin32DialogWindow::EndModalLoop()
 {
     m_loopEnded = true;
     // Wakes the message loop of this thread so that it looks at the flag again.

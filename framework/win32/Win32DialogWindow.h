@@ -8,6 +8,7 @@
 
 struct CDialogTemplate;
 class CWin32Canvas;
+class CWin32Platform;
 class CWindowReceiver;
 
 // A dialog window on Win32: the system's dialog manager makes it from an in-memory DLGTEMPLATEEX
@@ -16,7 +17,8 @@ class CWindowReceiver;
 class CWin32DialogWindow : public CPlatformWindow {
 public:
     // Makes the window, hidden; fails with a message naming the template's caption when it cannot.
-    CWin32DialogWindow(const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver, CPlatformWindow* owner);
+    CWin32DialogWindow(CWin32Platform& platform, const CDialogTemplate& dialogTemplate, CWindowReceiver& receiver,
+                       CPlatformWindow* owner);
     ~CWin32DialogWindow() override;
     CWin32DialogWindow(const CWin32DialogWindow&) = delete;
     CWin32DialogWindow& operator=(const CWin32DialogWindow&) = delete;
@@ -43,6 +45,8 @@ public:
     void SetIcon(const CIconResource* icon) override;
     void StartSystemMove() override;
     CPlatformCanvas* PaintCanvas() override;
+    void RunModalLoop() override;
+    void EndModalLoop() override;
     void AcceptFiles(bool accept) override;
 
     // The native window's handle, an HWND.
@@ -60,12 +64,6 @@ public:
     // Whether the window is shown.
     bool IsVisible() const;
 
-    // Handles messages until EndLoop; returns at once if EndLoop came first.
-    void RunLoop();
-
-    // Makes RunLoop return.
-    void EndLoop();
-
     // The window procedure's work for one message; public for the procedure only.
     std::intptr_t HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool& handled);
 
@@ -76,6 +74,7 @@ private:
     // Offers a screen reader the last line of each read-only multi-line edit, the outcome of a run.
     void AnnounceLastLines();
 
+    CWin32Platform& m_platform;
     CWindowReceiver& m_receiver;
     void* m_window = nullptr;
     std::vector<int> m_controlIds;

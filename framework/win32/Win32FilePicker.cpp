@@ -1,67 +1,50 @@
 #include "framework/win32/Win32FilePicker.h"
 
-#include "framework/api/OpenFileName.h"
-#include "framework/api/Wnd.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 
-#include <cstring>
+#include <windows.h>
+#include <commdlg.h>
+
+#include <algorithm>
 
 namespace {
 
 // The size of the settings in the picker's first version, without the places bar's fields.
-constexpr DWORD kFirstVersionSize = 76;
+constexpr std::uint32_t kFirstVersionSize = 76;
 
-// The filter's pairs up to and with the empty string that ends them.
-std::string FilterText(const char* filter)
-{
-    std::string text;
-    if (!filter)
-        return text;
-    while (*filter) {
-        const std::size_t length = std::strlen(filter);
-        text.append(filter, length + 1);
-        filter += length + 1;
-    }
-    return text + '\0';
-}
-
-// Copies the text into a buffer of the size with its NUL; false when it does not fit.
-bool CopyInto(char* buffer, DWORD size, const std::string& text)
-{
-    if (!buffer || size == 0 || text.size() >= size)
-        return false;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return true;
-}
+// Room for any path the system can open, whatever the program has room for.
+constexpr std::size_t kPathRoom = 32768;
 
 }  // namespace
 
-bool CWin32FilePicker::Pick(OPENFILENAME& settings)
+std::optional<std::string> CWin32FilePicker::Pick(const CFileRequest& request)
 {
-    win32::COpenFileRequest request;
-    if (settings.hwndOwner && settings.hwndOwner->PlatformWindow())
-        request.owner = static_cast<CWin32DialogWindow*>(settings.hwndOwner->PlatformWindow())->Handle();
-    request.oldSize = settings.lStructSize == kFirstVersionSize;
-    request.filter = FilterText(settings.lpstrFilter);
-    request.filterIndex = settings.nFilterIndex;
-    if (settings.lpstrFile)
-        request.initialFile = settings.lpstrFile;
-    request.hasInitialFolder = settings.lpstrInitialDir != nullptr;
-    if (request.hasInitialFolder)
-        request.initialFolder = settings.lpstrInitialDir;
-    request.hasTitle = settings.lpstrTitle != nullptr;
-    if (request.hasTitle)
-        request.title = settings.lpstrTitle;
-    request.flags = settings.Flags;
-    request.hasDefaultExtension = settings.lpstrDefExt != nullptr;
-    if (request.hasDefaultExtension)
-        request.defaultExtension = settings.lpstrDefExt;
+    const std::wstring filter = win32::ToWide(request.filter);
+    std::wstring file = win32::ToWide(request.initialFile);
+    file.resize(std::max(kPathRoom, file.size() + 1), L'\0');
+    std::wstring fileTitle(MAX_PATH, L'\0');
+    const std::wstring initialFolder = win32::ToWide(request.initialFolder.value_or(""));
+    const std::wstring title = win32::ToWide(request.title.value_or(""));
+    const std::wstring defaultExtension = win32::ToWide(request.defaultExtension.value_or(""));
 
-    if (!win32::ShowOpenFileDialog(request))
-        return false;
-    if (!CopyInto(settings.lpstrFile, settings.nMaxFile, request.chosenPath))
-        return false;
-    CopyInto(settings.lpstrFileTitle, settings.nMaxFileTitle, request.chosenTitle);
-    return true;
+    OPENFILENAMEW settings{};
+    settings.lStructSize =
+        request.settingsSize == kFirstVersionSize ? OPENFILENAME_SIZE_VERSION_400W : sizeof(settings);
+    auto* owner = static_cast<CWin32DialogWindow*>(request.owner);
+    settings.hwndOwner = owner ? static_cast<HWND>(owner->Handle()) : nullptr;
+    settings.hInstance = ::GetModuleHandleW(nullptr);
+    settings.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    settings.nFilterIndex = request.filterIndex;
+    settings.lpstrFile = file.data();
+    settings.nMaxFile = static_cast<DWORD>(file.size());
+    settings.lpstrFileTitle = fileTitle.data();
+    settings.nMaxFileTitle = static_cast<DWORD>(fileTitle.size());
+    settings.lpstrInitialDir = request.initialFolder ? initialFolder.c_str() : nullptr;
+    settings.lpstrTitle = request.title ? title.c_str() : nullptr;
+    settings.Flags = request.flags | OFN_EXPLORER;
+    settings.lpstrDefExt = request.defaultExtension ? defaultExtension.c_str() : nullptr;
+    if (!::GetOpenFileNameW(&settings))
+        return std::nullopt;
+    return win32::ToUtf8(file.c_str());
 }

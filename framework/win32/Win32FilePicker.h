@@ -2,8 +2,8 @@
 
 #include "framework/platform/FilePicker.h"
 
-// The system's Open dialog, GetOpenFileNameW, with the settings as given and its own native behaviour.
+// The system's Open dialog, GetOpenFileNameW, with the request's settings and its own native behaviour.
 class CWin32FilePicker : public CFilePicker {
 public:
-    bool Pick(OPENFILENAME& settings) override;
+    std::optional<std::string> Pick(const CFileRequest& request) override;
 };

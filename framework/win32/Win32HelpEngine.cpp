@@ -1,6 +1,6 @@
 #include "framework/win32/Win32HelpEngine.h"
 
-#include "framework/api/Wnd.h"
+#include "framework/vocabulary/Definitions.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 
@@ -31,7 +31,8 @@ std::string FileUrl(std::string path)
 
 }  // namespace
 
-bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data)
+bool CWin32HelpEngine::Call(CPlatformWindow* owner, const std::string& helpFile, std::uint32_t command,
+                            std::uintptr_t data)
 {
     switch (command) {
     case HELP_CONTEXT: {
@@ -40,7 +41,7 @@ bool CWin32HelpEngine::Call(CWnd* owner, const std::string& helpFile, std::uint3
             std::fprintf(stderr, "Cannot open the help page %s: there is no such file\n", helpFile.c_str());
             return false;
         }
-        auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
+        auto* ownerWindow = static_cast<CWin32DialogWindow*>(owner);
         return win32::OpenInBrowser(ownerWindow ? ownerWindow->Handle() : nullptr,
                                     FileUrl(helpFile) + "#context-" + std::to_string(data));
     }

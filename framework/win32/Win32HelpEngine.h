@@ -5,5 +5,5 @@
 // Help without a help compiler: the HTML help page, opened at the topic's anchor by the system's browser.
 class CWin32HelpEngine : public CHelpEngine {
 public:
-    bool Call(CWnd* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) override;
+    bool Call(CPlatformWindow* owner, const std::string& helpFile, std::uint32_t command, std::uintptr_t data) override;
 };

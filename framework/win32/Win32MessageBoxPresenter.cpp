@@ -1,19 +1,18 @@
 #include "framework/win32/Win32MessageBoxPresenter.h"
 
-#include "framework/api/Wnd.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
 
-int CWin32MessageBoxPresenter::Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type)
+int CWin32MessageBoxPresenter::Show(CPlatformWindow* owner, const char* text, const char* caption, std::uint32_t type)
 {
-    auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
+    auto* ownerWindow = static_cast<CWin32DialogWindow*>(owner);
     return win32::ShowMessageBox(ownerWindow ? ownerWindow->Handle() : nullptr, text ? text : "",
                                  caption ? caption : "", type);
 }
 
-void CWin32MessageBoxPresenter::Close(CWnd* owner)
+void CWin32MessageBoxPresenter::Close(CPlatformWindow* owner)
 {
-    auto* ownerWindow = owner ? static_cast<CWin32DialogWindow*>(owner->PlatformWindow()) : nullptr;
+    auto* ownerWindow = static_cast<CWin32DialogWindow*>(owner);
     if (ownerWindow)
         win32::CloseMessageBox(ownerWindow->Handle());
 }

@@ -5,6 +5,6 @@
 // The system's message box, MessageBoxW.
 class CWin32MessageBoxPresenter : public CMessageBoxPresenter {
 public:
-    int Show(CWnd* owner, const char* text, const char* caption, std::uint32_t type) override;
-    void Close(CWnd* owner) override;
+    int Show(CPlatformWindow* owner, const char* text, const char* caption, std::uint32_t type) override;
+    void Close(CPlatformWindow* owner) override;
 };

@@ -3,7 +3,6 @@
 #include "framework/win32/Win32DialogWindow.h"
 
 #include <windows.h>
-#include <commdlg.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -142,39 +141,6 @@ void CloseMessageBox(WindowHandle owner)
     const LPARAM control = reinterpret_cast<LPARAM>(::GetDlgItem(search.box, button));
     if (!::PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), control))
         std::fprintf(stderr, "Cannot close the message box: error %lu\n", ::GetLastError());
-}
-
-bool ShowOpenFileDialog(COpenFileRequest& request)
-{
-    // Room for any path the system can open, whatever the caller's buffer holds.
-    constexpr std::size_t kPathRoom = 32768;
-    const std::wstring filter = ToWide(request.filter);
-    std::wstring file = ToWide(request.initialFile);
-    file.resize(std::max(kPathRoom, file.size() + 1), L'\0');
-    std::wstring fileTitle(MAX_PATH, L'\0');
-    const std::wstring initialFolder = ToWide(request.initialFolder);
-    const std::wstring title = ToWide(request.title);
-    const std::wstring defaultExtension = ToWide(request.defaultExtension);
-
-    OPENFILENAMEW settings{};
-    settings.lStructSize = request.oldSize ? OPENFILENAME_SIZE_VERSION_400W : sizeof(settings);
-    settings.hwndOwner = static_cast<HWND>(request.owner);
-    settings.hInstance = ::GetModuleHandleW(nullptr);
-    settings.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
-    settings.nFilterIndex = request.filterIndex;
-    settings.lpstrFile = file.data();
-    settings.nMaxFile = static_cast<DWORD>(file.size());
-    settings.lpstrFileTitle = fileTitle.data();
-    settings.nMaxFileTitle = static_cast<DWORD>(fileTitle.size());
-    settings.lpstrInitialDir = request.hasInitialFolder ? initialFolder.c_str() : nullptr;
-    settings.lpstrTitle = request.hasTitle ? title.c_str() : nullptr;
-    settings.Flags = request.flags | OFN_EXPLORER;
-    settings.lpstrDefExt = request.hasDefaultExtension ? defaultExtension.c_str() : nullptr;
-    if (!::GetOpenFileNameW(&settings))
-        return false;
-    request.chosenPath = ToUtf8(file.c_str());
-    request.chosenTitle = ToUtf8(fileTitle.c_str());
-    return true;
 }
 
 bool OpenDocument(WindowHandle owner, const std::string& target)

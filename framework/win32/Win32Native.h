@@ -1,7 +1,7 @@
 #pragma once
 
-// The system's Open dialog, message box and browser, and the conversions between UTF-8 and UTF-16,
-// with plain C++ types: the backend's picker, message box and help engine are written against the
+// The system's message box and browser, and the conversions between UTF-8 and UTF-16,
+// with plain C++ types: the backend's message box and help engine are written against the
 // framework's vocabulary, whose names windows.h's macros would break, so they call these instead.
 
 #include <cstdint>
@@ -25,27 +25,6 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
 // Closes the message box that this thread shows over the owner, if there is one, as its No button (or
 // Cancel, or OK) does.
 void CloseMessageBox(WindowHandle owner);
-
-// The settings and result of the system's Open dialog, in UTF-8.
-struct COpenFileRequest {
-    WindowHandle owner = nullptr;
-    bool oldSize = false;  // the caller asked with the size of the first version of the settings
-    std::string filter;    // NUL-separated pairs of names and patterns, ended by a NUL
-    unsigned filterIndex = 0;
-    std::string initialFile;
-    std::string initialFolder;  // empty: the system chooses
-    bool hasInitialFolder = false;
-    std::string title;
-    bool hasTitle = false;
-    std::uint32_t flags = 0;
-    std::string defaultExtension;
-    bool hasDefaultExtension = false;
-    std::string chosenPath;   // out
-    std::string chosenTitle;  // out
-};
-
-// Shows the system's Open dialog; true when the user chose a file.
-bool ShowOpenFileDialog(COpenFileRequest& request);
 
 // Opens a document or URL with the program the system associates with it; false when that fails.
 bool OpenDocument(WindowHandle owner, const std::string& target);

@@ -17,8 +17,6 @@
 
 namespace {
 
-CWin32Platform* g_win32Platform = nullptr;
-
 // The message that carries a call to the windows' thread.
 constexpr UINT kRunCall = WM_APP + 1;
 constexpr wchar_t kCallWindowClass[] = L"ZandrelCallWindow";
@@ -142,18 +140,11 @@ CWin32Platform::CWin32Platform()
 {
     SetStandardServices({m_filePicker.get(), m_messageBox.get(), m_helpEngine.get()});
     StartWindowThread();
-    g_win32Platform = this;
 }
 
 CWin32Platform::~CWin32Platform()
 {
     StopWindowThread();
-    g_win32Platform = nullptr;
-}
-
-CWin32Platform& CWin32Platform::Get()
-{
-    return *g_win32Platform;
 }
 
 std::string CWin32Platform::HelpFileExtension() const
@@ -164,17 +155,7 @@ std::string CWin32Platform::HelpFileExtension() const
 std::unique_ptr<CPlatformWindow> CWin32Platform::CreateDialogWindow(const CDialogTemplate& dialogTemplate,
                                                                     CWindowReceiver& receiver, CPlatformWindow* owner)
 {
-    return std::make_unique<CWin32DialogWindow>(dialogTemplate, receiver, owner);
-}
-
-void CWin32Platform::RunModalLoop(CPlatformWindow& window)
-{
-    static_cast<CWin32DialogWindow&>(window).RunLoop();
-}
-
-void CWin32Platform::EndModalLoop(CPlatformWindow& window)
-{
-    static_cast<CWin32DialogWindow&>(window).EndLoop();
+    return std::make_unique<CWin32DialogWindow>(*this, dialogTemplate, receiver, owner);
 }
 
 void CWin32Platform::RunOffThread(const std::function<void()>& job, const std::function<void()>& tick,

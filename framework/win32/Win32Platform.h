@@ -20,8 +20,6 @@ public:
     std::string HelpFileExtension() const override;
     std::unique_ptr<CPlatformWindow> CreateDialogWindow(const CDialogTemplate& dialogTemplate,
                                                         CWindowReceiver& receiver, CPlatformWindow* owner) override;
-    void RunModalLoop(CPlatformWindow& window) override;
-    void EndModalLoop(CPlatformWindow& window) override;
     void RunOffThread(const std::function<void()>& job, const std::function<void()>& tick, int tickMilliseconds,
                       const std::function<void()>& ended) override;
     void CallOnWindowThread(const std::function<void()>& call) override;
@@ -40,10 +38,7 @@ public:
 
     // Fetches and dispatches messages until the flag is set, letting the dialog manager handle the keys
     // of the dialog each message is for. A WM_QUIT is put back and ends the wait too.
-    void HandleMessagesUntil(const bool& ended);
-
-    // The Win32 platform, once started.
-    static CWin32Platform& Get();
+    static void HandleMessagesUntil(const bool& ended);
 
 private:
     std::unique_ptr<CWin32FilePicker> m_filePicker;

@@ -2,34 +2,24 @@
 
 #include "framework/api/Wnd.h"
 
-#include <cstring>
-
-bool CFakeFilePicker::Pick(OPENFILENAME& settings)
+std::optional<std::string> CFakeFilePicker::Pick(const CFileRequest& request)
 {
-    std::string filter;
-    if (settings.lpstrFilter) {
-        const char* end = settings.lpstrFilter;
-        while (end[0] || end[1])
-            ++end;
-        filter.assign(settings.lpstrFilter, static_cast<std::size_t>(end - settings.lpstrFilter) + 2);
-    }
-    calls.push_back({settings.lStructSize, settings.hwndOwner, filter, settings.nFilterIndex,
-                     settings.lpstrFile ? settings.lpstrFile : "", settings.nMaxFile, settings.nMaxFileTitle,
-                     settings.lpstrInitialDir != nullptr, settings.lpstrTitle ? settings.lpstrTitle : "",
-                     settings.Flags});
-    if (answers.empty() || answers.front().empty()) {
-        if (!answers.empty())
-            answers.pop_front();
-        return false;
-    }
+    calls.push_back({request.settingsSize, CWnd::FromPlatformWindow(request.owner), request.filter, request.filterIndex,
+                     request.initialFile, static_cast<DWORD>(request.pathRoom),
+                     static_cast<DWORD>(request.fileTitleRoom), request.initialFolder.has_value(),
+                     request.title.value_or(""), request.flags});
+    if (answers.empty())
+        return std::nullopt;
     const std::string path = answers.front();
     answers.pop_front();
-    std::memcpy(settings.lpstrFile, path.c_str(), path.size() + 1);
-    return true;
+    if (path.empty())
+        return std::nullopt;
+    return path;
 }
 
-int CFakeMessageBox::Show(CWnd* owner, const char* text, const char* caption, UINT type)
+int CFakeMessageBox::Show(CPlatformWindow* ownerWindow, const char* text, const char* caption, UINT type)
 {
+    CWnd* owner = CWnd::FromPlatformWindow(ownerWindow);
     calls.push_back({owner, text ? text : "", caption ? caption : "", type, owner && owner->IsWindowEnabled()});
     if (whileOpen)
         whileOpen(owner);
@@ -40,7 +30,7 @@ int CFakeMessageBox::Show(CWnd* owner, const char* text, const char* caption, UI
     return answer;
 }
 
-bool CFakeHelpEngine::Call(CWnd*, const std::string& helpFile, UINT command, ULONG_PTR data)
+bool CFakeHelpEngine::Call(CPlatformWindow*, const std::string& helpFile, UINT command, ULONG_PTR data)
 {
     calls.push_back({helpFile, command, data});
     return starts;

@@ -29,7 +29,7 @@ struct CPickerCall {
 // A picker that answers with paths given in advance ("" for a cancelled picker) and notes every call.
 class CFakeFilePicker : public CFilePicker {
 public:
-    bool Pick(OPENFILENAME& settings) override;
+    std::optional<std::string> Pick(const CFileRequest& request) override;
 
     std::deque<std::string> answers;
     std::vector<CPickerCall> calls;
@@ -48,7 +48,7 @@ struct CMessageBoxCall {
 // answers with the answers given in advance (OK when none is left).
 class CFakeMessageBox : public CMessageBoxPresenter {
 public:
-    int Show(CWnd* owner, const char* text, const char* caption, UINT type) override;
+    int Show(CPlatformWindow* owner, const char* text, const char* caption, UINT type) override;
 
     std::vector<CMessageBoxCall> calls;
     std::deque<int> answers;
@@ -66,7 +66,7 @@ struct CHelpCall {
 // A help engine that notes every request and starts or fails as told.
 class CFakeHelpEngine : public CHelpEngine {
 public:
-    bool Call(CWnd* owner, const std::string& helpFile, UINT command, ULONG_PTR data) override;
+    bool Call(CPlatformWindow* owner, const std::string& helpFile, UINT command, ULONG_PTR data) override;
 
     bool starts = true;
     std::vector<CHelpCall> calls;

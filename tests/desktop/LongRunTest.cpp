@@ -1,7 +1,7 @@
 // A split or merge runs on a thread of its own: the dialog's input stays blocked meanwhile, Escape,
 // Alt+F4 and the close box ask whether to stop it, and a stopped run leaves nothing of what it wrote.
 
-#include "framework/platform/JobContext.h"
+#include "framework/api/JobContext.h"
 #include "framework/testing/MessageBoxProbe.h"
 #include "framework/testing/MessageBoxWatch.h"
 #include "tests/desktop/DesktopTest.h"

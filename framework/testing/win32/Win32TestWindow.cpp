@@ -256,7 +256,7 @@ void HandleWaitingMessages()
         std::fprintf(stderr, "Cannot start a timer: error %lu\n", ::GetLastError());
         return;
     }
-    CWin32Platform::Get().HandleMessagesUntil(g_queueEmptied);
+    CWin32Platform::HandleMessagesUntil(g_queueEmptied);
 }
 
 std::intptr_t Send(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)

@@ -1,4 +1,4 @@
-#include "framework/platform/JobContext.h"
+#include "framework/api/JobContext.h"
 
 #include "framework/platform/Platform.h"
 
