@@ -64,10 +64,12 @@ QFont DialogFont(const CDialogTemplate& dialogTemplate)
     return font;
 }
 
-// How often and how long a newly shown window looks for the frame that the window manager gives it: a
-// window manager on a busy machine may take seconds.
+// How often a newly shown window looks for the frame that the window manager gives it, how long it
+// goes on looking once the frame has come (it may come in steps), and how long it looks at most: a
+// window manager on a busy machine may take many seconds, and a desktop without one never frames it.
 constexpr int kFrameWatchMilliseconds = 25;
-constexpr int kFrameWatchTicks = 200;
+constexpr int kFrameSettledTicks = 40;
+constexpr int kFrameWatchTicks = 2400;
 
 bool IsClass(const CDialogItemTemplate& item, const char* name)
 {
@@ -305,9 +307,14 @@ void CQtDialogWindow::Show()
     // No event tells when the window manager has framed the window: look now and then in the first seconds.
     auto* watch = new QTimer(m_widget.get());
     watch->setInterval(kFrameWatchMilliseconds);
-    QObject::connect(watch, &QTimer::timeout, watch, [this, watch, ticks = 0]() mutable {
+    QObject::connect(watch, &QTimer::timeout, watch, [this, watch, ticks = 0, settledTicks = -1]() mutable {
+        const QSize before = m_placedFrame;
         OnFrameMoved();
-        if (++ticks >= kFrameWatchTicks)
+        if (m_placedFrame != before)
+            settledTicks = 0;
+        else if (settledTicks >= 0)
+            ++settledTicks;
+        if (settledTicks >= kFrameSettledTicks || ++ticks >= kFrameWatchTicks)
             watch->deleteLater();
     });
     watch->start();
