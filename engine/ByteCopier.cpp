@@ -163,6 +163,17 @@ void CByteCopier::ReportCompletion()
         m_monitor->OnProgress(m_bytesDone, m_bytesTotal);
 }
 
+// A stream's read waits where a stop request is seen: a pipe may have no writer for ever.
+CByteCopier::Step CByteCopier::WaitForStreamInput()
+{
+    const InputWait wait = WaitForInput(m_input, [this] { return IsCancelRequested(); }, m_systemError);
+    if (wait == InputWait::Cancelled)
+        return Step::Cancelled;
+    if (wait == InputWait::Failed)
+        return Step::ReadFailed;
+    return Step::Copied;
+}
+
 bool CByteCopier::IsCancelRequested() const
 {
     return m_monitor && m_monitor->IsCancelRequested();

@@ -81,6 +81,7 @@ private:
 
     bool HasKnownLength() const;
     bool IsCancelRequested() const;
+    Step WaitForStreamInput();
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
     Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);

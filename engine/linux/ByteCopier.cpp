@@ -265,14 +265,10 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
 
 CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got)
 {
-    // A stream's read waits where a stop request is seen: a pipe may have no writer for ever.
     if (!HasKnownLength()) {
-        const InputWait wait = WaitForInput(
-            m_input, [this] { return IsCancelRequested(); }, m_systemError);
-        if (wait == InputWait::Cancelled)
-            return Step::Cancelled;
-        if (wait == InputWait::Failed)
-            return Step::ReadFailed;
+        const Step waited = WaitForStreamInput();
+        if (waited != Step::Copied)
+            return waited;
     }
     ssize_t result;
     for (;;) {

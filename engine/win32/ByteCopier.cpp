@@ -54,14 +54,10 @@ CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& cop
 
 CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got)
 {
-    // A stream's read waits where a stop request is seen: a pipe may have no writer for ever.
     if (!m_inputIsRegular) {
-        const InputWait wait = WaitForInput(
-            m_input, [this] { return IsCancelRequested(); }, m_systemError);
-        if (wait == InputWait::Cancelled)
-            return Step::Cancelled;
-        if (wait == InputWait::Failed)
-            return Step::ReadFailed;
+        const Step waited = WaitForStreamInput();
+        if (waited != Step::Copied)
+            return waited;
     }
     DWORD read = 0;
     OVERLAPPED at = AtOffset(m_inputOffset);
