@@ -101,8 +101,12 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     CTextResultsLog splitLog;
     EXPECT_FALSE(SplitFile(source, 1024 * 1024, splitLog));
     // The pieces' write-back fails for the file system as a whole, which the folder they went to stands for.
-    EXPECT_TRUE(splitLog.Text().ends_with(std::string("\u00BB\r\n") +
-                                          ErrorWriting(PathOf("volume"), "Input/output error") + kErrorWritingOutput))
+    // The kernel's reason depends, as for the merge below, on which write-back meets the full disk first.
+    const auto splitFailedWith = [&](const char* reason) {
+        return splitLog.Text().ends_with(std::string("\u00BB\r\n") + ErrorWriting(PathOf("volume"), reason) +
+                                         kErrorWritingOutput);
+    };
+    EXPECT_TRUE(splitFailedWith("Input/output error") || splitFailedWith("No space left on device"))
         << splitLog.Text();
 
     const std::string piece = PathOf("piece.000");
