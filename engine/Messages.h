@@ -6,6 +6,9 @@ namespace zandrel::messages {
 inline constexpr char kSplittingFile[] = "Splitting file: ";
 inline constexpr char kMergingFile[] = "Merging file: ";
 inline constexpr char kWritingPiece[] = "writing \u00AB";
+// The split's line for the checksum file it wrote, of its own kind: a script that counts "writing"
+// lines counts pieces.
+inline constexpr char kWroteChecksumFile[] = "checksum file \u00AB";
 inline constexpr char kReadingPiece[] = "reading  \u00AB";
 inline constexpr char kNameEnd[] = "\u00BB\r\n";
 inline constexpr char kLineEnd[] = "\r\n";
