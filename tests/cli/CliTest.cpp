@@ -229,6 +229,21 @@ const RunCase kRunCases[] = {
      "Error opening input file..\n",
      "zandrel-cli: cannot open '{W}/other.000' for reading: No such file or directory\n",
      {}},
+    // The whole file, a device or the checksum file in place of a piece: no checksum file's name is made up.
+    {"VerifyTheWholeFile",
+     {"verify", "report.doc"},
+     1,
+     "Error not a piece of a series «{W}/report.doc»..\n",
+     "zandrel-cli: '{W}/report.doc': Not a piece of a series: a piece's name is a stem, a \".\" and a number, as "
+     "report.000\n",
+     {}},
+    {"VerifyADevice",
+     {"verify", "/dev/null"},
+     1,
+     "Error not a piece of a series «/dev/null»..\n",
+     "zandrel-cli: '/dev/null': Not a piece of a series: a piece's name is a stem, a \".\" and a number, as "
+     "report.000\n",
+     {}},
     {"VerifyWithoutPiece", {"verify"}, 2, "", "PIECE is required", {}},
 };
 

@@ -211,13 +211,35 @@ TEST(ChecksumFile, RefusesALineThatNamesNoFile)
         EXPECT_FALSE(CChecksumFile::Parse(Expand(text))) << text;
 }
 
-TEST(ChecksumFile, ANameListedTwiceHasTheDigestOfItsLastLine)
+// sha256sum -c checks every line, so a name listed with two digests fails one of them whatever the
+// file holds: no digest matches it. A name listed twice alike is listed once.
+TEST(ChecksumFile, ANameListedTwiceWithTwoDigestsMatchesNoFile)
 {
-    const std::optional<CChecksumFile> file = CChecksumFile::Parse(Expand("{H}  a\n{W}  b\n{W}  a\n"));
+    const std::optional<CChecksumFile> file =
+        CChecksumFile::Parse(Expand("{H}  a\n{W}  b\n{W}  a\n{W}  b\nSHA256 (c) = {H}\n{U}  c\n"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->DigestOf("a"), kWorld);
+    EXPECT_EQ(file->DigestOf("a"), "");
+    EXPECT_TRUE(file->ListsTwiceApart("a"));
     EXPECT_EQ(file->DigestOf("b"), kWorld);
-    EXPECT_EQ(file->Text(), TextOf({{"a", kHello}, {"b", kWorld}, {"a", kWorld}}));
+    EXPECT_FALSE(file->ListsTwiceApart("b"));
+    EXPECT_EQ(file->DigestOf("c"), kHello);
+    EXPECT_FALSE(file->ListsTwiceApart("c"));
+    EXPECT_EQ(file->Text(),
+              TextOf({{"a", kHello}, {"b", kWorld}, {"a", kWorld}, {"b", kWorld}, {"c", kHello}, {"c", kHello}}));
+}
+
+// sha256sum -c opens "./a" as it opens "a", in the folder it runs in: the checksum file's own.
+TEST(ChecksumFile, ANameAfterTheCurrentFolderIsTheFileOfTheFolder)
+{
+    const std::optional<CChecksumFile> file =
+        CChecksumFile::Parse(Expand("{H}  ./a\n{W} *././b\nSHA256 (.//c) = {H}\n\\{W}  ./d\\\\\n{H}  ./\n"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->DigestOf("a"), kHello);
+    EXPECT_EQ(file->DigestOf("b"), kWorld);
+    EXPECT_EQ(file->DigestOf("c"), kHello);
+    EXPECT_EQ(file->DigestOf("d\\"), kWorld);
+    EXPECT_EQ(file->DigestOf("./"), kHello);
+    EXPECT_FALSE(file->DigestOf("./a"));
 }
 
 // Names that must be escaped or that look like something else in a line.

@@ -104,7 +104,8 @@ const DamageCase kDamageCases[] = {
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces FAILED, the whole file FAILED..\r\n",
      "{D}/movie.001", "The checksum does not match"},
     {"PieceMissing", [](VerifyRunTest& test) { fs::remove(test.PathOf("movie.002")); }, false,
-     "movie.001: OK\r\nmovie.002: FAILED open or read\r\nmovie.003: OK\r\nmovie.mkv: FAILED open or read\r\n"
+     "movie.001: OK\r\nmovie.002: FAILED open or read\r\nmovie.003: OK\r\n"
+     "movie.mkv: not checked, since movie.002 FAILED open or read\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces FAILED open or read..\r\n",
      "{D}/movie.002", "A piece the checksum file lists is missing"},
     {"FolderInPlaceOfAPiece",
@@ -113,7 +114,8 @@ const DamageCase kDamageCases[] = {
          fs::create_directory(test.PathOf("movie.003"));
      },
      false,
-     "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: FAILED open or read\r\nmovie.mkv: FAILED open or read\r\n"
+     "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: FAILED open or read\r\n"
+     "movie.mkv: not checked, since movie.003 FAILED open or read\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces FAILED open or read..\r\n",
      "{D}/movie.003", "Is a folder"},
     {"TwoPiecesWrongOneMissing",
@@ -123,7 +125,8 @@ const DamageCase kDamageCases[] = {
          fs::remove(test.PathOf("movie.002"));
      },
      false,
-     "movie.001: FAILED\r\nmovie.002: FAILED open or read\r\nmovie.003: FAILED\r\nmovie.mkv: FAILED open or read\r\n"
+     "movie.001: FAILED\r\nmovie.002: FAILED open or read\r\nmovie.003: FAILED\r\n"
+     "movie.mkv: not checked, since movie.002 FAILED open or read\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 2 of 4 pieces FAILED, 1 of 4 pieces FAILED open or "
      "read..\r\n",
      "{D}/movie.001", "The checksum does not match"},
@@ -192,6 +195,15 @@ const NoCheckCase kNoCheckCases[] = {
      "Error piece is not listed \u00AB{D}/movie.004\u00BB..\r\n"},
     {"PickedPieceMissing", [](VerifyRunTest&) {}, "movie.007",
      CannotOpenForReading("{D}/movie.007", MissingFileReason()) + kErrorOpeningInput},
+    // A name that is no piece's has no series and no checksum file to name.
+    {"WholeFilePicked", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.tar.gz"), "whole"); }, "movie.tar.gz",
+     "Error not a piece of a series \u00AB{D}/movie.tar.gz\u00BB..\r\n"},
+    {"ChecksumFilePicked", [](VerifyRunTest&) {}, "movie.sha256",
+     "Error not a piece of a series \u00AB{D}/movie.sha256\u00BB..\r\n"},
+    {"NameWithoutADot", [](VerifyRunTest& test) { WriteFile(test.PathOf("null"), ""); }, "null",
+     "Error not a piece of a series \u00AB{D}/null\u00BB..\r\n"},
+    {"NameWithLettersForTheCounter", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.txt"), "x"); },
+     "movie.txt", "Error not a piece of a series \u00AB{D}/movie.txt\u00BB..\r\n"},
 };
 
 class VerifyNoCheckTest : public VerifyRunTest, public ::testing::WithParamInterface<NoCheckCase> {};
