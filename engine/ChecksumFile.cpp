@@ -348,7 +348,8 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
 
 // The series' pieces are the names the counter steps through from the stem's 000 on for as long as
 // the file lists them, and the source is the one name besides them; with none besides, a last piece
-// that is also the file's last line is the source, one named like the piece after it.
+// that is also the file's last line is the source, one named like the piece after it; with more, the
+// one name besides that is not the series' own.
 std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& firstPiece) const
 {
     std::set<std::string_view> pieces;
@@ -367,7 +368,21 @@ std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& fir
     }
     if (m_digests.size() == pieces.size() && lastPiece && *lastPiece == m_lastLineName)
         return *lastPiece;
-    return std::nullopt;
+    // Past a gap, the names of the series are pieces still, and the source is the one name of another kind.
+    if (pieces.empty())
+        return std::nullopt;
+    const std::string stem = LowerCase(firstPiece.Stem());
+    std::optional<std::string> source;
+    for (const auto& [name, digest] : m_digests) {
+        const CPieceSeries named = CPieceSeries::ForPiece(name);
+        if (pieces.contains(name) ||
+            (named.FolderPath().empty() && named.IsPieceName() && LowerCase(named.Stem()) == stem))
+            continue;
+        if (source)
+            return std::nullopt;
+        source = name;
+    }
+    return source;
 }
 
 bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& series)

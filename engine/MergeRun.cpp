@@ -228,8 +228,9 @@ bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
         const std::optional<std::string> listedLater = m_checksums->FindListedPieceAfter(end.FileName());
         if (!listedLater)
             return true;
-        m_log.Explain({FailedAction::Checking, end.Path(),
-                       messages::kReasonListingGapStart + MakeVisibleName(*listedLater) + messages::kReasonListingGapEnd});
+        m_log.Explain(
+            {FailedAction::Checking, end.Path(),
+             messages::kReasonListingGapStart + MakeVisibleName(*listedLater) + messages::kReasonListingGapEnd});
         return m_log.FailNaming(messages::kErrorPieceMissing, end.Path());
     }
     // A later name that is the target's file is one the user asked to replace, not a piece left out.
@@ -243,8 +244,8 @@ bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
             break;
         from = CPieceSeries::ForPiece(end.PathOf(later));
     }
-    m_log.Explain(
-        {FailedAction::Checking, end.Path(), messages::kReasonGapStart + MakeVisibleName(later) + messages::kReasonGapEnd});
+    m_log.Explain({FailedAction::Checking, end.Path(),
+                   messages::kReasonGapStart + MakeVisibleName(later) + messages::kReasonGapEnd});
     return m_log.FailNaming(messages::kErrorPieceMissing, end.Path());
 }
 

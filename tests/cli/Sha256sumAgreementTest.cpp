@@ -114,18 +114,24 @@ void FlipAByteOfPiece(const fs::path& folder, const std::string& pieceName)
 
 const ChecksumFormCase kChecksumFormCases[] = {
     {"AsASplitWritesIt", "s", AsASplitWrites, {}},
-    {"BinaryMarks", "s",
+    {"BinaryMarks",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return Lines(pieces, [](const CListedFile& file) { return GnuLine(file, "*"); }) + GnuLine(whole, "*");
      },
      {}},
-    {"TagLines", "s", [](const auto& pieces, const auto& whole) { return Lines(pieces, TagLine) + TagLine(whole); }, {}},
-    {"TagAndGnuLinesMixed", "s",
+    {"TagLines",
+     "s",
+     [](const auto& pieces, const auto& whole) { return Lines(pieces, TagLine) + TagLine(whole); },
+     {}},
+    {"TagAndGnuLinesMixed",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return GnuLine(pieces[0]) + TagLine(pieces[1]) + GnuLine(pieces[2], "*") + TagLine(pieces[3]) + GnuLine(whole);
      },
      {}},
-    {"NamesAfterTheCurrentFolder", "s",
+    {"NamesAfterTheCurrentFolder",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return Lines(pieces, [](const CListedFile& file) { return GnuLine(file, " ", "./"); }) +
                 GnuLine(whole, " ", "./");
@@ -137,7 +143,8 @@ const ChecksumFormCase kChecksumFormCases[] = {
                 GnuLine(whole, " ", "./");
      },
      [](const fs::path& folder, const std::string& stem) { FlipAByteOfPiece(folder, stem + ".001"); }},
-    {"CarriageReturnsAndLineFeeds", "s",
+    {"CarriageReturnsAndLineFeeds",
+     "s",
      [](const auto& pieces, const auto& whole) {
          std::string text;
          for (const char character : AsASplitWrites(pieces, whole))
@@ -146,25 +153,39 @@ const ChecksumFormCase kChecksumFormCases[] = {
      },
      {}},
     // sha256sum takes the mark for part of the first line, which it then does not read.
-    {"ByteOrderMark", "s",
-     [](const auto& pieces, const auto& whole) { return "\xEF\xBB\xBF" + AsASplitWrites(pieces, whole); }, {}},
-    {"DigestsInUpperCase", "s",
+    {"ByteOrderMark",
+     "s",
+     [](const auto& pieces, const auto& whole) { return "\xEF\xBB\xBF" + AsASplitWrites(pieces, whole); },
+     {}},
+    {"DigestsInUpperCase",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return Lines(pieces,
-                      [](const CListedFile& file) { return GnuLine({file.name, UpperCase(file.digest)}); }) +
+                      [](const CListedFile& file) {
+                          return GnuLine({file.name, UpperCase(file.digest)});
+                      }) +
                 GnuLine(whole);
      },
      {}},
-    {"CommentsAndBlankLines", "s",
-     [](const auto& pieces, const auto& whole) { return "# made by hand\n\n" + AsASplitWrites(pieces, whole) + "\n#\n"; },
+    {"CommentsAndBlankLines",
+     "s",
+     [](const auto& pieces, const auto& whole) {
+         return "# made by hand\n\n" + AsASplitWrites(pieces, whole) + "\n#\n";
+     },
      {}},
-    {"NoLineForTheWholeFile", "s",
-     [](const auto& pieces, const auto&) { return Lines(pieces, [](const CListedFile& file) { return GnuLine(file); }); },
+    {"NoLineForTheWholeFile",
+     "s",
+     [](const auto& pieces, const auto&) {
+         return Lines(pieces, [](const CListedFile& file) { return GnuLine(file); });
+     },
      {}},
     {"NoLineForTheWholeFileWithADamagedPiece", "s",
-     [](const auto& pieces, const auto&) { return Lines(pieces, [](const CListedFile& file) { return GnuLine(file); }); },
+     [](const auto& pieces, const auto&) {
+         return Lines(pieces, [](const CListedFile& file) { return GnuLine(file); });
+     },
      [](const fs::path& folder, const std::string& stem) { FlipAByteOfPiece(folder, stem + ".003"); }},
-    {"WholeFileLineFirst", "s",
+    {"WholeFileLineFirst",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return GnuLine(whole) + Lines(pieces, [](const CListedFile& file) { return GnuLine(file); });
      },
@@ -172,17 +193,23 @@ const ChecksumFormCase kChecksumFormCases[] = {
     {"SpacesInTheNames", " my movie ", AsASplitWrites, {}},
     {"NamesThatAreNotAscii", "caf\xC3\xA9 \xE2\x98\x95", AsASplitWrites, {}},
     {"BackslashesInTheNames", "a\\b\\", AsASplitWrites, {}},
-    {"BackslashesInTagLines", "a\\b",
-     [](const auto& pieces, const auto& whole) { return Lines(pieces, TagLine) + TagLine(whole); }, {}},
+    {"BackslashesInTagLines",
+     "a\\b",
+     [](const auto& pieces, const auto& whole) { return Lines(pieces, TagLine) + TagLine(whole); },
+     {}},
     {"LineFeedsAndCarriageReturnsInTheNames", "line\nfeed\rreturn", AsASplitWrites, {}},
-    {"ALineTwiceAlike", "s",
-     [](const auto& pieces, const auto& whole) { return GnuLine(pieces[1]) + AsASplitWrites(pieces, whole); }, {}},
-    {"ALineTwiceWithAnotherDigestBefore", "s",
+    {"ALineTwiceAlike",
+     "s",
+     [](const auto& pieces, const auto& whole) { return GnuLine(pieces[1]) + AsASplitWrites(pieces, whole); },
+     {}},
+    {"ALineTwiceWithAnotherDigestBefore",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return GnuLine({pieces[1].name, pieces[2].digest}) + AsASplitWrites(pieces, whole);
      },
      {}},
-    {"ALineTwiceWithAnotherDigestAfter", "s",
+    {"ALineTwiceWithAnotherDigestAfter",
+     "s",
      [](const auto& pieces, const auto& whole) {
          return AsASplitWrites(pieces, whole) + TagLine({pieces[2].name, pieces[0].digest});
      },
@@ -277,7 +304,8 @@ TEST_P(Sha256sumAgreementTest, VerifyAndSha256sumAgreeOnEveryNameAndTheExitStatu
     // The names go to the shell through the environment, whatever bytes they hold.
     ASSERT_EQ(::setenv("ZANDREL_CHECKSUM_FILE", checksumFile.c_str(), 1), 0);
     const fs::path sha256sumOutput = m_folder.Path() / "sha256sum.out";
-    const std::string command = "cd '" + folder.string() + "' && LC_ALL=C sha256sum -c -- \"$ZANDREL_CHECKSUM_FILE\" > '" +
+    const std::string command = "cd '" + folder.string() +
+                                "' && LC_ALL=C sha256sum -c -- \"$ZANDREL_CHECKSUM_FILE\" > '" +
                                 sha256sumOutput.string() + "' 2>/dev/null";
     const int sha256sumWait = std::system(command.c_str());
     ::unsetenv("ZANDREL_CHECKSUM_FILE");
@@ -289,8 +317,8 @@ TEST_P(Sha256sumAgreementTest, VerifyAndSha256sumAgreeOnEveryNameAndTheExitStatu
     const CliResult verify = RunCli({"verify", pieces[0].name}, folder, m_folder.Path());
     const std::map<std::string, Verdict> verdicts = ReadVerdicts(verify.out, false);
 
-    EXPECT_EQ(verify.status == 0, sha256sumStatus == 0)
-        << "verify: " << verify.status << "\n" << verify.out << verify.err << "sha256sum: " << sha256sumStatus;
+    EXPECT_EQ(verify.status == 0, sha256sumStatus == 0) << "verify: " << verify.status << "\n"
+                                                        << verify.out << verify.err << "sha256sum: " << sha256sumStatus;
     EXPECT_EQ(verify.status == 0 ? 0 : 1, verify.status) << verify.err;
     for (const auto& [name, verdict] : expected) {
         const auto found = verdicts.find(name);
