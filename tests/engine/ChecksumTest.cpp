@@ -1,6 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
+#include "engine/VisibleName.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
@@ -344,6 +345,33 @@ TEST_F(ChecksumTest, AChecksumFileThatSkipsAPieceFailsTheMergeAtIt)
                               "Error piece is missing \u00AB" + PathOf("movie.001") + "\u00BB..\r\n");
     EXPECT_EQ(ReadFile(PathOf("joined.mkv")), "old bytes");
 }
+
+#ifndef _WIN32
+// A name with a backslash or a line feed is written on an escaped line, as sha256sum writes it; the merge
+// reads it back and checks the series against it.
+TEST_F(ChecksumTest, ASeriesWhoseNamesAreEscapedInItsChecksumFileIsChecked)
+{
+    for (const std::string stem : {"back\\slash", "line\nfeed"}) {
+        SCOPED_TRACE(stem);
+        const std::string bytes = MakeBytes(5000);
+        WriteFile(PathOf(stem + ".bin"), bytes);
+        CRunSettings settings;
+        settings.writeChecksums = true;
+        CTextResultsLog splitLog;
+        ASSERT_TRUE(SplitFile(PathOf(stem + ".bin"), 2 * 1024, splitLog, settings)) << splitLog.Text();
+        ASSERT_TRUE(ReadFile(PathOf(stem + ".sha256")).starts_with("\\")) << "the lines are escaped";
+        CTextResultsLog log;
+        EXPECT_TRUE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), log)) << log.Text();
+        EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(MakeVisibleName(PathOf(stem + ".sha256"))))) << log.Text();
+        std::string piece = ReadFile(PathOf(stem + ".001"));
+        piece[0] ^= 0x01;
+        WriteFile(PathOf(stem + ".001"), piece);
+        CTextResultsLog damaged;
+        EXPECT_FALSE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), damaged));
+        EXPECT_NE(damaged.Text().find("Error checksum does not match"), std::string::npos) << damaged.Text();
+    }
+}
+#endif
 
 // A checksum file made by hand, "sha256sum movie.000 ... movie.003", has no line for the whole file:
 // its last piece is a piece, not the whole file, wherever the merge starts.
