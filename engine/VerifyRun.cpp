@@ -47,7 +47,8 @@ constexpr char kReasonNamesNoPiece[] = "It names no piece of this series: it is 
 // Each read takes this much of a piece, which both digests hash in place on their threads.
 constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 
-// What the check of one file found; the whole file is not checked where a piece could not be read.
+// What the check of one file found: a piece the checksum file skips while it lists a later one is
+// unlisted, and the whole file is not checked where a piece could not be read or is unlisted.
 enum class FileCheck { Matches, Differs, Unreadable, Unlisted, NotChecked, Cancelled };
 
 // "1 piece" or "3 pieces".
@@ -152,7 +153,8 @@ bool CVerifyRun::Run()
     return Summarize();
 }
 
-// Opens the piece the user picked, and its folder, which holds the whole series and its checksum file.
+// Opens the piece the user picked, and its folder, which holds the whole series and its checksum file; a
+// name that is no piece's ends the run.
 bool CVerifyRun::OpenPickedPiece()
 {
     // The series' names and its checksum file's are made from a piece's name: any other has none.
