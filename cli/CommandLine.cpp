@@ -45,6 +45,18 @@ const CLI::Validator kBlockCount(
     },
     "");
 
+// Turns the piece count as typed into decimal, so that the option reads "010" as ten and not as an
+// octal or hexadecimal number.
+const CLI::Validator kPieceCount(
+    [](std::string& text) {
+        const std::optional<std::int64_t> count = ReadDecimalCount(text);
+        if (!count)
+            return "N must be a whole number in decimal digits, not \"" + text + "\"";
+        text = std::to_string(*count);
+        return std::string();
+    },
+    "");
+
 // Gives the log with Unix line ends and exactly one line end at its close.
 std::string ToTerminalText(const std::string& logText)
 {
@@ -131,7 +143,8 @@ int CCommandLine::Run(int argc, char** argv)
                          ") whose lengths differ by at most one byte, the longer ones first; a FILE shorter than N "
                          "bytes gives empty pieces at the end, so that there are always N")
         ->type_name("N")
-        ->excludes(size);
+        ->excludes(size)
+        ->transform(kPieceCount);
     split->add_flag("--checksum", m_writeChecksums,
                     "Also write STEM.sha256 beside the pieces, which a merge then checks and sha256sum -c can read");
     split

@@ -40,4 +40,19 @@ std::optional<std::int64_t> ReadBlockCount(std::string_view sizeText)
     return count * factor;
 }
 
+std::optional<std::int64_t> ReadDecimalCount(std::string_view countText)
+{
+    const bool negative = countText.starts_with('-');
+    if (negative)
+        countText.remove_prefix(1);
+    if (countText.empty() || countText.front() < '0' || countText.front() > '9')
+        return std::nullopt;
+    std::int64_t count = 0;
+    const char* end = countText.data() + countText.size();
+    const auto [stop, error] = std::from_chars(countText.data(), end, count);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return negative ? -count : count;
+}
+
 }  // namespace zandrel

@@ -10,4 +10,8 @@ namespace zandrel {
 // number of 1024-byte blocks; gives nothing for any other text and for a size of zero.
 std::optional<std::int64_t> ReadBlockCount(std::string_view sizeText);
 
+// Reads a count as typed on the command line, an optional "-" and decimal digits, leading zeros
+// included ("010" is ten, as a script that pads its numbers means it); gives nothing for any other text.
+std::optional<std::int64_t> ReadDecimalCount(std::string_view countText);
+
 }  // namespace zandrel

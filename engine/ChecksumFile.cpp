@@ -56,6 +56,19 @@ bool MayEndAName(std::string_view line, std::size_t position)
     return position == line.size() || std::string_view(" \t)\r").find(line[position]) != std::string_view::npos;
 }
 
+// Whether a line, in lower case, holds a name of the series of the stem, in lower case: the stem and a
+// counter, as a name of its own or a folder's file.
+bool HoldsAPieceName(std::string_view line, const std::string& stem)
+{
+    for (std::size_t at = line.find(stem); at != std::string_view::npos; at = line.find(stem, at + 1)) {
+        const std::size_t counterStart = at + stem.size();
+        if (MayStartAName(line, at) && IsPieceCounter(line.substr(counterStart, kPieceCounterLength)) &&
+            MayEndAName(line, counterStart + kPieceCounterLength))
+            return true;
+    }
+    return false;
+}
+
 // Gives a name as sha256sum writes it: a backslash, a line feed or a carriage return in it is escaped,
 // and the line then starts with a backslash.
 std::string EscapeName(const std::string& name, bool& escaped)
@@ -71,6 +84,19 @@ std::string EscapeName(const std::string& name, bool& escaped)
         text += character;
     }
     return text;
+}
+
+// Gives a listed name as a file of the checksum file's folder: sha256sum -c opens "./a" and ".//a" as
+// it opens "a".
+std::string WithoutCurrentFolder(std::string name)
+{
+    std::size_t start = 0;
+    while (name.compare(start, 2, "./") == 0) {
+        start += 2;
+        while (start < name.size() && name[start] == '/')
+            ++start;
+    }
+    return start == name.size() ? name : name.substr(start);
 }
 
 bool UnescapeName(std::string_view text, std::string& name)
@@ -144,7 +170,7 @@ bool CLineReader::Read(std::string_view line, std::optional<CListedFile>& listed
     // A line must name a file, and no file name holds a NUL.
     if (name.empty() || name.find('\0') != std::string::npos)
         return false;
-    listed = CListedFile{std::move(name), LowerCase(digest)};
+    listed = CListedFile{WithoutCurrentFolder(std::move(name)), LowerCase(digest)};
     return true;
 }
 
@@ -214,8 +240,11 @@ void CChecksumFile::Add(const std::string& fileName, const std::string& digest)
     bool escaped = false;
     const std::string name = EscapeName(fileName, escaped);
     m_text += (escaped ? "\\" : "") + digest + "  " + name + "\n";
-    if (m_digests.insert_or_assign(fileName, digest).second)
+    const auto [listed, isNew] = m_digests.try_emplace(fileName, digest);
+    if (isNew)
         m_namesWithoutCase[LowerCase(fileName)].push_back(fileName);
+    else if (listed->second != digest)
+        m_namesListedTwiceApart.insert(fileName);
     m_lastLineName = fileName;
     m_lastSource.reset();
 }
@@ -230,7 +259,31 @@ std::optional<std::string> CChecksumFile::DigestOf(const std::string& fileName) 
     const std::string* listedName = ListedName(fileName);
     if (!listedName)
         return std::nullopt;
+    if (m_namesListedTwiceApart.contains(*listedName))
+        return std::string();
     return m_digests.find(*listedName)->second;
+}
+
+bool CChecksumFile::ListsTwiceApart(const std::string& fileName) const
+{
+    const std::string* listedName = ListedName(fileName);
+    return listedName && m_namesListedTwiceApart.contains(*listedName);
+}
+
+void CChecksumFile::ReadAsPiece(const std::string& listedName)
+{
+    m_namesReadAsPieces.insert(listedName);
+    m_lastSource.reset();
+}
+
+std::optional<std::string> CChecksumFile::FindListedPieceAfter(const std::string& pieceFileName) const
+{
+    CPieceSeries piece = CPieceSeries::ForPiece(pieceFileName);
+    while (piece.AdvanceCounter()) {
+        if (ListsPiece(piece.FileName()))
+            return piece.FileName();
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> CChecksumFile::SourceName(const std::string& pieceFileName) const
@@ -238,6 +291,8 @@ std::optional<std::string> CChecksumFile::SourceName(const std::string& pieceFil
     const CPieceSeries series = CPieceSeries::ForPiece(pieceFileName);
     if (!m_lastSource || m_lastSource->first != series.Stem())
         m_lastSource.emplace(series.Stem(), FindSourceName(series.First()));
+    if (m_lastSource->second && m_namesReadAsPieces.contains(*m_lastSource->second))
+        return std::nullopt;
     return m_lastSource->second;
 }
 
@@ -246,7 +301,7 @@ std::optional<std::string> CChecksumFile::SourceDigest(const std::string& pieceF
     const std::optional<std::string> sourceName = SourceName(pieceFileName);
     if (!sourceName)
         return std::nullopt;
-    return m_digests.find(*sourceName)->second;
+    return DigestOf(*sourceName);
 }
 
 bool CChecksumFile::ListsPiece(const std::string& pieceFileName) const
@@ -293,7 +348,8 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
 
 // The series' pieces are the names the counter steps through from the stem's 000 on for as long as
 // the file lists them, and the source is the one name besides them; with none besides, a last piece
-// that is also the file's last line is the source, one named like the piece after it.
+// that is also the file's last line is the source, one named like the piece after it; with more, the
+// one name besides that is not the series' own.
 std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& firstPiece) const
 {
     std::set<std::string_view> pieces;
@@ -312,7 +368,21 @@ std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& fir
     }
     if (m_digests.size() == pieces.size() && lastPiece && *lastPiece == m_lastLineName)
         return *lastPiece;
-    return std::nullopt;
+    // Past a gap, the names of the series are pieces still, and the source is the one name of another kind.
+    if (pieces.empty())
+        return std::nullopt;
+    const std::string stem = LowerCase(firstPiece.Stem());
+    std::optional<std::string> source;
+    for (const auto& [name, digest] : m_digests) {
+        const CPieceSeries named = CPieceSeries::ForPiece(name);
+        if (pieces.contains(name) ||
+            (named.FolderPath().empty() && named.IsPieceName() && LowerCase(named.Stem()) == stem))
+            continue;
+        if (source)
+            return std::nullopt;
+        source = name;
+    }
+    return source;
 }
 
 bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& series)
@@ -320,18 +390,22 @@ bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& ser
     const std::string stem = LowerCase(series.Stem());
     if (stem.empty())
         return false;
-    const std::string lowerText = LowerCase(text);
-    std::size_t lineStart = 0;
-    while (lineStart < lowerText.size()) {
-        const std::size_t lineEnd = std::min(lowerText.find('\n', lineStart), lowerText.size());
-        const std::string_view line = std::string_view(lowerText).substr(lineStart, lineEnd - lineStart);
-        for (std::size_t at = line.find(stem); at != std::string_view::npos; at = line.find(stem, at + 1)) {
-            const std::size_t counterStart = at + stem.size();
-            if (MayStartAName(line, at) && IsPieceCounter(line.substr(counterStart, kPieceCounterLength)) &&
-                MayEndAName(line, counterStart + kPieceCounterLength))
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    // A line is looked at as sha256sum -c reads it, its name unescaped; one it does not read, as it stands.
+    CLineReader reader;
+    std::optional<CListedFile> listed;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!reader.Read(line, listed)) {
+            if (HoldsAPieceName(LowerCase(line), stem))
                 return true;
+            continue;
         }
-        lineStart = lineEnd + 1;
+        if (listed && HoldsAPieceName(LowerCase(listed->name), stem))
+            return true;
     }
     return false;
 }

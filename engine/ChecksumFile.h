@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,20 @@ public:
     std::string Text() const;
 
     // The digest the file lists for a name, or else for the first listed name that differs from it only
-    // in the case of ASCII letters, or nothing; a name listed twice has the digest of its last line.
+    // in the case of ASCII letters, or nothing; a name listed twice with two digests has an empty one,
+    // which no file matches, as sha256sum -c fails one of its lines whatever the file holds.
     std::optional<std::string> DigestOf(const std::string& fileName) const;
+
+    // Whether the file lists the name, as DigestOf finds it, on two lines with different digests.
+    bool ListsTwiceApart(const std::string& fileName) const;
+
+    // Takes a listed name that SourceName would give for the whole source as a piece instead: the
+    // series' folder shows that it is one.
+    void ReadAsPiece(const std::string& listedName);
+
+    // The first piece name of the piece's series after it that is listed as a piece, or nothing: a
+    // series that ends before it has a gap.
+    std::optional<std::string> FindListedPieceAfter(const std::string& pieceFileName) const;
 
     // The listed name of the whole source of the piece's series, or nothing when the file does not
     // single one out.
@@ -57,6 +70,10 @@ private:
 
     std::string m_text;
     std::map<std::string, std::string, std::less<>> m_digests;
+    // The names listed twice with different digests.
+    std::set<std::string, std::less<>> m_namesListedTwiceApart;
+    // Listed names that the series' folder shows to be pieces, however they are listed.
+    std::set<std::string, std::less<>> m_namesReadAsPieces;
     // Under each name with its ASCII letters in lower case, the listed names that read so, in the order
     // first listed.
     std::map<std::string, std::vector<std::string>, std::less<>> m_namesWithoutCase;

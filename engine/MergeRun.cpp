@@ -10,6 +10,7 @@
 #include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
+#include "engine/VisibleName.h"
 
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ private:
     bool SkipChecksumFile(const char* reasonEnd);
     bool FailUnusableChecksumFile(const std::string& reason);
     bool FindSeries();
+    bool CheckSeriesEndsAt(const CPieceSeries& end);
+    bool IsTheTargetsFile(const CFileIdentity& identity) const;
     bool CheckNoInputGetsTheLog();
     bool CreateTarget();
     bool AppendPieces(CByteCopier& copier);
@@ -200,7 +203,7 @@ bool CMergeRun::FindSeries()
     while (piece.Advance()) {
         const bool listed = m_checksums && m_checksums->ListsPiece(piece.FileName());
         if (m_checksums && !listed)
-            return true;
+            return CheckSeriesEndsAt(piece);
         CFileIdentity identity;
         const FileKind kind = m_listing.Find(piece.FileName(), identity);
         if (listed && (kind == FileKind::Missing || kind == FileKind::Folder)) {
@@ -208,10 +211,56 @@ bool CMergeRun::FindSeries()
             return m_log.FailNaming(messages::kErrorListedPieceMissing, piece.Path());
         }
         if (kind == FileKind::Missing || kind == FileKind::Folder)
-            return true;
+            return CheckSeriesEndsAt(piece);
         m_seriesIdentities.push_back(identity);
     }
     return true;
+}
+
+// A series of numbered pieces ends at a name that is missing only where no later piece of it is there,
+// or listed: a name lost in a transfer is a gap, and the pieces after it would be left out of the target
+// in silence. Logs the error at a gap.
+bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
+{
+    if (!m_pickedPiece.IsPieceName())
+        return true;
+    if (m_checksums) {
+        const std::optional<std::string> listedLater = m_checksums->FindListedPieceAfter(end.FileName());
+        if (!listedLater)
+            return true;
+        m_log.Explain(
+            {FailedAction::Checking, end.Path(),
+             messages::kReasonListingGapStart + MakeVisibleName(*listedLater) + messages::kReasonListingGapEnd});
+        return m_log.FailNaming(messages::kErrorPieceMissing, end.Path());
+    }
+    // A later name that is the target's file is one the user asked to replace, not a piece left out.
+    std::string later;
+    CPieceSeries from = end;
+    for (;;) {
+        if (!m_listing.FindLaterPiece(from, later))
+            return true;
+        CFileIdentity identity;
+        if (m_listing.Find(later, identity) == FileKind::Missing || !IsTheTargetsFile(identity))
+            break;
+        from = CPieceSeries::ForPiece(end.PathOf(later));
+    }
+    m_log.Explain({FailedAction::Checking, end.Path(),
+                   messages::kReasonGapStart + MakeVisibleName(later) + messages::kReasonGapEnd});
+    return m_log.FailNaming(messages::kErrorPieceMissing, end.Path());
+}
+
+// Whether the file is the one at the target's name, which the run is to replace.
+bool CMergeRun::IsTheTargetsFile(const CFileIdentity& identity) const
+{
+    if (m_writesStandardOutput)
+        return false;
+    std::string folderPath;
+    std::string fileName;
+    SplitPath(FollowLinks(m_targetPath), folderPath, fileName);
+    CFolder folder;
+    CFileIdentity existing;
+    return OpenFolder(folderPath, folder) && FindFileKind(folder, fileName, existing) != FileKind::Missing &&
+           existing == identity;
 }
 
 // Refuses a series, or its checksum file, that is where the log or the reasons of the run go: they
@@ -380,7 +429,12 @@ bool CMergeRun::CheckPiece()
 bool CMergeRun::CheckTarget()
 {
     const std::string digest = m_targetDigest->Finish();
-    if (m_pickedPiece.IsFirst() && digest != m_checksums->SourceDigest(m_pickedPiece.FileName())) {
+    const std::optional<std::string> sourceDigest = m_checksums->SourceDigest(m_pickedPiece.FileName());
+    // A file made by hand may list the pieces alone, and then the pieces alone are checked.
+    if (m_pickedPiece.IsFirst() && !sourceDigest)
+        m_log.AddNaming(messages::kNoWholeFileListedStart, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+                        messages::kNoWholeFileListedEnd);
+    if (m_pickedPiece.IsFirst() && sourceDigest && digest != *sourceDigest) {
         m_log.NoteFailure({FailedAction::Checking, m_targetPath, messages::kReasonChecksumMismatch});
         return m_log.FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
     }

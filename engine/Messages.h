@@ -6,6 +6,9 @@ namespace zandrel::messages {
 inline constexpr char kSplittingFile[] = "Splitting file: ";
 inline constexpr char kMergingFile[] = "Merging file: ";
 inline constexpr char kWritingPiece[] = "writing \u00AB";
+// The split's line for the checksum file it wrote, of its own kind: a script that counts "writing"
+// lines counts pieces.
+inline constexpr char kWroteChecksumFile[] = "checksum file \u00AB";
 inline constexpr char kReadingPiece[] = "reading  \u00AB";
 inline constexpr char kNameEnd[] = "\u00BB\r\n";
 inline constexpr char kLineEnd[] = "\r\n";
@@ -26,6 +29,9 @@ inline constexpr char kNotCheckedNamesNoPieceEnd[] = "\u00BB: it names no piece 
 inline constexpr char kNotCheckedPickedPieceUnlistedEnd[] = "\u00BB: it does not list the piece picked..\r\n";
 inline constexpr char kErrorChecksumMismatch[] = "Error checksum does not match \u00AB";
 inline constexpr char kErrorListedPieceMissing[] = "Error listed piece is missing \u00AB";
+inline constexpr char kErrorPieceMissing[] = "Error piece is missing \u00AB";
+inline constexpr char kNoWholeFileListedStart[] = "no line for the whole file in \u00AB";
+inline constexpr char kNoWholeFileListedEnd[] = "\u00BB: only the pieces are checked..\r\n";
 inline constexpr char kErrorNameEnd[] = "\u00BB..\r\n";
 inline constexpr char kChecksumFileAdviceStart[] = "move or remove \u00AB";
 inline constexpr char kChecksumFileAdviceEnd[] = "\u00BB to merge without checking..\r\n";
@@ -48,6 +54,11 @@ inline constexpr char kReasonChecksumFileTooLong[] = "Longer than any checksum f
 inline constexpr char kReasonChecksumFileNotUnderstood[] = "A line is not in the format of sha256sum";
 inline constexpr char kReasonChecksumMismatch[] = "The checksum does not match";
 inline constexpr char kReasonListedPieceMissing[] = "A piece the checksum file lists is missing";
+inline constexpr char kReasonGapStart[] = "Missing, while \u00AB";
+inline constexpr char kReasonGapEnd[] = "\u00BB after it is there: the series has a gap";
+inline constexpr char kReasonListingGapStart[] = "Not listed in the checksum file, while \u00AB";
+inline constexpr char kReasonListingGapEnd[] = "\u00BB after it is: the series has a gap";
+inline constexpr char kReasonListedTwiceApart[] = "The checksum file lists it twice, with different digests";
 inline constexpr char kSplitSuccessful[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
 inline constexpr char kMergeSuccessful[] = "\r\nFile merge successful!\r\nThank you for using Zandrel";
 

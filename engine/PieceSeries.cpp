@@ -74,4 +74,9 @@ bool CPieceSeries::IsFirst() const
     return m_counter == kFirstPieceCounter;
 }
 
+bool CPieceSeries::IsPieceName() const
+{
+    return !m_stem.empty() && m_stem.find('.') == m_stem.size() - 1 && IsPieceCounter(m_counter);
+}
+
 }  // namespace zandrel

@@ -36,6 +36,10 @@ public:
     // Whether this is the series' first piece, 000.
     bool IsFirst() const;
 
+    // Whether the current name is one a split gives a piece: a stem that ends in the own name's first "."
+    // and a counter of the series' kind; a name such as data.tar.gz, s.sha256 or null is none.
+    bool IsPieceName() const;
+
     // The folder of the pieces, as OpenFolder takes it: "" for the current one.
     const std::string& FolderPath() const { return m_folderPath; }
 

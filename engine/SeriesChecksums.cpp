@@ -5,6 +5,9 @@
 #include "engine/RunFailure.h"
 #include "engine/Sha256.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace zandrel {
 
 namespace {
@@ -15,6 +18,43 @@ CSeriesChecksums MakeFinding(ChecksumFileFinding finding, std::string reason = {
     checksums.finding = finding;
     checksums.reason = std::move(reason);
     return checksums;
+}
+
+// Whether a listed name is one of the series' own, as the stem and a counter, in the pieces' folder.
+bool IsNameOfTheSeries(const std::string& listedName, const CPieceSeries& piece)
+{
+    const CPieceSeries named = CPieceSeries::ForPiece(listedName);
+    return named.FolderPath().empty() && named.IsPieceName() && named.Stem().size() == piece.Stem().size() &&
+           std::equal(named.Stem().begin(), named.Stem().end(), piece.Stem().begin(), [](char left, char right) {
+               return std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
+           });
+}
+
+// Whether the file the text gives for the whole source, named as a piece of the series, is the source
+// as the folder shows it: as long as the listed pieces before it together, and after a single piece, of
+// its digest too; or gone, as a source often is once its series is made. Any other is the piece after
+// them, listed by a hand that gave no line for the whole file.
+bool IsTheSource(const CFolder& folder, const CChecksumFile& file, const CPieceSeries& piece,
+                 const std::string& sourceName)
+{
+    CInputFile source;
+    if (OpenInputFile(folder, sourceName, source, InputKinds::RegularOnly) != InputOpening::Opened)
+        return true;
+    std::int64_t piecesLength = 0;
+    std::size_t pieceCount = 0;
+    CPieceSeries listed = piece.First();
+    do {
+        if (!file.ListsPiece(listed.FileName()))
+            break;
+        CInputFile listedFile;
+        if (OpenInputFile(folder, listed.FileName(), listedFile, InputKinds::RegularOnly) != InputOpening::Opened)
+            return true;
+        piecesLength += listedFile.length;
+        ++pieceCount;
+    } while (listed.AdvanceCounter());
+    if (pieceCount == 0 || source.length != piecesLength)
+        return false;
+    return pieceCount > 1 || file.DigestOf(piece.First().FileName()) == file.DigestOf(sourceName);
 }
 
 }  // namespace
@@ -48,6 +88,10 @@ CSeriesChecksums ReadSeriesChecksums(const CFolder& piecesFolder, const CPieceSe
     checksums.file = CChecksumFile::Parse(text);
     if (!checksums.file)
         return MakeFinding(ChecksumFileFinding::Unusable, messages::kReasonChecksumFileNotUnderstood);
+    const std::optional<std::string> sourceName = checksums.file->SourceName(piece.FileName());
+    if (sourceName && IsNameOfTheSeries(*sourceName, piece) &&
+        !IsTheSource(piecesFolder, *checksums.file, piece, *sourceName))
+        checksums.file->ReadAsPiece(*sourceName);
     if (!checksums.file->DigestOf(piece.FileName()))
         return MakeFinding(ChecksumFileFinding::ListsNotThePiece);
     if (!CSha256::IsAvailable())

@@ -1,6 +1,9 @@
 #include "engine/SeriesListing.h"
 
+#include "engine/PieceCounter.h"
 #include "engine/PieceSeries.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -39,6 +42,36 @@ FileKind CSeriesListing::Find(const std::string& pieceFileName, CFileIdentity& i
     if (kind != FileKind::Missing)
         m_listed = false;
     return kind;
+}
+
+bool CSeriesListing::FindLaterPiece(const CPieceSeries& piece, std::string& laterFileName)
+{
+    if (!m_listed) {
+        CPieceSeries later = piece;
+        CFileIdentity identity;
+        while (later.Advance()) {
+            const FileKind kind = FindFileKind(*m_folder, later.FileName(), identity);
+            if (kind != FileKind::Missing && kind != FileKind::Folder) {
+                laterFileName = later.FileName();
+                return true;
+            }
+        }
+        return false;
+    }
+    // The counter steps through its names in the order of their bytes.
+    std::optional<std::string> earliest;
+    for (const auto& [name, entry] : m_entries) {
+        const std::string counter = name.substr(piece.Stem().size());
+        if (entry.kind == FileKind::Missing || entry.kind == FileKind::Folder || !IsPieceCounter(counter) ||
+            counter <= piece.Counter())
+            continue;
+        if (!earliest || name < *earliest)
+            earliest = name;
+    }
+    if (!earliest)
+        return false;
+    laterFileName = *earliest;
+    return true;
 }
 
 }  // namespace zandrel

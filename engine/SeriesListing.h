@@ -21,6 +21,10 @@ public:
     // for a folder that ignores case finds a file under a name that differs from its listed one.
     FileKind Find(const std::string& pieceFileName, CFileIdentity& identity);
 
+    // Finds the first name of the series after the piece that stands for something other than a folder,
+    // as a file the series would go on with; returns false when there is none.
+    bool FindLaterPiece(const CPieceSeries& piece, std::string& laterFileName);
+
 private:
     const CFolder* m_folder = nullptr;
     bool m_listed = false;

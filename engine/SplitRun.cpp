@@ -369,7 +369,7 @@ bool CSplitRun::WriteChecksumFile()
         written = file.handle.Close();
     if (!written)
         return m_log.FailWithSystemReason(messages::kErrorWritingOutput, FailedAction::Writing, path, written.Code());
-    m_log.AddNaming(messages::kWritingPiece, path, messages::kNameEnd);
+    m_log.AddNaming(messages::kWroteChecksumFile, path, messages::kNameEnd);
     return true;
 }
 

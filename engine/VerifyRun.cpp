@@ -25,23 +25,31 @@ namespace {
 constexpr char kFileMatches[] = ": OK\r\n";
 constexpr char kFileDiffers[] = ": FAILED\r\n";
 constexpr char kFileUnreadable[] = ": FAILED open or read\r\n";
+constexpr char kWholeFileNotCheckedStart[] = ": not checked, since ";
+constexpr char kWholeFileNotCheckedEnd[] = " FAILED open or read\r\n";
+constexpr char kWholeFileNotCheckedUnlistedEnd[] = " is not listed\r\n";
+constexpr char kPieceUnlistedEnd[] = ": not listed, while a later piece is\r\n";
 constexpr char kSeriesVerified[] = "Series verified: ";
 constexpr char kMatchAgainst[] = " \u00AB";
 constexpr char kErrorSeriesDiffers[] = "Error series does not match \u00AB";
 constexpr char kErrorNoChecksumFile[] = "Error no checksum file \u00AB";
 constexpr char kErrorPieceNotListed[] = "Error piece is not listed \u00AB";
+constexpr char kErrorNotAPiece[] = "Error not a piece of a series \u00AB";
 constexpr char kUnlistedPieceStart[] = "not listed \u00AB";
 constexpr char kUnlistedPieceEnd[] = "\u00BB: a merge leaves it out..\r\n";
 constexpr char kVerifyCancelled[] = "Verify cancelled..\r\n";
 constexpr char kReasonNoChecksumFile[] = "No checksum file beside the series: split --checksum writes one";
 constexpr char kReasonPieceNotListed[] = "The series' checksum file does not list it";
+constexpr char kReasonNotAPiece[] =
+    "Not a piece of a series: a piece's name is a stem, a \".\" and a number, as report.000";
 constexpr char kReasonNamesNoPiece[] = "It names no piece of this series: it is some other file's checksum";
 
 // Each read takes this much of a piece, which both digests hash in place on their threads.
 constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 
-// What the check of one file found.
-enum class FileCheck { Matches, Differs, Unreadable, Cancelled };
+// What the check of one file found: a piece the checksum file skips while it lists a later one is
+// unlisted, and the whole file is not checked where a piece could not be read or is unlisted.
+enum class FileCheck { Matches, Differs, Unreadable, Unlisted, NotChecked, Cancelled };
 
 // "1 piece" or "3 pieces".
 std::string CountPieces(std::size_t count)
@@ -92,6 +100,9 @@ private:
     // The listed name of the whole file, where the check starts at the first piece and the file lists one.
     std::optional<std::string> m_wholeFileName;
     bool m_wholeFileReadable = true;
+    // The first piece that could not be read or is not listed, which leaves the whole file unchecked.
+    std::string m_firstUnreadablePiece;
+    bool m_firstUnreadablePieceListed = true;
     std::optional<CBackgroundSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_wholeDigest;
     std::vector<std::shared_ptr<std::vector<char>>> m_buffers;
@@ -100,6 +111,7 @@ private:
 
     std::size_t m_piecesDiffering = 0;
     std::size_t m_piecesUnreadable = 0;
+    std::size_t m_piecesUnlisted = 0;
     FileCheck m_wholeFileCheck = FileCheck::Matches;
     std::optional<CRunFailure> m_firstFailure;
 };
@@ -123,19 +135,33 @@ bool CVerifyRun::Run()
         AddFileLine(piece.FileName(), check);
         m_piecesDiffering += check == FileCheck::Differs ? 1 : 0;
         m_piecesUnreadable += check == FileCheck::Unreadable ? 1 : 0;
+        m_piecesUnlisted += check == FileCheck::Unlisted ? 1 : 0;
+        if ((check == FileCheck::Unreadable || check == FileCheck::Unlisted) && m_firstUnreadablePiece.empty()) {
+            m_firstUnreadablePiece = piece.FileName();
+            m_firstUnreadablePieceListed = check == FileCheck::Unreadable;
+        }
         m_results.Refresh();
     }
     if (m_wholeFileName) {
         m_wholeFileCheck = CheckWholeFile();
         AddFileLine(*m_wholeFileName, m_wholeFileCheck);
+    } else if (!m_series.empty() && m_series.front().IsFirst()) {
+        m_log.AddNaming(messages::kNoWholeFileListedStart, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+                        messages::kNoWholeFileListedEnd);
     }
     NoteUnlistedPiece();
     return Summarize();
 }
 
-// Opens the piece the user picked, and its folder, which holds the whole series and its checksum file.
+// Opens the piece the user picked, and its folder, which holds the whole series and its checksum file; a
+// name that is no piece's ends the run.
 bool CVerifyRun::OpenPickedPiece()
 {
+    // The series' names and its checksum file's are made from a piece's name: any other has none.
+    if (!m_pickedPiece.IsPieceName()) {
+        m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.Path(), kReasonNotAPiece});
+        return m_log.FailNaming(kErrorNotAPiece, m_pickedPiece.Path());
+    }
     if (!OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder))
         return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
                                           m_pickedPiece.Path(), m_piecesFolder.systemError);
@@ -172,14 +198,15 @@ bool CVerifyRun::ReadChecksumFile()
 }
 
 // Lists the pieces to check: from the series' first piece, or from the picked one where the file does not
-// list the first, every piece for as long as the checksum file lists the next name, as a merge joins them.
+// list the first, every piece for as long as the checksum file lists the next name, as a merge joins them,
+// and on past a name it does not list to a later one it lists, a gap that fails the check.
 void CVerifyRun::FindSeries()
 {
     CPieceSeries piece =
         m_checksums->ListsPiece(m_pickedPiece.First().FileName()) ? m_pickedPiece.First() : m_pickedPiece;
     if (piece.IsFirst())
         m_wholeFileName = m_checksums->SourceName(piece.FileName());
-    while (m_checksums->ListsPiece(piece.FileName())) {
+    while (m_checksums->ListsPiece(piece.FileName()) || m_checksums->FindListedPieceAfter(piece.FileName())) {
         m_series.push_back(piece);
         if (!piece.Advance())
             return;
@@ -191,6 +218,14 @@ void CVerifyRun::FindSeries()
 // whole file's digest as well, while every piece before it was read.
 FileCheck CVerifyRun::CheckPiece(const CPieceSeries& piece)
 {
+    if (!m_checksums->ListsPiece(piece.FileName())) {
+        m_wholeFileReadable = false;
+        NoteFirstFailure({FailedAction::Checking, piece.Path(),
+                          messages::kReasonListingGapStart +
+                              MakeVisibleName(*m_checksums->FindListedPieceAfter(piece.FileName())) +
+                              messages::kReasonListingGapEnd});
+        return FileCheck::Unlisted;
+    }
     CInputFile file;
     const InputOpening opening = OpenInputFile(m_piecesFolder, piece.FileName(), file, InputKinds::RegularOnly);
     if (opening != InputOpening::Opened) {
@@ -212,7 +247,9 @@ FileCheck CVerifyRun::CheckPiece(const CPieceSeries& piece)
         return read;
     if (digest == m_checksums->DigestOf(piece.FileName()))
         return FileCheck::Matches;
-    NoteFirstFailure({FailedAction::Checking, piece.Path(), messages::kReasonChecksumMismatch});
+    NoteFirstFailure({FailedAction::Checking, piece.Path(),
+                      m_checksums->ListsTwiceApart(piece.FileName()) ? messages::kReasonListedTwiceApart
+                                                                     : messages::kReasonChecksumMismatch});
     return FileCheck::Differs;
 }
 
@@ -256,7 +293,7 @@ FileCheck CVerifyRun::CheckWholeFile()
 {
     const std::string digest = m_wholeDigest->Finish();
     if (!m_wholeFileReadable)
-        return FileCheck::Unreadable;
+        return FileCheck::NotChecked;
     if (digest == m_checksums->SourceDigest(m_series.front().FileName()))
         return FileCheck::Matches;
     NoteFirstFailure(
@@ -266,6 +303,16 @@ FileCheck CVerifyRun::CheckWholeFile()
 
 void CVerifyRun::AddFileLine(const std::string& name, FileCheck check)
 {
+    // The line says which piece kept the whole file from being worked out, not that the file failed.
+    if (check == FileCheck::NotChecked) {
+        m_results.Append(MakeVisibleName(name) + kWholeFileNotCheckedStart + MakeVisibleName(m_firstUnreadablePiece) +
+                         (m_firstUnreadablePieceListed ? kWholeFileNotCheckedEnd : kWholeFileNotCheckedUnlistedEnd));
+        return;
+    }
+    if (check == FileCheck::Unlisted) {
+        m_results.Append(MakeVisibleName(name) + kPieceUnlistedEnd);
+        return;
+    }
     const char* end = check == FileCheck::Matches   ? kFileMatches
                       : check == FileCheck::Differs ? kFileDiffers
                                                     : kFileUnreadable;
@@ -316,7 +363,8 @@ bool CVerifyRun::Cancel()
 bool CVerifyRun::Summarize()
 {
     const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
-    if (m_piecesDiffering == 0 && m_piecesUnreadable == 0 && m_wholeFileCheck == FileCheck::Matches) {
+    if (m_piecesDiffering == 0 && m_piecesUnreadable == 0 && m_piecesUnlisted == 0 &&
+        m_wholeFileCheck == FileCheck::Matches) {
         const std::string what = CountPieces(m_series.size()) + (m_wholeFileName        ? " and the whole file match"
                                                                  : m_series.size() == 1 ? " matches"
                                                                                         : " match");
@@ -331,6 +379,8 @@ bool CVerifyRun::Summarize()
         counts.push_back(std::to_string(m_piecesDiffering) + ofAll + " FAILED");
     if (m_piecesUnreadable > 0)
         counts.push_back(std::to_string(m_piecesUnreadable) + ofAll + " FAILED open or read");
+    if (m_piecesUnlisted > 0)
+        counts.push_back(std::to_string(m_piecesUnlisted) + ofAll + " not listed");
     if (m_wholeFileCheck == FileCheck::Differs)
         counts.push_back("the whole file FAILED");
     std::string line = kErrorSeriesDiffers + MakeVisibleName(path) + "\u00BB:";

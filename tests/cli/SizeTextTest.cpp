@@ -47,6 +47,33 @@ TEST(ReadBlockCount, ReadsDigitsWithAnOptionalSuffixAndNothingElse)
         EXPECT_EQ(ReadBlockCount(text), blocks) << '"' << text << '"';
 }
 
+TEST(ReadDecimalCount, ReadsDecimalDigitsWhateverZerosLead)
+{
+    const struct {
+        std::string text;
+        std::optional<std::int64_t> count;
+    } cases[] = {
+        {"10", 10},
+        {"010", 10},
+        {"0010", 10},
+        {"08", 8},
+        {"0", 0},
+        {"-3", -3},
+        {"0x10", std::nullopt},
+        {"0X10", std::nullopt},
+        {"0b11", std::nullopt},
+        {"+3", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {" 3", std::nullopt},
+        {"3 ", std::nullopt},
+        {"1e3", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, count] : cases)
+        EXPECT_EQ(ReadDecimalCount(text), count) << '"' << text << '"';
+}
+
 TEST(ReadBlockCount, TakesUpToTheLargestSizeTheEngineCountsInBytes)
 {
     EXPECT_EQ(ReadBlockCount(std::to_string(kLargestPieceBlocks)), kLargestPieceBlocks);

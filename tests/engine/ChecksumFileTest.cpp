@@ -211,13 +211,35 @@ TEST(ChecksumFile, RefusesALineThatNamesNoFile)
         EXPECT_FALSE(CChecksumFile::Parse(Expand(text))) << text;
 }
 
-TEST(ChecksumFile, ANameListedTwiceHasTheDigestOfItsLastLine)
+// sha256sum -c checks every line, so a name listed with two digests fails one of them whatever the
+// file holds: no digest matches it. A name listed twice alike is listed once.
+TEST(ChecksumFile, ANameListedTwiceWithTwoDigestsMatchesNoFile)
 {
-    const std::optional<CChecksumFile> file = CChecksumFile::Parse(Expand("{H}  a\n{W}  b\n{W}  a\n"));
+    const std::optional<CChecksumFile> file =
+        CChecksumFile::Parse(Expand("{H}  a\n{W}  b\n{W}  a\n{W}  b\nSHA256 (c) = {H}\n{U}  c\n"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->DigestOf("a"), kWorld);
+    EXPECT_EQ(file->DigestOf("a"), "");
+    EXPECT_TRUE(file->ListsTwiceApart("a"));
     EXPECT_EQ(file->DigestOf("b"), kWorld);
-    EXPECT_EQ(file->Text(), TextOf({{"a", kHello}, {"b", kWorld}, {"a", kWorld}}));
+    EXPECT_FALSE(file->ListsTwiceApart("b"));
+    EXPECT_EQ(file->DigestOf("c"), kHello);
+    EXPECT_FALSE(file->ListsTwiceApart("c"));
+    EXPECT_EQ(file->Text(),
+              TextOf({{"a", kHello}, {"b", kWorld}, {"a", kWorld}, {"b", kWorld}, {"c", kHello}, {"c", kHello}}));
+}
+
+// sha256sum -c opens "./a" as it opens "a", in the folder it runs in: the checksum file's own.
+TEST(ChecksumFile, ANameAfterTheCurrentFolderIsTheFileOfTheFolder)
+{
+    const std::optional<CChecksumFile> file =
+        CChecksumFile::Parse(Expand("{H}  ./a\n{W} *././b\nSHA256 (.//c) = {H}\n\\{W}  ./d\\\\\n{H}  ./\n"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->DigestOf("a"), kHello);
+    EXPECT_EQ(file->DigestOf("b"), kWorld);
+    EXPECT_EQ(file->DigestOf("c"), kHello);
+    EXPECT_EQ(file->DigestOf("d\\"), kWorld);
+    EXPECT_EQ(file->DigestOf("./"), kHello);
+    EXPECT_FALSE(file->DigestOf("./a"));
 }
 
 // Names that must be escaped or that look like something else in a line.
@@ -351,7 +373,11 @@ TEST(ChecksumFile, FindsTheSourceOfTheSeries)
          {"movie.000", "movie.001", "movie.mkv", "notes.txt"},
          {"movie.000"},
          std::nullopt},
-        {"a gap in the counter", {"movie.000", "movie.002", "movie.mkv"}, {"movie.000"}, std::nullopt},
+        {"a gap in the counter", {"movie.000", "movie.002", "movie.mkv"}, {"movie.000"}, "movie.mkv"},
+        {"a gap in the counter and two names besides",
+         {"movie.000", "movie.002", "movie.mkv", "notes.txt"},
+         {"movie.000"},
+         std::nullopt},
         {"no first piece", {"movie.001", "movie.mkv"}, {"movie.001"}, std::nullopt},
         {"a piece of another series", {"movie.000", "movie.001", "movie.mkv"}, {"other.000"}, std::nullopt},
         {"a stem with two dots", {"my.movie.000", "my.movie.001", "my.movie.mkv"}, {"my.movie.001"}, "my.movie.mkv"},

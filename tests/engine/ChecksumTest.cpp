@@ -1,6 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
+#include "engine/VisibleName.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
@@ -323,6 +324,75 @@ TEST_F(ChecksumTest, TheChecksumFileOfTheLongestNamesIsReadWhole)
     settings.writeChecksums = false;
     EXPECT_FALSE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), log, settings));
     EXPECT_TRUE(log.Text().ends_with("Error checksum does not match \u00AB" + PathOf(stem + ".999") + "\u00BB..\r\n"));
+}
+
+// A checksum file that skips a piece's line while it lists a later one has a gap: the merge does not
+// join the pieces before it as the whole series.
+TEST_F(ChecksumTest, AChecksumFileThatSkipsAPieceFailsTheMergeAtIt)
+{
+    SplitWithChecksums();
+    std::string text = ReadFile(PathOf("movie.sha256"));
+    const std::size_t line = text.find("  movie.001\n") - 64;
+    text.erase(line, 64 + 12);
+    WriteFile(PathOf("movie.sha256"), text);
+    WriteFile(PathOf("joined.mkv"), "old bytes");
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.mkv"), {}) +
+                              FailureLine("", PathOf("movie.001"), "",
+                                          "Not listed in the checksum file, while \u00ABmovie.002\u00BB after it is: "
+                                          "the series has a gap") +
+                              "Error piece is missing \u00AB" + PathOf("movie.001") + "\u00BB..\r\n");
+    EXPECT_EQ(ReadFile(PathOf("joined.mkv")), "old bytes");
+}
+
+#ifndef _WIN32
+// A name with a backslash or a line feed is written on an escaped line, as sha256sum writes it; the merge
+// reads it back and checks the series against it.
+TEST_F(ChecksumTest, ASeriesWhoseNamesAreEscapedInItsChecksumFileIsChecked)
+{
+    for (const std::string stem : {"back\\slash", "line\nfeed"}) {
+        SCOPED_TRACE(stem);
+        const std::string bytes = MakeBytes(5000);
+        WriteFile(PathOf(stem + ".bin"), bytes);
+        CRunSettings settings;
+        settings.writeChecksums = true;
+        CTextResultsLog splitLog;
+        ASSERT_TRUE(SplitFile(PathOf(stem + ".bin"), 2 * 1024, splitLog, settings)) << splitLog.Text();
+        ASSERT_TRUE(ReadFile(PathOf(stem + ".sha256")).starts_with("\\")) << "the lines are escaped";
+        CTextResultsLog log;
+        EXPECT_TRUE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), log)) << log.Text();
+        EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(MakeVisibleName(PathOf(stem + ".sha256"))))) << log.Text();
+        std::string piece = ReadFile(PathOf(stem + ".001"));
+        piece[0] ^= 0x01;
+        WriteFile(PathOf(stem + ".001"), piece);
+        CTextResultsLog damaged;
+        EXPECT_FALSE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), damaged));
+        EXPECT_NE(damaged.Text().find("Error checksum does not match"), std::string::npos) << damaged.Text();
+    }
+}
+#endif
+
+// A checksum file made by hand, "sha256sum movie.000 ... movie.003", has no line for the whole file:
+// its last piece is a piece, not the whole file, wherever the merge starts.
+TEST_F(ChecksumTest, AChecksumFileWithoutAWholeFileLineChecksThePiecesAlone)
+{
+    SplitWithChecksums();
+    std::string text = ReadFile(PathOf("movie.sha256"));
+    text.erase(text.rfind('\n', text.size() - 2) + 1);
+    WriteFile(PathOf("movie.sha256"), text);
+    const std::vector<std::string> pieces = {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
+                                             PathOf("movie.003")};
+    CTextResultsLog log;
+    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log)) << log.Text();
+    EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.mkv"), pieces) + NoMoreInput() +
+                              "no line for the whole file in \u00AB" + PathOf("movie.sha256") +
+                              "\u00BB: only the pieces are checked..\r\n" + CheckedAgainst(PathOf("movie.sha256")) +
+                              MergeSuccess());
+    EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
+    CTextResultsLog fromTheSecond;
+    EXPECT_TRUE(MergeFiles(PathOf("movie.001"), PathOf("rest.mkv"), fromTheSecond)) << fromTheSecond.Text();
+    EXPECT_TRUE(ReadFile(PathOf("rest.mkv")) == m_bytes.substr(1024 * 1024));
 }
 
 TEST_F(ChecksumTest, ASourceNamedLikeTheChecksumFileIsRefusedBeforeThePieces)

@@ -94,8 +94,12 @@ const SeriesGapCase kSeriesGapCases[] = {
          ::mkdir(test.PathOf("report.001").c_str(), 0755);
      },
      false, "Is a folder"},
+    // With no piece after it: a later piece would make the folder a gap in the series.
     {"FolderBearingTheName",
-     [](HostileRunTest& test) { ::mkdir(test.PathOf("report.001").c_str(), 0755); },
+     [](HostileRunTest& test) {
+         ::mkdir(test.PathOf("report.001").c_str(), 0755);
+         ::unlink(test.PathOf("report.002").c_str());
+     },
      {},
      true,
      ""},

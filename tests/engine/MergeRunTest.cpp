@@ -50,7 +50,6 @@ void PrintTo(const SeriesCase& testCase, std::ostream* stream)
 
 const SeriesCase kSeriesCases[] = {
     {"PickedInTheMiddle", {"000", "001", "002", "003", "004"}, "002", {"002", "003", "004"}},
-    {"StopsAtAGap", {"000", "001", "003"}, "000", {"000", "001"}},
     {"NameEndingInLetters", {"txt", "u01"}, "txt", {"txt"}},
     {"NameEndingInLettersWithAFollower", {"txt", "u00", "u01"}, "txt", {"txt", "u00", "u01"}},
     {"SinglePiece", {"000"}, "000", {"000"}},
@@ -77,6 +76,61 @@ TEST_P(MergeSeriesTest, JoinsFromThePickedPieceUntilANameDoesNotOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(MergeRun, MergeSeriesTest, ::testing::ValuesIn(kSeriesCases), kCaseName);
+
+// A series with a name missing in its middle, a later piece still there, and the name the merge must
+// give as missing.
+struct GapCase {
+    const char* name;
+    std::vector<std::string> onDisk;
+    std::vector<std::string> folders;  // counters whose names are folders
+    std::string picked;
+    std::string missing;
+    std::string later;  // the first piece after the gap
+};
+
+void PrintTo(const GapCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const GapCase kGapCases[] = {
+    {"PieceLostInTheMiddle", {"000", "001", "003", "004"}, {}, "000", "002", "003"},
+    {"PieceLostBeforeTheLast", {"000", "001", "002", "004"}, {}, "000", "003", "004"},
+    {"PickedAfterTheFirst", {"000", "001", "002", "004"}, {}, "001", "003", "004"},
+    {"FirstPieceAfterTheGapFarAway", {"000", "001", "050"}, {}, "000", "002", "050"},
+    {"PickedJustBeforeTheGap", {"000", "002"}, {}, "000", "001", "002"},
+    {"FolderInPlaceOfAPiece", {"000", "001", "003"}, {"002"}, "000", "002", "003"},
+};
+
+class MergeGapTest : public MergeRunTest, public ::testing::WithParamInterface<GapCase> {};
+
+// A name lost in a transfer is no end of the series: the pieces after it would be left out of a target
+// reported whole. The merge names the missing piece and keeps the target's old file.
+TEST_P(MergeGapTest, FailsNamingTheMissingPieceAndKeepsTheOldTarget)
+{
+    const GapCase& testCase = GetParam();
+    WritePieces(testCase.onDisk);
+    for (const std::string& counter : testCase.folders)
+        std::filesystem::create_directory(Piece(counter));
+    const std::string target = PathOf("joined.doc");
+    WriteFile(target, "old bytes");
+    CTextResultsLog log;
+
+    EXPECT_FALSE(MergeFiles(Piece(testCase.picked), target, log));
+
+    const std::string reason = "Missing, while «report." + testCase.later + "» after it is there: the series has a gap";
+    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + FailureLine("", Piece(testCase.missing), "", reason) +
+                              "Error piece is missing «" + Piece(testCase.missing) + "»..\r\n");
+    ASSERT_TRUE(log.Failure());
+    EXPECT_EQ(log.Failure()->path, Piece(testCase.missing));
+    EXPECT_EQ(ReadFile(target), "old bytes");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_directory))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names.size(), testCase.onDisk.size() + testCase.folders.size() + 1) << "no stand-in is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(MergeRun, MergeGapTest, ::testing::ValuesIn(kGapCases), kCaseName);
 
 TEST_F(MergeRunTest, AnEmptyPieceIsLoggedAndAddsNothing)
 {

@@ -104,7 +104,8 @@ const DamageCase kDamageCases[] = {
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces FAILED, the whole file FAILED..\r\n",
      "{D}/movie.001", "The checksum does not match"},
     {"PieceMissing", [](VerifyRunTest& test) { fs::remove(test.PathOf("movie.002")); }, false,
-     "movie.001: OK\r\nmovie.002: FAILED open or read\r\nmovie.003: OK\r\nmovie.mkv: FAILED open or read\r\n"
+     "movie.001: OK\r\nmovie.002: FAILED open or read\r\nmovie.003: OK\r\n"
+     "movie.mkv: not checked, since movie.002 FAILED open or read\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces FAILED open or read..\r\n",
      "{D}/movie.002", "A piece the checksum file lists is missing"},
     {"FolderInPlaceOfAPiece",
@@ -113,7 +114,8 @@ const DamageCase kDamageCases[] = {
          fs::create_directory(test.PathOf("movie.003"));
      },
      false,
-     "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: FAILED open or read\r\nmovie.mkv: FAILED open or read\r\n"
+     "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: FAILED open or read\r\n"
+     "movie.mkv: not checked, since movie.003 FAILED open or read\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces FAILED open or read..\r\n",
      "{D}/movie.003", "Is a folder"},
     {"TwoPiecesWrongOneMissing",
@@ -123,7 +125,8 @@ const DamageCase kDamageCases[] = {
          fs::remove(test.PathOf("movie.002"));
      },
      false,
-     "movie.001: FAILED\r\nmovie.002: FAILED open or read\r\nmovie.003: FAILED\r\nmovie.mkv: FAILED open or read\r\n"
+     "movie.001: FAILED\r\nmovie.002: FAILED open or read\r\nmovie.003: FAILED\r\n"
+     "movie.mkv: not checked, since movie.002 FAILED open or read\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: 2 of 4 pieces FAILED, 1 of 4 pieces FAILED open or "
      "read..\r\n",
      "{D}/movie.001", "The checksum does not match"},
@@ -138,6 +141,31 @@ const DamageCase kDamageCases[] = {
      "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: OK\r\nmovie.mkv: FAILED\r\n"
      "Error series does not match \u00AB{D}/movie.sha256\u00BB: the whole file FAILED..\r\n",
      "{D}/movie.mkv", "The checksum does not match"},
+    // The series goes on past a name the file skips, which fails the check as it fails a merge.
+    {"LineOfAPieceLeftOut",
+     [](VerifyRunTest& test) {
+         std::string text = ReadFile(test.PathOf("movie.sha256"));
+         const std::size_t line = text.find("  movie.002\n") - 64;
+         text.erase(line, 64 + 12);
+         WriteFile(test.PathOf("movie.sha256"), text);
+     },
+     false,
+     "movie.001: OK\r\nmovie.002: not listed, while a later piece is\r\nmovie.003: OK\r\n"
+     "movie.mkv: not checked, since movie.002 is not listed\r\n"
+     "Error series does not match \u00AB{D}/movie.sha256\u00BB: 1 of 4 pieces not listed..\r\n",
+     "{D}/movie.002", "Not listed in the checksum file, while \u00ABmovie.003\u00BB after it is: the series has a gap"},
+    // A file made by hand lists the pieces alone: they are checked, and the log says the whole file is not.
+    {"NoLineForTheWholeFile",
+     [](VerifyRunTest& test) {
+         std::string text = ReadFile(test.PathOf("movie.sha256"));
+         text.erase(text.rfind('\n', text.size() - 2) + 1);
+         WriteFile(test.PathOf("movie.sha256"), text);
+     },
+     true,
+     "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: OK\r\n"
+     "no line for the whole file in \u00AB{D}/movie.sha256\u00BB: only the pieces are checked..\r\n"
+     "Series verified: 4 pieces match \u00AB{D}/movie.sha256\u00BB\r\n",
+     "", ""},
     {"StalePieceAfterTheListedOnes", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.004"), "stale"); }, true,
      "movie.001: OK\r\nmovie.002: OK\r\nmovie.003: OK\r\nmovie.mkv: OK\r\n"
      "not listed \u00AB{D}/movie.004\u00BB: a merge leaves it out..\r\n"
@@ -192,6 +220,15 @@ const NoCheckCase kNoCheckCases[] = {
      "Error piece is not listed \u00AB{D}/movie.004\u00BB..\r\n"},
     {"PickedPieceMissing", [](VerifyRunTest&) {}, "movie.007",
      CannotOpenForReading("{D}/movie.007", MissingFileReason()) + kErrorOpeningInput},
+    // A name that is no piece's has no series and no checksum file to name.
+    {"WholeFilePicked", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.tar.gz"), "whole"); }, "movie.tar.gz",
+     "Error not a piece of a series \u00AB{D}/movie.tar.gz\u00BB..\r\n"},
+    {"ChecksumFilePicked", [](VerifyRunTest&) {}, "movie.sha256",
+     "Error not a piece of a series \u00AB{D}/movie.sha256\u00BB..\r\n"},
+    {"NameWithoutADot", [](VerifyRunTest& test) { WriteFile(test.PathOf("null"), ""); }, "null",
+     "Error not a piece of a series \u00AB{D}/null\u00BB..\r\n"},
+    {"NameWithLettersForTheCounter", [](VerifyRunTest& test) { WriteFile(test.PathOf("movie.txt"), "x"); }, "movie.txt",
+     "Error not a piece of a series \u00AB{D}/movie.txt\u00BB..\r\n"},
 };
 
 class VerifyNoCheckTest : public VerifyRunTest, public ::testing::WithParamInterface<NoCheckCase> {};

@@ -149,6 +149,15 @@ bool ModelRead(const std::string& text, std::vector<CModelLine>& lines)
             return false;
         if (listed.name.empty() || listed.name.find('\0') != std::string::npos)
             return false;
+        // "./a" and ".//a" name the file "a" of the folder, as sha256sum -c opens them; "./" alone stays.
+        std::size_t nameStart = 0;
+        while (listed.name.compare(nameStart, 2, "./") == 0) {
+            nameStart += 2;
+            while (nameStart < listed.name.size() && listed.name[nameStart] == '/')
+                ++nameStart;
+        }
+        if (nameStart < listed.name.size())
+            listed.name.erase(0, nameStart);
         for (char& character : listed.digest) {
             if (character >= 'A' && character <= 'F')
                 character = static_cast<char>(character + ('a' - 'A'));
@@ -223,12 +232,15 @@ std::string WithLineInserted(const std::string& text, std::uint8_t control)
 }
 
 // Every name read comes back through Add, Text and Parse with its digest, and the file's own text
-// reads back to itself.
+// reads back to itself, each name with the digest its lines agree on.
 void CheckRoundTrip(const std::string& original, const CChecksumFile& file, const std::vector<CModelLine>& lines)
 {
+    // A name listed with two digests has an empty one, which no file matches.
     std::map<std::string, std::string> lastDigests;
     for (const CModelLine& line : lines) {
-        lastDigests[line.name] = line.digest;
+        const auto [listed, added] = lastDigests.emplace(line.name, line.digest);
+        if (!added && listed->second != line.digest)
+            listed->second.clear();
         CChecksumFile single;
         single.Add(line.name, line.digest);
         const std::optional<CChecksumFile> read = CChecksumFile::Parse(single.Text());

@@ -53,13 +53,14 @@ inline std::string ErrorReading(const std::string& path, std::string_view reason
     return FailureLine("error reading ", path, "", reason);
 }
 
-// The log a split writes up to its piece lines.
+// The log a split writes up to its piece lines, the checksum file's line last where it wrote one.
 inline std::string SplitLogStart(const std::string& source, const std::vector<std::string>& pieces,
                                  std::string_view lineEnd = kLogLineEnd)
 {
     std::string log = "Splitting file: " + source + std::string(lineEnd);
+    // No piece's own name ends in ".sha256": its stem ends in the name's first ".".
     for (const std::string& piece : pieces)
-        log += "writing «" + piece + "»" + std::string(lineEnd);
+        log += (piece.ends_with(".sha256") ? "checksum file «" : "writing «") + piece + "»" + std::string(lineEnd);
     return log;
 }
 

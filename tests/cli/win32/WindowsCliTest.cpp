@@ -165,6 +165,12 @@ const FailureCase kFailureCases[] = {
      1,
      "Error no checksum file",
      "\\part.sha256': No checksum file beside the series"},
+    {"VerifyOfNoPiece",
+     {"verify", "part.sha256"},
+     1,
+     "Error not a piece of a series",
+     "\\part.sha256': Not a piece of a series"},
+    {"PiecesPaddedWithZerosAreDecimal", {"split", "--pieces", "0x10", "part.000"}, 2, "", "in decimal digits"},
 };
 
 void PrintTo(const FailureCase& testCase, std::ostream* stream)
@@ -264,6 +270,67 @@ TEST_F(WindowsCliTest, SplitIntoPiecesVerifiesAndJoinsBack)
     EXPECT_EQ(damaged.status, 1);
     EXPECT_NE(damaged.out.find("report.999: FAILED\r\n"), std::string::npos) << damaged.out;
     EXPECT_NE(damaged.err.find("report.999': The checksum does not match"), std::string::npos) << damaged.err;
+}
+
+// A piece lost from the middle of a series fails the merge, which keeps the target's old file.
+TEST_F(WindowsCliTest, AGapInTheSeriesFailsTheMergeAndKeepsTheOldTarget)
+{
+    WriteBytes(Work() / "movie.mkv", MakeBytes(3500, 6));
+    ASSERT_EQ(Cli({"split", "--size", "1", "--no-sync", "movie.mkv"}).status, 0);
+    fs::remove(Work() / "movie.001");
+    WriteBytes(Work() / "joined", "old bytes");
+
+    const CliResult merge = Cli({"merge", "--target", "joined", "movie.000"});
+
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_EQ(merge.out,
+              "Merging file: joined\r\nError piece is missing \xC2\xAB" + InWork("movie.001") + "\xC2\xBB..\r\n");
+    EXPECT_NE(merge.err.find("movie.001': Missing, while \xC2\xAB"
+                             "movie.002\xC2\xBB after it is there"),
+              std::string::npos)
+        << merge.err;
+    EXPECT_EQ(ReadBytes(Work() / "joined"), "old bytes");
+}
+
+// A checksum file made by hand, as sha256sum ./movie.0* makes it with Windows line ends and no line for
+// the whole file, checks the pieces alone; a second line for a piece with another digest fails it.
+TEST_F(WindowsCliTest, AChecksumFileMadeByHandIsReadAsSha256sumReadsIt)
+{
+    const std::string source = MakeBytes(3500, 7);
+    WriteBytes(Work() / "movie.mkv", source);
+    ASSERT_EQ(Cli({"split", "--size", "1", "--checksum", "--no-sync", "movie.mkv"}).status, 0);
+    const std::string written = ReadBytes(Work() / "movie.sha256");
+    std::string byHand;
+    std::vector<std::string> digests;
+    for (std::size_t start = 0; start < written.size();) {
+        const std::size_t end = written.find('\n', start);
+        const std::string line = written.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with("movie.mkv"))
+            continue;
+        digests.push_back(line.substr(0, 64));
+        byHand += line.substr(0, 66) + "./" + line.substr(66) + "\r\n";
+    }
+    ASSERT_EQ(digests.size(), 4u) << written;
+    WriteBytes(Work() / "movie.sha256", byHand);
+
+    const CliResult verify = Cli({"verify", "movie.002"});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.out, "movie.000: OK\r\nmovie.001: OK\r\nmovie.002: OK\r\nmovie.003: OK\r\n"
+                          "no line for the whole file in \xC2\xAB" +
+                              InWork("movie.sha256") +
+                              "\xC2\xBB: only the pieces are checked..\r\nSeries verified: 4 pieces match \xC2\xAB" +
+                              InWork("movie.sha256") + "\xC2\xBB\r\n");
+    const CliResult merge = Cli({"merge", "--target", "joined", "movie.001"});
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(ReadBytes(Work() / "joined"), source.substr(1024));
+
+    WriteBytes(Work() / "movie.sha256", byHand + digests[0] + "  movie.002\r\n");
+    const CliResult twice = Cli({"verify", "movie.000"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.out.find("movie.002: FAILED\r\n"), std::string::npos) << twice.out;
+    EXPECT_NE(twice.err.find("movie.002': The checksum file lists it twice, with different digests"), std::string::npos)
+        << twice.err;
 }
 
 }  // namespace
