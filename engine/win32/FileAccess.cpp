@@ -503,6 +503,11 @@ OutputCreation OpenReplacedFile(const std::string& path, const std::vector<CFile
         return OutputCreation::IsNoRegularFile;
     if (IsOneOf(IdentityOf(information), inputs))
         return OutputCreation::IsAnInput;
+    // Refused as Windows refuses writing it, where the system let the opening through (Wine run as root).
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        replaced.systemError = ERROR_ACCESS_DENIED;
+        return OutputCreation::Failed;
+    }
     replaced.handle = std::move(file);
     replaced.identity = IdentityOf(information);
     return OutputCreation::Created;
