@@ -263,6 +263,8 @@ public:
 protected:
     void SetUp() override
     {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as another user and setting the kernel's protections take the superuser";
         CTemporaryDirectory::SetUp();
         // The other user reaches the series and the folders of the test.
         ASSERT_EQ(::chmod(m_directory.c_str(), 0755), 0);
@@ -446,9 +448,12 @@ TEST_F(ReplacedTargetTest, AReplacedFileKeepsItsAccessListAndExtendedAttributes)
                                       .Add(List::kMask, 4)
                                       .Add(List::kOthers, 4)
                                       .Bytes();
-    for (const auto& [name, list] : {std::pair{"shared-with-one", sharedWithOne}, std::pair{"all-but-one", allButOne}})
-        ASSERT_EQ(::setxattr(PathOf(name).c_str(), kAccessList, list.data(), list.size(), 0), 0)
-            << name << ": " << Reason(errno);
+    if (::setxattr(PathOf("shared-with-one").c_str(), kAccessList, sharedWithOne.data(), sharedWithOne.size(), 0) != 0 &&
+        errno == EOPNOTSUPP)
+        GTEST_SKIP() << "the temporary folder's file system keeps no access lists";
+    ASSERT_EQ(AttributeOf(PathOf("shared-with-one"), kAccessList), sharedWithOne);
+    ASSERT_EQ(::setxattr(PathOf("all-but-one").c_str(), kAccessList, allButOne.data(), allButOne.size(), 0), 0)
+        << Reason(errno);
     ASSERT_EQ(::setxattr(PathOf("all-but-one").c_str(), "user.origin", "camera", 6, 0), 0) << Reason(errno);
     ASSERT_EQ(::setxattr(PathOf("all-but-one").c_str(), "trusted.mark", "kept", 4, 0), 0) << Reason(errno);
     // A folder whose new files let the other user read and write.
