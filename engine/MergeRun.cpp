@@ -274,8 +274,8 @@ bool CMergeRun::CreateTarget()
     const OutputCreation opening = OpenReplacedFile(m_targetPath, inputs, m_replaced);
     if (opening != OutputCreation::Created)
         return m_log.FailCreation(opening, m_replaced.systemError, m_targetPath);
-    const OutputCreation creation = CreateStandInFile(m_targetFolder, m_targetFileName, inputs,
-                                                      m_pieceFile.permissions, m_replaced, m_target, m_standInName);
+    const OutputCreation creation = CreateStandInFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions,
+                                                      m_replaced, m_target, m_standInName);
     if (creation != OutputCreation::Created)
         return m_log.FailCreation(creation, m_target.systemError, m_targetPath);
     return true;
@@ -357,10 +357,8 @@ CSystemResult CMergeRun::FinishTarget(CByteCopier& copier)
 {
     if (const CSystemResult finished = copier.FinishOutput(); !finished)
         return finished;
-    if (!m_target.isStream) {
-        if (const CSystemResult takenOn = TakeOnReplacedFile(m_target, m_replaced); !takenOn)
-            return takenOn;
-    }
+    if (const CSystemResult takenOn = TakeOnReplacedFile(m_target, m_replaced); !takenOn)
+        return takenOn;
     if (m_settings.syncToDisk && m_target.isRegular) {
         if (const CSystemResult synced = SyncFile(m_target.handle); !synced)
             return synced;

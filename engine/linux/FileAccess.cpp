@@ -16,7 +16,6 @@
 #include <random>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace zandrel {
@@ -314,7 +313,6 @@ std::string MakeFullPathThroughKernel(const std::string& path)
         return fullPath;
     return fullPath == "/" ? "/" + name : fullPath + "/" + name;
 }
-
 
 // A replaced file's opening that has just failed at a system call: it keeps errno's reason.
 OutputCreation FailReplacedOpening(CReplacedFile& replaced)

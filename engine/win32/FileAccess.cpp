@@ -485,8 +485,8 @@ OutputCreation OpenReplacedFile(const std::string& path, const std::vector<CFile
         return OutputCreation::IsAnInput;
     // Opened for writing, without truncation: the read-only attribute and an access list that does not
     // let this user write refuse it here, as they refuse any program's writing.
-    CFileHandle file(NativeOf(OpenPath(PathIn(folder, name), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL)));
+    CFileHandle file(NativeOf(
+        OpenPath(PathIn(folder, name), GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)));
     if (!file.IsOpen()) {
         const DWORD error = ::GetLastError();
         if (IsMissing(error))
@@ -514,8 +514,8 @@ OutputCreation OpenReplacedFile(const std::string& path, const std::vector<CFile
 }
 
 OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
-                                 const std::vector<CFileIdentity>& inputs, std::uint32_t,
-                                 const CReplacedFile& replaced, COutputFile& output, std::string& standInName)
+                                 const std::vector<CFileIdentity>& inputs, std::uint32_t, const CReplacedFile& replaced,
+                                 COutputFile& output, std::string& standInName)
 {
     output.systemError = 0;
     FileKind kind = FileKind::Missing;

@@ -133,8 +133,9 @@ private:
     {
         const int file = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
-        const bool changed = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
-                             (flags = set ? flags | m_flag : flags & ~m_flag, ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+        const bool changed =
+            file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+            (flags = set ? flags | m_flag : flags & ~m_flag, ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
         if (file >= 0)
             ::close(file);
         return changed;
@@ -448,7 +449,8 @@ TEST_F(ReplacedTargetTest, AReplacedFileKeepsItsAccessListAndExtendedAttributes)
                                       .Add(List::kMask, 4)
                                       .Add(List::kOthers, 4)
                                       .Bytes();
-    if (::setxattr(PathOf("shared-with-one").c_str(), kAccessList, sharedWithOne.data(), sharedWithOne.size(), 0) != 0 &&
+    if (::setxattr(PathOf("shared-with-one").c_str(), kAccessList, sharedWithOne.data(), sharedWithOne.size(), 0) !=
+            0 &&
         errno == EOPNOTSUPP)
         GTEST_SKIP() << "the temporary folder's file system keeps no access lists";
     ASSERT_EQ(AttributeOf(PathOf("shared-with-one"), kAccessList), sharedWithOne);
@@ -465,9 +467,9 @@ TEST_F(ReplacedTargetTest, AReplacedFileKeepsItsAccessListAndExtendedAttributes)
                                           .Add(List::kMask, 6)
                                           .Add(List::kOthers, 4)
                                           .Bytes();
-    ASSERT_EQ(::setxattr(PathOf("open-folder").c_str(), kDefaultAccessList, folderDefault.data(), folderDefault.size(),
-                         0),
-              0);
+    ASSERT_EQ(
+        ::setxattr(PathOf("open-folder").c_str(), kDefaultAccessList, folderDefault.data(), folderDefault.size(), 0),
+        0);
     MakeFile("open-folder/private", "old", 0, 0600);
     ASSERT_EQ(::removexattr(PathOf("open-folder/private").c_str(), kAccessList), 0);
 
