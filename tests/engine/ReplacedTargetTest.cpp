@@ -132,12 +132,13 @@ private:
     bool Change(bool set) const
     {
         const int file = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return false;
         int flags = 0;
-        const bool changed =
-            file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
-            (flags = set ? flags | m_flag : flags & ~m_flag, ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
-        if (file >= 0)
-            ::close(file);
+        bool changed = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = set ? flags | m_flag : flags & ~m_flag;
+        changed = changed && ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(file);
         return changed;
     }
 
