@@ -264,9 +264,8 @@ bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::strin
     const StreamBinding error = IdentifyStandardStream(StandardStream::Error, errorFile);
     CFileIdentity outputFile;
     const StreamBinding output = IdentifyStandardStream(StandardStream::Output, outputFile);
-    // The joined bytes and the log would be mixed in one file or pipe.
-    if (WritesStandardOutput() && error == StreamBinding::File && output == StreamBinding::File &&
-        errorFile == outputFile) {
+    // The joined bytes and the log would be mixed in one file, pipe or socket.
+    if (WritesStandardOutput() && AreStandardStreamsOneFile()) {
         trouble = "will not write the joined bytes where the log goes: standard error is standard output";
         return false;
     }

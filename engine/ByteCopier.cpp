@@ -113,7 +113,7 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
         if (m_pendingLength > 0) {
             const std::uint64_t length = std::min(limit - copied, m_pendingLength);
             if (!WritePending(length))
-                return CopyEnd::WriteFailed;
+                return m_outputStopped ? CopyEnd::Cancelled : CopyEnd::WriteFailed;
             copied += length;
             continue;
         }
@@ -192,7 +192,9 @@ CByteCopier::Step CByteCopier::CopyThroughBuffer(std::uint64_t length, std::uint
     if (step != Step::Copied)
         return step;
     copied = m_pendingLength;
-    return WritePending(m_pendingLength) ? Step::Copied : Step::WriteFailed;
+    if (WritePending(m_pendingLength))
+        return Step::Copied;
+    return m_outputStopped ? Step::Cancelled : Step::WriteFailed;
 }
 
 CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)

@@ -137,6 +137,8 @@ private:
     std::int64_t m_writebackFrom = 0;
     std::uint64_t m_bytesSinceWriteback = 0;
     bool m_outputEndsInHole = false;
+    // Whether the last write ended, unfinished, for a stop seen while a stream output had no room.
+    bool m_outputStopped = false;
     int m_systemError = 0;
 };
 

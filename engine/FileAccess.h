@@ -143,6 +143,11 @@ enum class StreamBinding {
 // Tells which file a standard stream writes to.
 StreamBinding IdentifyStandardStream(StandardStream stream, CFileIdentity& identity);
 
+// Whether standard output and standard error write to one file, pipe or socket, by one open description
+// or two, so that what goes to one is mixed into the other; a device that keeps nothing (a terminal,
+// /dev/null) is none.
+bool AreStandardStreamsOneFile();
+
 // Opens the process's standard output, written as a stream from where it stands; refuses an output
 // that is one of the inputs.
 OutputCreation OpenStandardOutput(const std::vector<CFileIdentity>& inputs, COutputFile& output);
@@ -162,18 +167,48 @@ OutputCreation CreateOutputFile(const CFolder& folder, const std::string& name,
                                 const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
                                 COutputFile& output);
 
-// Creates a new hidden file in the folder, under a name of its own that no other file has, to stand in
-// for the named file until its bytes are complete, so that the file at that name stays as it is until
-// then. Refuses, before anything is made, a name that stands for one of the inputs, a folder or anything
-// but a regular file. The stand-in takes the permission bits (and owner, where it may) of the file it is
-// to replace, or those CreateOutputFile gives a new file when there is none.
+// The file that a merge's new file is to replace, held open for writing from before anything is made
+// until the new file takes its name, so that the file checked is the file replaced.
+struct CReplacedFile {
+    // Open for writing, never cut; none where no file has the name.
+    CFileHandle handle;
+    CFileIdentity identity;
+    // Why the opening failed, in the system's own code, taken from the call that failed; 0 when it did
+    // not.
+    int systemError = 0;
+
+    // Whether a file had the name.
+    bool Exists() const { return handle.IsOpen(); }
+};
+
+// Opens the file at the path for writing, without cutting it, as the system's own opening for writing
+// would: links are followed only where the system follows them, and a file is taken only where the
+// system lets this process write it (permissions, access list, read-only file system or attribute, a
+// running program, a file another user left in a shared folder). Gives Created where it opened or where
+// no file has the name (handle none), and refuses a folder, anything but a regular file and an input.
+OutputCreation OpenReplacedFile(const std::string& path, const std::vector<CFileIdentity>& inputs,
+                                CReplacedFile& replaced);
+
+// Creates a new hidden file in the folder, under a name of its own that no other file has, readable
+// and writable by its owner alone, to stand in for the named file until its bytes are complete, so that
+// the file at that name stays as it is until then. Refuses, before anything is made, a name that
+// stands for one of the inputs, a folder or anything but a regular file, and one that no longer stands
+// for the replaced file (or, where there was none, stands for a file now). Where nothing is replaced,
+// the stand-in takes the permissions CreateOutputFile gives a new file.
 OutputCreation CreateStandInFile(const CFolder& folder, const std::string& name,
                                  const std::vector<CFileIdentity>& inputs, std::uint32_t permissions,
-                                 COutputFile& output, std::string& standInName);
+                                 const CReplacedFile& replaced, COutputFile& output, std::string& standInName);
+
+// Gives a complete stand-in what the file it replaces has besides its bytes: owner and group, permission
+// bits, access list and extended attributes (security labels where the system lets them be set); fails
+// rather than let more people at the bytes than the replaced file let in.
+CSystemResult TakeOnReplacedFile(const COutputFile& standIn, const CReplacedFile& replaced);
 
 // Moves a complete, closed stand-in over the name it stands in for, replacing the file there in one
-// step; fails, leaving both as they were, when it cannot.
-CSystemResult ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name);
+// step, once the name is seen to stand for the replaced file still (or, where there was none, for no
+// file); fails, leaving both as they were, when it cannot. Closes the replaced file.
+CSystemResult ReplaceWithStandIn(const CFolder& folder, const std::string& standInName, const std::string& name,
+                                 CReplacedFile& replaced);
 
 // Gives the path of the file that a path's last name leads to through symbolic links, which a file
 // put in its place must replace so that the links stay; the path itself when it is no link.

@@ -77,6 +77,8 @@ private:
     // The joined bytes go to a hidden file of their own in the target's folder, which takes the target's
     // name only once it is complete: a failed or stopped run leaves the file that was there untouched.
     std::string m_standInName;
+    // The file at the target's name, open for writing from before the stand-in is made until it is moved.
+    CReplacedFile m_replaced;
     COutputFile m_target;
     std::optional<CChecksumFile> m_checksums;
     CFileIdentity m_checksumIdentity;
@@ -317,8 +319,12 @@ bool CMergeRun::CreateTarget()
     if (FindFileKind(m_targetFolder, m_targetFileName, existing) != FileKind::Missing &&
         IsAmong(existing, m_settings.logFiles))
         return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_targetPath, messages::kReasonReceivesTheLog);
-    const OutputCreation creation =
-        CreateStandInFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions, m_target, m_standInName);
+    // A file there is replaced only where it could be written as it stands, before anything is made.
+    const OutputCreation opening = OpenReplacedFile(m_targetPath, inputs, m_replaced);
+    if (opening != OutputCreation::Created)
+        return m_log.FailCreation(opening, m_replaced.systemError, m_targetPath);
+    const OutputCreation creation = CreateStandInFile(m_targetFolder, m_targetFileName, inputs, m_pieceFile.permissions,
+                                                      m_replaced, m_target, m_standInName);
     if (creation != OutputCreation::Created)
         return m_log.FailCreation(creation, m_target.systemError, m_targetPath);
     return true;
@@ -393,12 +399,15 @@ NextPiece CMergeRun::OpenNextPiece()
     return NextPiece::Opened;
 }
 
-// Closes the target, once its bytes are on the disk when the run is to wait for that, and moves the
-// stand-in over the target's name, the folder synced after it likewise.
+// Closes the target, once it has what the file it replaces has besides its bytes and its bytes are on
+// the disk when the run is to wait for that, and moves the stand-in over the target's name, the folder
+// synced after it likewise.
 CSystemResult CMergeRun::FinishTarget(CByteCopier& copier)
 {
     if (const CSystemResult finished = copier.FinishOutput(); !finished)
         return finished;
+    if (const CSystemResult takenOn = TakeOnReplacedFile(m_target, m_replaced); !takenOn)
+        return takenOn;
     if (m_settings.syncToDisk && m_target.isRegular) {
         if (const CSystemResult synced = SyncFile(m_target.handle); !synced)
             return synced;
@@ -407,7 +416,8 @@ CSystemResult CMergeRun::FinishTarget(CByteCopier& copier)
         return closed;
     if (m_target.isStream)
         return {};
-    if (const CSystemResult replaced = ReplaceWithStandIn(m_targetFolder, m_standInName, m_targetFileName); !replaced)
+    if (const CSystemResult replaced = ReplaceWithStandIn(m_targetFolder, m_standInName, m_targetFileName, m_replaced);
+        !replaced)
         return replaced;
     m_standInName.clear();
     if (!m_settings.syncToDisk)

@@ -292,7 +292,11 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
-    const CSystemResult written = WriteAll(Descriptor(m_output), bytes, length, offset, m_outputIsStream);
+    // A stream may have no room for as long as its reader reads nothing: its wait sees a stop.
+    const CSystemResult written =
+        m_outputIsStream ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
+                         : WriteAll(Descriptor(m_output), bytes, length, offset, false);
+    m_outputStopped = !written && m_outputIsStream && written.Code() == ECANCELED;
     if (!written)
         m_systemError = written.Code();
     return static_cast<bool>(written);

@@ -76,7 +76,8 @@ CCliProcess::CCliProcess(const std::vector<std::string>& arguments, const std::f
     if ((!streams.input.empty() && input < 0) || (!streams.output.empty() && output < 0))
         throw std::runtime_error("cannot open the streams " + streams.input.string() + " and " +
                                  streams.output.string() + ": " + std::strerror(errno));
-    Start(arguments, workingFolder, input, output, streams.errorToOutput);
+    Start(arguments, workingFolder, input, streams.outputDescriptor >= 0 ? streams.outputDescriptor : output,
+          streams.errorToOutput);
     if (input >= 0)
         close(input);
     if (output >= 0)

@@ -22,6 +22,9 @@ struct CliStreams {
     std::filesystem::path output;
     // Whether standard error goes where standard output goes, as 2>&1 has it.
     bool errorToOutput = false;
+    // A descriptor of the test's (a socket, say) that standard output gets in place of a file; none when
+    // negative. The test keeps and closes it.
+    int outputDescriptor = -1;
 };
 
 // One zandrel-cli under test running in the background, for tests that act while it runs.

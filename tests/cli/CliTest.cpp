@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -422,6 +426,114 @@ TEST_F(CliTest, AStopSignalEndsTheWaitForAPipeThatNoOneWritesTo)
     EXPECT_EQ(result.status, 143);
     EXPECT_EQ(result.out, Expand(SplitOpening("{W}/stream.fifo") + "Split cancelled..\n"));
     EXPECT_EQ(WorkFiles(), std::set<std::string>{"stream.fifo"});
+}
+
+// A merge to standard output that nobody reads, down a pipe or a socket, and the stop sent to it.
+struct FullOutputCase {
+    const char* name;
+    bool toSocket;
+    int signalNumber;
+    int status;
+};
+
+void PrintTo(const FullOutputCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+const FullOutputCase kFullOutputCases[] = {
+    {"InterruptOnAPipe", false, SIGINT, 130},
+    {"TerminateOnAPipe", false, SIGTERM, 143},
+    {"HangUpOnAPipe", false, SIGHUP, 129},
+    {"TerminateOnASocket", true, SIGTERM, 143},
+};
+
+class CliFullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputCase> {};
+
+// A write that waits for a reader who reads nothing sees a stop, as the wait for input does.
+TEST_P(CliFullOutputTest, AStopEndsAMergeWhoseStandardOutputNoOneReads)
+{
+    const FullOutputCase& testCase = GetParam();
+    WriteFile(Work() / "big", MakeBytes(3 * 1024 * 1024, 5));
+    ASSERT_EQ(Cli({"--no-sync", "split", "--size", "1M", "big"}).status, 0);
+    // The test holds the reading end and reads nothing; the program's end is its standard output.
+    int reader = -1;
+    int writer = -1;
+    CliStreams streams;
+    if (testCase.toSocket) {
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        writer = ends[0];
+        reader = ends[1];
+        streams.outputDescriptor = writer;
+    } else {
+        const fs::path pipe = Work().parent_path() / "out.fifo";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        streams.output = pipe;
+    }
+    CCliProcess cli({"merge", "--target", "-", "big.000"}, Work(), Work().parent_path(), streams);
+    // Full once a writer would wait: the pipe holds what it can, the socket takes no more.
+    const auto isFull = [&] {
+        if (testCase.toSocket) {
+            pollfd entry{writer, POLLOUT, 0};
+            return ::poll(&entry, 1, 0) == 0;
+        }
+        int held = 0;
+        return ::ioctl(reader, FIONREAD, &held) == 0 && held >= ::fcntl(reader, F_GETPIPE_SZ);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isFull() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(isFull()) << "the program never filled its output";
+    cli.Signal(testCase.signalNumber);
+    // A program that takes no notice of the stop is released after half a minute, by the reader going
+    // away, so that the test ends.
+    std::atomic<bool> ended{false};
+    std::thread release([&] {
+        const auto releaseAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ended && std::chrono::steady_clock::now() < releaseAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended)
+            return;
+        ::shutdown(reader, SHUT_RDWR);
+        ::close(std::exchange(reader, -1));
+    });
+    const CliResult result = cli.Wait();
+    ended = true;
+    release.join();
+    if (reader >= 0)
+        ::close(reader);
+    if (writer >= 0)
+        ::close(writer);
+    EXPECT_EQ(result.status, testCase.status);
+    EXPECT_TRUE(result.err.ends_with("Merge cancelled..\n")) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliFullOutputTest, ::testing::ValuesIn(kFullOutputCases), kCaseName);
+
+// Standard output and standard error on one socket, as a service started on a connection has them: the
+// log would be mixed into the joined bytes.
+TEST_F(CliTest, AJoinToStandardOutputIsRefusedWhereStandardErrorIsTheSameSocket)
+{
+    WriteFile(Work() / "big", MakeBytes(3000, 10));
+    ASSERT_EQ(Cli({"--no-sync", "split", "--size", "1", "big"}).status, 0);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    CliStreams streams;
+    streams.outputDescriptor = ends[0];
+    streams.errorToOutput = true;
+    const CliResult run = CliWithStreams({"merge", "--target", "-", "big.000"}, streams);
+    ::close(ends[0]);
+    std::string received;
+    char chunk[65536];
+    for (ssize_t got; (got = ::read(ends[1], chunk, sizeof chunk)) > 0;)
+        received.append(chunk, static_cast<std::size_t>(got));
+    ::close(ends[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(received,
+              "zandrel-cli: will not write the joined bytes where the log goes: standard error is standard output\n");
 }
 
 // A split of big.bin, 3 MiB and one byte, with a size as typed; empty pieceSize marks a usage error.

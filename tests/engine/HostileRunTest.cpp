@@ -558,6 +558,33 @@ TEST_F(HostileRunTest, PathsLongerThanOneSystemCallTakesSplitAndMerge)
     EXPECT_TRUE(ReadAt(deep.Handle(), "joined") == bytes);
 }
 
+// A target named by a path longer than one system call takes that is a link stays a link, and the file
+// it leads to, in the same deep folder or elsewhere, is the one replaced.
+TEST_F(HostileRunTest, ALinkedTargetOfALongPathStaysALink)
+{
+    const CDeepFolder deep(m_directory, 30);
+    ASSERT_GT(deep.Path().size(), 6000u);
+    WriteSeries({"000", "001"});
+    const std::string joined = ReadFile(PathOf("report.000")) + ReadFile(PathOf("report.001"));
+    const int file = ::openat(deep.Handle(), "real", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(file, "old", 3), 3);
+    ::close(file);
+    WriteFile(PathOf("elsewhere"), "old");
+    ASSERT_EQ(::symlinkat("real", deep.Handle(), "near"), 0);
+    ASSERT_EQ(::symlinkat(PathOf("elsewhere").c_str(), deep.Handle(), "far"), 0);
+
+    for (const char* link : {"near", "far"}) {
+        SCOPED_TRACE(link);
+        CTextResultsLog log;
+        EXPECT_TRUE(MergeFiles(PathOf("report.000"), deep.Path() + "/" + link, log)) << log.Text();
+        struct stat status {};
+        ASSERT_EQ(::fstatat(deep.Handle(), link, &status, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+    }
+    EXPECT_EQ(ReadAt(deep.Handle(), "real"), joined);
+    EXPECT_EQ(ReadFile(PathOf("elsewhere")), joined);
+}
+
 TEST_F(HostileRunTest, AFullPathIsMadeFromACurrentFolderOfAnyLength)
 {
     const CDeepFolder deep(m_directory, 30);

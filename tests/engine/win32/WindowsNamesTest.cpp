@@ -201,6 +201,25 @@ TEST_F(WindowsReasonTest, AReadOnlyFileAtAPiecesName)
     EXPECT_EQ(ReadFile(piece), "old");
 }
 
+// A target with the read-only attribute is not replaced, as no program may write it: the merge fails
+// with the system's reason before anything is made, and the old file stays whole.
+TEST_F(WindowsNamesTest, AReadOnlyTargetIsNotReplaced)
+{
+    WriteFile(PathOf("movie.000"), MakeBytes(3000, 6));
+    const std::string target = PathOf("kept.mkv");
+    WriteFile(target, "the user's old file");
+    ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    CTextResultsLog log;
+    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), target, log));
+    EXPECT_EQ(log.Text(), MergeLogStart(target, {}) +
+                              CannotOpenForWriting(target, DescribeSystemError(ERROR_ACCESS_DENIED)) +
+                              "Error opening output file..\r\n");
+    EXPECT_EQ(::GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+    ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFile(target), "the user's old file");
+    EXPECT_EQ(Names(), (std::set<std::string>{"kept.mkv", "movie.000"}));
+}
+
 // A target another program holds open is not replaced: the merge fails with the system's reason and the
 // old file stays whole.
 TEST_F(WindowsNamesTest, ATargetHeldOpenElsewhereIsKeptAndTheReasonGiven)
