@@ -3,6 +3,7 @@
 // manager's ping sent through Xlib to see that the window answers while a run lasts.
 
 #include "tests/desktop/ChildProcess.h"
+#include "tests/desktop/SessionBus.h"
 #include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -209,7 +210,10 @@ private:
 
 class WindowTest : public testing::Test {
 protected:
-    WindowTest() : m_server(WindowManagerHome(m_temporaryFolder)) {}
+    WindowTest()
+        : m_server(WindowManagerHome(m_temporaryFolder)), m_bus(m_temporaryFolder.Path(), m_server.Display())
+    {
+    }
 
     // A home folder of the window manager's own, so that the program's stays empty.
     static fs::path WindowManagerHome(const zandrel::testing::CTemporaryFolder& folder)
@@ -227,6 +231,7 @@ protected:
         fs::create_directories(m_home);
         fs::create_directories(m_workFolder);
         ASSERT_FALSE(m_server.Display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(m_bus.Address().empty()) << "the session bus did not start";
         const char* path = std::getenv("PATH");
         m_toolEnvironment = {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "DISPLAY=" + m_server.Display()};
     }
@@ -304,8 +309,9 @@ protected:
     {
         std::vector<std::string> command = {ZANDREL_PATH};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return Start(command, {"HOME=" + m_home.string(), "DISPLAY=" + m_server.Display(), "LANG=C.UTF-8"}, -1,
-                     m_workFolder);
+        return Start(command,
+                     {"HOME=" + m_home.string(), "DISPLAY=" + m_server.Display(), "LANG=C.UTF-8", m_bus.Variable()},
+                     -1, m_workFolder);
     }
 
     // The title of a window.
@@ -384,6 +390,7 @@ protected:
 
     zandrel::testing::CTemporaryFolder m_temporaryFolder;
     CXServer m_server;
+    CSessionBus m_bus;
     fs::path m_folder;
     fs::path m_home;
     fs::path m_workFolder;
@@ -543,5 +550,39 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     EXPECT_TRUE(stopped) << "the run did not stop";
     EXPECT_TRUE(IsShown("^Zandrel$")) << "stopping the run closed the dialog";
     CloseProgram(program, {"stream.bin"});
+}
+
+// A desktop's program talks to the desktop's session bus; in the test, to the test's own. Given none, libdbus
+// would start a bus of its own where dbus-x11 is installed and write under the program's home folder.
+TEST_F(WindowTest, TheProgramTalksToTheTestsOwnSessionBus)
+{
+    const CChild program = StartProgram();
+    ASSERT_GT(program.pid, 0);
+    const std::string main = FindWindow("^Zandrel$");
+    ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
+
+    const auto busCall = [&](const std::vector<std::string>& call) {
+        std::vector<std::string> arguments = {"dbus-send", "--bus=" + m_bus.Address(), "--print-reply",
+                                              "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"};
+        arguments.insert(arguments.end(), call.begin(), call.end());
+        return Tool(arguments);
+    };
+    const auto programIsOnTheBus = [&] {
+        std::istringstream names(busCall({"org.freedesktop.DBus.ListNames"}));
+        for (std::string word; names >> word;) {
+            if (word.rfind("\":", 0) != 0)
+                continue;
+            const std::string name = word.substr(1, word.size() - 2);
+            std::istringstream owner(busCall({"org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name}));
+            std::string last;
+            for (std::string ownerWord; owner >> ownerWord;)
+                last = ownerWord;
+            if (last == std::to_string(program.pid))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(programIsOnTheBus)) << "the program is not on the test's session bus";
+    CloseProgram(program);
 }
 }  // namespace
