@@ -193,9 +193,10 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
               std::string::npos)
         << results;
     EXPECT_NE(results.find("File split successful!"), std::string::npos) << results;
-    // Once the run has ended, a screen reader finds its last line on the pane.
+    // Once the run has ended, a screen reader finds its outcome on the pane: the success line, not the
+    // thanks after it.
     EXPECT_EQ(before, "");
-    EXPECT_EQ(offered, "Thank you for using Zandrel");
+    EXPECT_EQ(offered, "File split successful!");
 }
 
 // The folder of a picked file becomes the current folder, whichever separators its path has and at the
