@@ -8,6 +8,7 @@
 #include "framework/win32/Win32ControlNames.h"
 #include "framework/win32/Win32Native.h"
 #include "framework/win32/Win32Platform.h"
+#include "framework/win32/Win32TextFit.h"
 
 #include <windows.h>
 
@@ -244,6 +245,8 @@ CWin32DialogWindow::CWin32DialogWindow(CWin32Platform& platform, const CDialogTe
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
                      ::GetLastError());
+    if (m_window)
+        CWin32TextFit::WidenToFit(m_window);
     CWin32ControlNames::Attach(m_window, dialogTemplate);
     m_creating = false;
     m_platform.AddWindow(*this);
