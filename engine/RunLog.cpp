@@ -18,6 +18,14 @@ std::string ReasonForAName(bool isAFolder, bool isNoRegularFile, int systemError
     return DescribeSystemError(systemError);
 }
 
+// A line of the log without its line end.
+std::string_view WithoutLineEnd(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
 }  // namespace
 
 void CRunLog::Open(const char* lineStart, const std::string& path)
@@ -39,22 +47,35 @@ void CRunLog::AddNaming(const char* lineStart, const std::string& path, const ch
 bool CRunLog::Succeed(const char* text)
 {
     m_log.Append(text);
+    // The success line is the text's first; the thanks after it tell nothing of the run.
+    std::string_view lines = text;
+    while (!lines.empty() && (lines.front() == '\r' || lines.front() == '\n'))
+        lines.remove_prefix(1);
+    m_log.NoteOutcome(WithoutLineEnd(lines.substr(0, lines.find_first_of("\r\n"))));
     m_log.Refresh();
     return true;
 }
 
 bool CRunLog::Fail(const char* line)
 {
-    m_log.Append(line);
-    m_log.Refresh();
+    End(line);
     return false;
 }
 
 bool CRunLog::FailNaming(const char* lineStart, const std::string& path)
 {
-    AddNaming(lineStart, path, messages::kErrorNameEnd);
-    m_log.Refresh();
+    End(lineStart + MakeVisibleName(path) + messages::kErrorNameEnd);
     return false;
+}
+
+void CRunLog::End(const std::string& lastLine)
+{
+    m_log.Append(lastLine);
+    std::string outcome = m_explanation.empty() ? std::string() : m_explanation + "\n";
+    outcome += WithoutLineEnd(lastLine);
+    m_explanation.clear();
+    m_log.NoteOutcome(outcome);
+    m_log.Refresh();
 }
 
 void CRunLog::NoteFailure(const CRunFailure& failure)
@@ -70,8 +91,9 @@ void CRunLog::Explain(const CRunFailure& failure)
     std::string beforeName;
     std::string afterName;
     DescribeFailedAction(failure.action, beforeName, afterName);
-    m_log.Append(beforeName + "\u00AB" + MakeVisibleName(failure.path) + "\u00BB" + afterName + ": " +
-                 MakeVisibleName(failure.reason) + messages::kLineEnd);
+    m_explanation = beforeName + "\u00AB" + MakeVisibleName(failure.path) + "\u00BB" + afterName + ": " +
+                    MakeVisibleName(failure.reason);
+    m_log.Append(m_explanation + messages::kLineEnd);
 }
 
 bool CRunLog::Fail(const char* line, const CRunFailure& failure)

@@ -61,8 +61,12 @@ public:
     void Refresh();
 
 private:
+    // Ends the log with its error or stop line, tells the results log the outcome and shows the log.
+    void End(const std::string& lastLine);
+
     CResultsLog& m_log;
     const bool m_explainFailures;
+    std::string m_explanation;  // the line that says why the run fails, once the log has it
 };
 
 }  // namespace zandrel

@@ -53,11 +53,12 @@ _zandrel_cli()
             ;;
     esac
 
-    local options="-h --help -q --quiet --no-sync --debug"
+    # --no-sync and --debug are for the runs that write: a verify writes and copies nothing.
+    local options="-h --help -q --quiet"
     case $command in
-        split) options+=" --size --pieces --checksum --name" ;;
-        merge) options+=" --target" ;;
-        "") options+=" --version" ;;
+        split) options+=" --no-sync --debug --size --pieces --checksum --name" ;;
+        merge) options+=" --no-sync --debug --target" ;;
+        "") options+=" --no-sync --debug --version" ;;
     esac
     if [[ $current == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")

@@ -7,7 +7,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-svg-dev libgl-dev
     libgtest-dev libcli11-dev libssl-dev
-    fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick xdotool openbox libx11-dev
+    fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick xdotool openbox libx11-dev dbus-daemon dbus-bin
+    at-spi2-core python3-pyatspi
     dpkg-dev file librsvg2-bin icoutils desktop-file-utils appstream groff-base dosfstools fusefat lintian devscripts
     xfsprogs btrfs-progs
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine

@@ -136,7 +136,9 @@ exec 8< <(Xvfb -displayfd 7 -nolisten tcp -screen 0 1024x768x24 7>&1 2>/dev/null
 server_pid=$!
 read -r -t 60 -u 8 display || fail "Xvfb did not start"
 environment=(env -i "HOME=$work/home" "PATH=$work/bin:/usr/bin:/bin" "DISPLAY=:$display" LANG=C.UTF-8)
-"${environment[@]}" /usr/bin/zandrel >/dev/null 2>&1 &
+# The program gets a session bus of its own: without one, libdbus would start one through dbus-launch
+# where dbus-x11 is installed, which outlives the test and writes under the home folder.
+"${environment[@]}" dbus-run-session -- /usr/bin/zandrel >/dev/null 2>&1 &
 program_pid=$!
 # Each wait lasts until what it waits for has happened; its limit (three minutes for the dialog, a minute
 # for the rest) only ends a run whose program never gets there, as a busy machine may take long.

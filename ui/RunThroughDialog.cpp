@@ -18,9 +18,14 @@ void CRunThroughDialog::Refresh()
     Deliver(true);
 }
 
+void CRunThroughDialog::NoteOutcome(std::string_view outcome)
+{
+    m_outcome.assign(outcome);
+}
+
 void CRunThroughDialog::Flush()
 {
-    if (m_replaced || !m_text.empty())
+    if (m_replaced || !m_text.empty() || !m_outcome.empty())
         Deliver(false);
 }
 
@@ -31,11 +36,14 @@ void CRunThroughDialog::Deliver(bool refresh)
             m_dialogLog.Replace(m_text);
         else if (!m_text.empty())
             m_dialogLog.Append(m_text);
+        if (!m_outcome.empty())
+            m_dialogLog.NoteOutcome(m_outcome);
         if (refresh)
             m_dialogLog.Refresh();
     });
     m_replaced = false;
     m_text.clear();
+    m_outcome.clear();
 }
 
 void CRunThroughDialog::OnProgress(std::uint64_t bytesDone, std::uint64_t bytesTotal)

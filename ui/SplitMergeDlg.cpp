@@ -149,6 +149,7 @@ void CSplitMergeDlg::RunEngine(const std::function<void(zandrel::CResultsLog&, c
                                const char* stopQuestion)
 {
     zandrel::CProgressText progress;
+    m_outcome.clear();
     RunJob(
         [&](CJobContext& job) {
             CRunThroughDialog through(job, *this);
@@ -166,6 +167,9 @@ void CSplitMergeDlg::RunEngine(const std::function<void(zandrel::CResultsLog&, c
                 return std::string();
             return MakeProgressTitle(title, job.BytesDone(), job.BytesTotal(), progress.SecondsAt(now));
         });
+    // A screen reader hears how the run ended without looking for it at the end of the log.
+    if (!m_outcome.empty())
+        AnnounceOutcome(IDC_RESULTS, m_outcome);
 }
 
 void CSplitMergeDlg::OnDropFiles(HDROP drop)
@@ -211,4 +215,9 @@ void CSplitMergeDlg::Append(std::string_view text)
 void CSplitMergeDlg::Refresh()
 {
     UpdateData(FALSE);
+}
+
+void CSplitMergeDlg::NoteOutcome(std::string_view outcome)
+{
+    m_outcome.assign(outcome);
 }

@@ -30,6 +30,9 @@ public:
     // Writes the log, the size and the target into their controls.
     void Refresh() override;
 
+    // Keeps how the run ended, which the results pane offers a screen reader once the run is over.
+    void NoteOutcome(std::string_view outcome) override;
+
 protected:
     DECLARE_MESSAGE_MAP()
 
@@ -63,4 +66,5 @@ protected:
                    const char* stopQuestion);
 
     HICON m_hIcon;
+    std::string m_outcome;  // how the last run ended, as its log said
 };

@@ -203,6 +203,12 @@ void CDialog::RunJob(const std::function<void(CJobContext&)>& job, const char* s
         std::rethrow_exception(failure);
 }
 
+void CDialog::AnnounceOutcome(int controlId, std::string_view outcome)
+{
+    if (CPlatformWindow* window = PlatformWindow())
+        window->AnnounceOutcome(controlId, outcome);
+}
+
 bool CDialog::OnCmdMsg(UINT id, UINT code)
 {
     if (CWnd::OnCmdMsg(id, code))

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class CDialog;
 class CJobContext;
@@ -46,6 +47,10 @@ public:
 
     // True while a job started by RunJob runs.
     bool IsJobRunning() const { return m_job != nullptr; }
+
+    // Makes the outcome of a job the accessible description of the control that shows it, and has a
+    // screen reader announce it.
+    void AnnounceOutcome(int controlId, std::string_view outcome);
 
     // Called while the dialog is made, before it is shown; TRUE lets the first tab stop take the focus.
     virtual BOOL OnInitDialog();

@@ -26,8 +26,12 @@ public:
     virtual void SetInputEnabled(bool enabled) = 0;
 
     // Blocks the window's input but for the requests to close it (Escape, Alt+F4, the close box), or
-    // lets all input through again.
+    // lets all input through again; a screen reader finds the window busy meanwhile.
     virtual void SetBusy(bool busy) = 0;
+
+    // Makes the text a control's accessible description and has a screen reader announce it, as the
+    // outcome of what the window did is announced.
+    virtual void AnnounceOutcome(int id, std::string_view text) = 0;
 
     // Shows the busy cursor over the window, or its usual cursors again.
     virtual void ShowBusyCursor(bool busy) = 0;

@@ -1,7 +1,9 @@
 #include "framework/qt/QtAccessibleRoles.h"
 
+#include "framework/qt/QtAccessibleDialog.h"
 #include "framework/qt/QtDialogWidget.h"
 #include "framework/qt/QtGroupBox.h"
+#include "framework/qt/QtOutcomeNotice.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,9 +15,11 @@ namespace {
 QAccessibleInterface* RoleOf(const QString&, QObject* object)
 {
     if (auto* dialog = dynamic_cast<CQtDialogWidget*>(object))
-        return new QAccessibleWidget(dialog, QAccessible::Dialog);
+        return new CQtAccessibleDialog(dialog);
     if (auto* group = dynamic_cast<CQtGroupBox*>(object))
         return new QAccessibleWidget(group, QAccessible::Grouping);
+    if (auto* notice = dynamic_cast<CQtOutcomeNotice*>(object))
+        return new QAccessibleWidget(notice, QAccessible::Notification);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/qt/QtDropTarget.h"
 #include "framework/qt/QtGroupBox.h"
 #include "framework/qt/QtIcons.h"
+#include "framework/qt/QtOutcomeNotice.h"
 #include "framework/qt/QtPlatform.h"
 #include "framework/qt/QtSystemMenu.h"
 #include "framework/qt/QtText.h"
@@ -227,22 +228,24 @@ void CQtDialogWindow::NameFields()
     }
 }
 
-void CQtDialogWindow::AnnounceLastLines()
+void CQtDialogWindow::AnnounceOutcome(int id, std::string_view text)
 {
-    for (const CControl& control : m_controls) {
-        if (control.kind != Kind::TextEdit || !(control.style & ES_READONLY))
-            continue;
-        const QStringList lines =
-            static_cast<QPlainTextEdit*>(control.widget)->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QString last = lines.isEmpty() ? QString() : lines.back();
-        control.widget->setAccessibleDescription(last);
-        QAccessibleEvent changed(control.widget, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
+    CControl* control = Find(id);
+    if (!control)
+        return;
+    const QString outcome = CQtText::ToQString(text);
+    // Qt tells of the new description with a description-changed event of its own.
+    control->widget->setAccessibleDescription(outcome);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QAccessibleAnnouncementEvent announcement(control.widget, last);
-        QAccessible::updateAccessibility(&announcement);
+    QAccessibleAnnouncementEvent announcement(control->widget, outcome);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    // Before Qt 6.8 there is no announcement: a notification that shows is what a screen reader speaks
+    // unasked, wherever the focus is.
+    if (!m_outcomeNotice)
+        m_outcomeNotice = new CQtOutcomeNotice(m_widget.get());
+    m_outcomeNotice->Present(outcome);
 #endif
-    }
 }
 
 CQtDialogWindow* CQtDialogWindow::Holding(const QWidget* widget)
@@ -373,11 +376,16 @@ void CQtDialogWindow::SetInputEnabled(bool enabled)
 
 void CQtDialogWindow::SetBusy(bool busy)
 {
-    const bool ended = m_busy && !busy;
+    if (busy == m_busy)
+        return;
     m_busy = busy;
-    // A run has ended: a screen reader hears its outcome without looking for it in the log.
-    if (ended)
-        AnnounceLastLines();
+    // A new run's outcome is not the last one's: the last notification goes with the run's start.
+    if (busy && m_outcomeNotice)
+        m_outcomeNotice->hide();
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(m_widget.get(), changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CQtDialogWindow::ShowBusyCursor(bool busy)
@@ -411,6 +419,9 @@ std::string CQtDialogWindow::Title() const
 void CQtDialogWindow::SetTitle(std::string_view title)
 {
     m_widget->setWindowTitle(CQtText::ToQString(title));
+    // The title is the dialog's accessible name: a screen reader learns of each new progress shown in it.
+    QAccessibleEvent changed(m_widget.get(), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 bool CQtDialogWindow::IsMinimised() const

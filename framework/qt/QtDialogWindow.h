@@ -19,6 +19,7 @@ class CQtCanvas;
 class CQtDialogUnits;
 class CQtDialogWidget;
 class CQtDropTarget;
+class CQtOutcomeNotice;
 class CWindowReceiver;
 class QEventLoop;
 class QPainter;
@@ -42,6 +43,7 @@ public:
     void Activate() override;
     void SetInputEnabled(bool enabled) override;
     void SetBusy(bool busy) override;
+    void AnnounceOutcome(int id, std::string_view text) override;
     void ShowBusyCursor(bool busy) override;
     std::string Title() const override;
     void SetTitle(std::string_view title) override;
@@ -124,8 +126,6 @@ private:
     void CreateControl(const CDialogItemTemplate& item, const CQtDialogUnits& units);
     // Names each edit control after its label for a screen reader, with the relations between the two.
     void NameFields();
-    // Offers a screen reader the last line of each read-only multi-line edit, the outcome of a run.
-    void AnnounceLastLines();
     void WriteText(CControl& control, std::string_view text);
     // Scrolls a read-only multi-line edit, whose text is the program's output, to its last line.
     static void ShowLastLine(QPlainTextEdit& edit);
@@ -156,4 +156,5 @@ private:
     QEventLoop* m_loop = nullptr;
     std::unique_ptr<CQtCanvas> m_canvas;
     std::unique_ptr<CQtDropTarget> m_dropTarget;  // set while the window takes dropped files
+    CQtOutcomeNotice* m_outcomeNotice = nullptr;   // made at the first outcome, owned by the widget
 };

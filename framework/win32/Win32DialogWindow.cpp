@@ -8,6 +8,7 @@
 #include "framework/win32/Win32ControlNames.h"
 #include "framework/win32/Win32Native.h"
 #include "framework/win32/Win32Platform.h"
+#include "framework/win32/Win32TextFit.h"
 
 #include <windows.h>
 
@@ -244,6 +245,8 @@ CWin32DialogWindow::CWin32DialogWindow(CWin32Platform& platform, const CDialogTe
     if (!m_window)
         std::fprintf(stderr, "Cannot create the dialog window \"%s\": error %lu\n", dialogTemplate.caption.c_str(),
                      ::GetLastError());
+    if (m_window)
+        CWin32TextFit::WidenToFit(m_window);
     CWin32ControlNames::Attach(m_window, dialogTemplate);
     m_creating = false;
     m_platform.AddWindow(*this);
@@ -407,27 +410,15 @@ void CWin32DialogWindow::SetInputEnabled(bool enabled)
 
 void CWin32DialogWindow::SetBusy(bool busy)
 {
-    const bool ended = m_busy && !busy;
     m_busy = busy;
     m_platform.SetWindowBusy(m_window, busy);
-    // A run has ended: a screen reader hears its outcome without looking for it in the log.
-    if (ended)
-        AnnounceLastLines();
 }
 
-void CWin32DialogWindow::AnnounceLastLines()
+void CWin32DialogWindow::AnnounceOutcome(int id, std::string_view text)
 {
-    for (const int id : m_controlIds) {
-        const HWND control = ::GetDlgItem(WindowOf(m_window), id);
-        const LONG_PTR style = control ? ::GetWindowLongPtrW(control, GWL_STYLE) : 0;
-        if (!control || !(style & ES_MULTILINE) || !(style & ES_READONLY))
-            continue;
-        std::string text = TextOf(control);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        const std::size_t lineStart = text.find_last_of('\n');
-        CWin32ControlNames::SetDescription(control, lineStart == std::string::npos ? text : text.substr(lineStart + 1));
-    }
+    const HWND control = ::GetDlgItem(WindowOf(m_window), id);
+    if (control)
+        CWin32ControlNames::SetDescription(control, std::string(text));
 }
 
 void CWin32DialogWindow::ShowBusyCursor(bool busy)

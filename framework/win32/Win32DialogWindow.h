@@ -28,6 +28,7 @@ public:
     void Activate() override;
     void SetInputEnabled(bool enabled) override;
     void SetBusy(bool busy) override;
+    void AnnounceOutcome(int id, std::string_view text) override;
     void ShowBusyCursor(bool busy) override;
     std::string Title() const override;
     void SetTitle(std::string_view title) override;
@@ -70,9 +71,6 @@ public:
 private:
     // Puts the program's items after the standard ones of the window's system menu.
     void UpdateSystemMenu();
-
-    // Offers a screen reader the last line of each read-only multi-line edit, the outcome of a run.
-    void AnnounceLastLines();
 
     CWin32Platform& m_platform;
     CWindowReceiver& m_receiver;

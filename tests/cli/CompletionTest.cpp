@@ -104,6 +104,12 @@ TEST_F(CompletionTest, CompletesWordsByPlace)
         {"no piece count from letters", {"zandrel-cli", "split", "--pieces", "x"}, {}},
         {"target file", {"zandrel-cli", "merge", "--target", "no"}, {"notes.txt"}},
         {"name to name the pieces after", {"zandrel-cli", "split", "--name", "no"}, {"notes.txt"}},
+        // A verify writes and copies nothing: the options of the runs that do are not offered.
+        {"options of a verify", {"zandrel-cli", "verify", "-"}, {"-h", "--help", "-q", "--quiet"}},
+        {"options of a verify after a piece", {"zandrel-cli", "verify", "report.000", "--"}, {"--help", "--quiet"}},
+        {"no-sync and debug for a split", {"zandrel-cli", "split", "--de"}, {"--debug"}},
+        {"no-sync and debug for a merge", {"zandrel-cli", "merge", "--no"}, {"--no-sync"}},
+        {"no-sync and debug before the command", {"zandrel-cli", "--d"}, {"--debug"}},
     };
     for (const auto& completion : cases) {
         SCOPED_TRACE(completion.name);

@@ -11,14 +11,21 @@ using AccessibilityTest = CDesktopTest;
 
 namespace {
 
-// The last line of a log, without its line end.
-std::string LastLine(const std::string& log)
+// The lines of a log that hold text, without their line ends.
+std::vector<std::string> Lines(const std::string& log)
 {
-    std::string text = log;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    const std::size_t start = text.find_last_of('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char letter : log + "\n") {
+        if (letter != '\n' && letter != '\r') {
+            line += letter;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+    }
+    return lines;
 }
 
 // What a screen reader should learn of one control of a dialog; 0 stands for the dialog itself.
@@ -72,18 +79,20 @@ TEST_F(AccessibilityTest, ScreenReadersHearTheFieldsByTheirLabelsAndTheWindowsAs
     EXPECT_EQ(m_script.DialogsOpened(), (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
 }
 
-// Qt's offscreen platform has no accessibility bridge, so no event can be watched here: the test reads
-// what a screen reader finds on the log once the run has ended.
-TEST_F(AccessibilityTest, TheEndOfARunOffersTheLogsLastLine)
+// Qt's offscreen platform has no accessibility bridge, so no event can be watched here (the window test
+// watches them over AT-SPI): the test reads what a screen reader finds on the log once the run has ended.
+// The outcome is the success line, not the thanks after it; or the error line with the line before it
+// that says why.
+TEST_F(AccessibilityTest, TheEndOfARunOffersItsOutcome)
 {
     struct Run {
         const char* name;
         bool sourceExists;
-        const char* lastLineStart;  // how the outcome line begins
+        const char* outcomeStart;  // how the outcome begins
     };
     const Run runs[] = {
-        {"a split that succeeds", true, "Thank you for using Zandrel"},
-        {"a split whose source cannot be opened", false, "Error opening input file"},
+        {"a split that succeeds", true, "File split successful!"},
+        {"a split whose source cannot be opened", false, "cannot open \u00AB"},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
@@ -102,9 +111,16 @@ TEST_F(AccessibilityTest, TheEndOfARunOffersTheLogsLastLine)
         });
         RunApplication();
 
-        const std::string last = LastLine(log);
-        EXPECT_EQ(last.rfind(run.lastLineStart, 0), 0u) << last;
+        const std::vector<std::string> lines = Lines(log);
+        ASSERT_GE(lines.size(), 3u) << log;
+        // The success line comes before the thanks; the reason line before the error line.
+        const std::string expected =
+            run.sourceExists ? lines[lines.size() - 2] : lines[lines.size() - 2] + "\n" + lines.back();
+        EXPECT_EQ(expected.rfind(run.outcomeStart, 0), 0u) << expected;
+        if (!run.sourceExists) {
+            EXPECT_EQ(lines.back(), "Error opening input file..");
+        }
         EXPECT_EQ(before, "");
-        EXPECT_EQ(description, last);
+        EXPECT_EQ(description, expected);
     }
 }

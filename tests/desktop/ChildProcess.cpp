@@ -10,7 +10,7 @@
 #include <cstring>
 
 pid_t StartProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   int stdoutDescriptor, const std::filesystem::path& folder)
+                   int stdoutDescriptor, const std::filesystem::path& folder, int stdinDescriptor)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -25,6 +25,8 @@ pid_t StartProcess(const std::vector<std::string>& arguments, const std::vector<
     posix_spawn_file_actions_init(&actions);
     if (stdoutDescriptor >= 0)
         posix_spawn_file_actions_adddup2(&actions, stdoutDescriptor, STDOUT_FILENO);
+    if (stdinDescriptor >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinDescriptor, STDIN_FILENO);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;

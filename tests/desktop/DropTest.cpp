@@ -4,6 +4,7 @@
 // manager.
 
 #include "tests/desktop/ChildProcess.h"
+#include "tests/desktop/SessionBus.h"
 #include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -134,8 +136,11 @@ protected:
             return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
         })) << "openbox did not start";
 
-        m_program = StartProcess({ZANDREL_PATH}, {"HOME=" + m_home.string(), "DISPLAY=" + m_display, "LANG=C.UTF-8"},
-                                 -1, m_files);
+        m_bus = std::make_unique<CSessionBus>(m_folder, m_display);
+        ASSERT_FALSE(m_bus->Address().empty()) << "the session bus did not start";
+        m_program = StartProcess(
+            {ZANDREL_PATH}, {"HOME=" + m_home.string(), "DISPLAY=" + m_display, "LANG=C.UTF-8", m_bus->Variable()}, -1,
+            m_files);
         ASSERT_GT(m_program, 0);
         std::istringstream windows(Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Zandrel$"}));
         windows >> m_main;
@@ -179,7 +184,8 @@ protected:
         std::vector<std::string> command = {DRAG_SOURCE_PATH};
         command.insert(command.end(), offer.begin(), offer.end());
         const pid_t source =
-            StartProcess(command, {"DISPLAY=" + m_display, "HOME=" + m_home.string(), "LANG=C.UTF-8"}, pipeEnds[1]);
+            StartProcess(command, {"DISPLAY=" + m_display, "HOME=" + m_home.string(), "LANG=C.UTF-8", m_bus->Variable()},
+                         pipeEnds[1]);
         close(pipeEnds[1]);
         // Asked again and again until the window shows: a search with --sync fails when a window ends meanwhile.
         std::string sourceWindow;
@@ -238,6 +244,7 @@ protected:
     fs::path m_folder;
     fs::path m_home;
     fs::path m_files;  // the program's working folder, where the dropped files are
+    std::unique_ptr<CSessionBus> m_bus;
     std::string m_path;
     std::string m_display;
     pid_t m_server = -1;

@@ -3,6 +3,7 @@
 // manager's ping sent through Xlib to see that the window answers while a run lasts.
 
 #include "tests/desktop/ChildProcess.h"
+#include "tests/desktop/SessionBus.h"
 #include "tests/desktop/SlowPipeWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -207,9 +209,105 @@ private:
     long m_serial = 0;
 };
 
+// What a screen reader learns of the program over AT-SPI, from AccessibilityWatch.py in a process of its
+// own: its lines, gathered by a thread as they come.
+class CAccessibilityWatch {
+public:
+    CAccessibilityWatch(const std::vector<std::string>& environment)
+    {
+        int output[2];
+        int input[2];
+        if (pipe2(output, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "cannot make the pipes of the accessibility watch: " << std::strerror(errno);
+            return;
+        }
+        m_watch = StartProcess({"/usr/bin/python3", ACCESSIBILITY_WATCH_PATH}, environment, output[1], {}, input[0]);
+        close(output[1]);
+        close(input[0]);
+        m_input = input[1];
+        m_reader = std::thread([this, from = output[0]] {
+            std::string line;
+            char letter;
+            while (read(from, &letter, 1) == 1) {
+                if (letter != '\n') {
+                    line += letter;
+                    continue;
+                }
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.push_back(line);
+                line.clear();
+            }
+            close(from);
+        });
+    }
+
+    ~CAccessibilityWatch()
+    {
+        if (m_input >= 0)
+            close(m_input);
+        if (m_watch > 0) {
+            kill(m_watch, SIGTERM);
+            int status = 0;
+            waitpid(m_watch, &status, 0);
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+    CAccessibilityWatch(const CAccessibilityWatch&) = delete;
+    CAccessibilityWatch& operator=(const CAccessibilityWatch&) = delete;
+
+    // The lines so far.
+    std::vector<std::string> Lines()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+    // True when a line so far holds every one of the texts.
+    bool Saw(const std::vector<std::string>& texts)
+    {
+        for (const std::string& line : Lines()) {
+            bool all = true;
+            for (const std::string& text : texts)
+                all = all && line.find(text) != std::string::npos;
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    // Ends the watch, which prints the dialog's tree first; gives every line.
+    std::vector<std::string> Finish()
+    {
+        if (m_input >= 0) {
+            EXPECT_EQ(write(m_input, "\n", 1), 1) << "cannot end the accessibility watch";
+            close(m_input);
+            m_input = -1;
+        }
+        int status = 0;
+        if (m_watch > 0)
+            waitpid(m_watch, &status, 0);
+        m_watch = -1;
+        if (m_reader.joinable())
+            m_reader.join();
+        return Lines();
+    }
+
+private:
+    pid_t m_watch = -1;
+    int m_input = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
 class WindowTest : public testing::Test {
 protected:
-    WindowTest() : m_server(WindowManagerHome(m_temporaryFolder)) {}
+    WindowTest()
+        : m_server(WindowManagerHome(m_temporaryFolder)), m_bus(m_temporaryFolder.Path(), m_server.Display())
+    {
+    }
 
     // A home folder of the window manager's own, so that the program's stays empty.
     static fs::path WindowManagerHome(const zandrel::testing::CTemporaryFolder& folder)
@@ -227,6 +325,7 @@ protected:
         fs::create_directories(m_home);
         fs::create_directories(m_workFolder);
         ASSERT_FALSE(m_server.Display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(m_bus.Address().empty()) << "the session bus did not start";
         const char* path = std::getenv("PATH");
         m_toolEnvironment = {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "DISPLAY=" + m_server.Display()};
     }
@@ -304,8 +403,9 @@ protected:
     {
         std::vector<std::string> command = {ZANDREL_PATH};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return Start(command, {"HOME=" + m_home.string(), "DISPLAY=" + m_server.Display(), "LANG=C.UTF-8"}, -1,
-                     m_workFolder);
+        return Start(command,
+                     {"HOME=" + m_home.string(), "DISPLAY=" + m_server.Display(), "LANG=C.UTF-8", m_bus.Variable()},
+                     -1, m_workFolder);
     }
 
     // The title of a window.
@@ -384,6 +484,7 @@ protected:
 
     zandrel::testing::CTemporaryFolder m_temporaryFolder;
     CXServer m_server;
+    CSessionBus m_bus;
     fs::path m_folder;
     fs::path m_home;
     fs::path m_workFolder;
@@ -543,5 +644,103 @@ TEST_F(WindowTest, ALongSplitKeepsTheWindowAnsweringShowsItsProgressAndStopsOnYe
     EXPECT_TRUE(stopped) << "the run did not stop";
     EXPECT_TRUE(IsShown("^Zandrel$")) << "stopping the run closed the dialog";
     CloseProgram(program, {"stream.bin"});
+}
+
+// A desktop's program talks to the desktop's session bus; in the test, to the test's own. Given none, libdbus
+// would start a bus of its own where dbus-x11 is installed and write under the program's home folder.
+TEST_F(WindowTest, TheProgramTalksToTheTestsOwnSessionBus)
+{
+    const CChild program = StartProgram();
+    ASSERT_GT(program.pid, 0);
+    const std::string main = FindWindow("^Zandrel$");
+    ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
+
+    const auto busCall = [&](const std::vector<std::string>& call) {
+        std::vector<std::string> arguments = {"dbus-send", "--bus=" + m_bus.Address(), "--print-reply",
+                                              "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"};
+        arguments.insert(arguments.end(), call.begin(), call.end());
+        return Tool(arguments);
+    };
+    const auto programIsOnTheBus = [&] {
+        std::istringstream names(busCall({"org.freedesktop.DBus.ListNames"}));
+        for (std::string word; names >> word;) {
+            if (word.rfind("\":", 0) != 0)
+                continue;
+            const std::string name = word.substr(1, word.size() - 2);
+            std::istringstream owner(busCall({"org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name}));
+            std::string last;
+            for (std::string ownerWord; owner >> ownerWord;)
+                last = ownerWord;
+            if (last == std::to_string(program.pid))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(programIsOnTheBus)) << "the program is not on the test's session bus";
+    CloseProgram(program);
+}
+
+// A screen reader (here AT-SPI read as one reads it) finds the dialog busy while a run goes, hears of
+// each progress the title shows, and once the run is over is told its outcome unasked: a notification
+// that shows, wherever the focus is, and the results pane's description.
+TEST_F(WindowTest, AScreenReaderSeesTheRunGoAndHearsHowItEnded)
+{
+    ASSERT_NE(std::signal(SIGPIPE, SIG_IGN), SIG_ERR);
+    // A screen reader turns on the desktop's accessibility; the program reads it when it starts.
+    Tool({"dbus-send", "--bus=" + m_bus.Address(), "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+          "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+          "variant:boolean:true"});
+    const fs::path source = m_workFolder / "stream.bin";
+    CSlowPipeWriter writer(source, 64 * 1024);
+    ASSERT_TRUE(writer.IsMade()) << "cannot make the pipe " << source;
+    const CChild program = StartProgram();
+    ASSERT_GT(program.pid, 0);
+    const std::string main = FindWindow("^Zandrel$");
+    if (main.empty())
+        writer.Stop();
+    ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
+
+    const fs::path watchHome = m_folder / "watch-home";
+    fs::create_directories(watchHome);
+    std::vector<std::string> environment = m_toolEnvironment;
+    environment.push_back(m_bus.Variable());
+    environment.push_back("HOME=" + watchHome.string());
+    CAccessibilityWatch watch(environment);
+    const bool ready = WaitUntil([&] { return watch.Saw({"ready"}) && watch.Saw({"busy 0"}); });
+    if (!ready)
+        writer.Stop();
+    ASSERT_TRUE(ready) << "AT-SPI does not show the dialog";
+
+    WaitUntil([&] { return ActiveWindow() == main; });
+    Tool({"xdotool", "key", "Return"});
+    FindWindow("^Select a file$");
+    Tool({"xdotool", "type", "--delay", "5", source.string()});
+    Tool({"xdotool", "key", "Return"});
+    // While the run goes the dialog is busy, and its name, the title, tells each new progress.
+    const bool progressHeard =
+        WaitUntil([&] { return watch.Saw({"event object:property-change:accessible-name", "dialog 'Zandrel \u2013 "}); });
+    const bool busySeen = watch.Saw({"busy 1"});
+    writer.Stop();
+    EXPECT_TRUE(progressHeard) << "no event told of the progress in the title";
+    EXPECT_TRUE(busySeen) << "the dialog was not busy during the run";
+
+    // The run ends with the success line, offered unasked; the focus stays where it was.
+    EXPECT_TRUE(WaitUntil([&] {
+        return watch.Saw({"event object:state-changed:showing 1 notification 'File split successful!'"});
+    })) << "no notification told the outcome";
+    EXPECT_TRUE(watch.Saw({"event object:property-change:accessible-description", "text 'Results' 'File split successful!'"}))
+        << "the results pane's description did not change to the outcome";
+    EXPECT_TRUE(WaitUntil([&] { return watch.Lines().back() == "busy 0"; })) << "the dialog stayed busy";
+    const std::vector<std::string> lines = watch.Finish();
+    std::string tree;
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+        if (line.rfind("tree ", 0) == 0)
+            tree += line + "\n";
+    }
+    EXPECT_NE(tree.find("tree   text 'Results' 'File split successful!'"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("tree   notification 'File split successful!'"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("busy"), std::string::npos) << tree;
+    CloseProgram(program, Contents(m_workFolder));
 }
 }  // namespace

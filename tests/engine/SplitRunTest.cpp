@@ -110,6 +110,42 @@ TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheFilesOwnName)
     EXPECT_EQ(ReadFile(PathOf("README.000")), "x");
 }
 
+// The results log is told how the run ended, for a front end to announce: the success line without the
+// thanks after it, or the error line after the line that says why where the log gives that line.
+TEST_F(SplitRunTest, TellsTheLogHowTheRunEnded)
+{
+    const std::string source = PathOf("report.doc");
+    WriteFile(source, MakeBytes(3000));
+    const std::string missing = PathOf("missing.doc");
+    const struct {
+        const char* name;
+        const std::string* path;
+        bool explainFailures;
+        const char* outcome;  // "" where the outcome is the log's last two lines
+    } cases[] = {
+        {"a split that succeeds", &source, true, "File split successful!"},
+        {"a split whose source is missing", &missing, true, ""},
+        {"the same where the front end gives the reason elsewhere", &missing, false, "Error opening input file.."},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.name);
+        CTextResultsLog log;
+        CRunSettings settings;
+        settings.explainFailures = run.explainFailures;
+        SplitFile(*run.path, 1024, log, settings);
+        std::string expected = run.outcome;
+        if (expected.empty()) {
+            const std::string& text = log.Text();
+            const std::size_t errorLine = text.rfind("Error opening input file..");
+            const std::size_t reasonLine = text.rfind("\r\n", errorLine - 3) + 2;
+            ASSERT_NE(errorLine, std::string::npos) << text;
+            expected = text.substr(reasonLine, errorLine - 2 - reasonLine) + "\nError opening input file..";
+            EXPECT_EQ(expected.rfind("cannot open \u00AB", 0), 0u) << expected;
+        }
+        EXPECT_EQ(log.Outcome(), expected) << log.Text();
+    }
+}
+
 TEST_F(SplitRunTest, ReplacesExistingPiecesWithoutAsking)
 {
     const std::string source = PathOf("data.bin");

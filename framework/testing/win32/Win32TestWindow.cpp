@@ -3,6 +3,8 @@
 #include "framework/win32/Win32Platform.h"
 
 #include <windows.h>
+
+#include <cmath>
 #include <oleacc.h>
 
 #include <gtest/gtest.h>
@@ -112,18 +114,29 @@ std::wstring Text(void* dialog, int id)
     return WindowText(window);
 }
 
-bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height)
+bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height, int widening)
 {
     const HWND control = Window(dialog, id);
     if (!control)
         return false;
     RECT expected{x, y, x + width, y + height};
     ::MapDialogRect(static_cast<HWND>(dialog), &expected);
+    expected.left = static_cast<LONG>(std::lround(expected.left * widening / 100.0));
+    expected.right = static_cast<LONG>(std::lround(expected.right * widening / 100.0));
     RECT actual{};
     ::GetWindowRect(control, &actual);
     ::MapWindowPoints(HWND_DESKTOP, static_cast<HWND>(dialog), reinterpret_cast<POINT*>(&actual), 2);
     return actual.left == expected.left && actual.top == expected.top && actual.right == expected.right &&
            actual.bottom == expected.bottom;
+}
+
+int WideningInHundredths(void* dialog, int templateWidth)
+{
+    RECT templateRect{0, 0, templateWidth, 0};
+    ::MapDialogRect(static_cast<HWND>(dialog), &templateRect);
+    RECT client{};
+    ::GetClientRect(static_cast<HWND>(dialog), &client);
+    return templateRect.right > 0 ? static_cast<int>(std::lround(100.0 * client.right / templateRect.right)) : 100;
 }
 
 bool Type(void* dialog, int id, const std::wstring& text)
@@ -511,6 +524,64 @@ std::pair<int, int> ShownLineRange(void* dialog, int id)
     if (!measured)
         throw std::runtime_error("cannot measure the lines of control " + std::to_string(id));
     return {first, static_cast<int>((view.bottom - view.top) / metrics.tmHeight)};
+}
+
+std::vector<void*> StaticTexts(void* dialog)
+{
+    std::vector<void*> found;
+    for (HWND child = ::GetWindow(static_cast<HWND>(dialog), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t windowClass[16] = {};
+        const LONG_PTR type = ::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK;
+        if (::GetClassNameW(child, windowClass, 16) > 0 && ::lstrcmpiW(windowClass, L"Static") == 0 && type != SS_ICON)
+            found.push_back(child);
+    }
+    return found;
+}
+
+CScreenRect ClientPlace(void* child)
+{
+    RECT place{};
+    EXPECT_TRUE(::GetWindowRect(static_cast<HWND>(child), &place)) << "GetWindowRect failed: " << ::GetLastError();
+    ::MapWindowPoints(nullptr, ::GetParent(static_cast<HWND>(child)), reinterpret_cast<POINT*>(&place), 2);
+    return ToScreenRect(place);
+}
+
+CNarrowLabelWindow MakeNarrowLabelWindow(const std::wstring& text)
+{
+    CNarrowLabelWindow made;
+    const HWND window = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(window, nullptr) << "CreateWindowExW failed: " << ::GetLastError();
+    if (!window)
+        return made;
+    const HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    HDC context = ::GetDC(window);
+    const HGDIOBJ before = ::SelectObject(context, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(context, &metrics);
+    ::SelectObject(context, before);
+    ::ReleaseDC(window, context);
+    // Two thirds of the text's width, and a line and a half of its height.
+    const int width = extent.cx * 2 / 3;
+    const int height = metrics.tmHeight * 3 / 2;
+    const HWND label = ::CreateWindowExW(0, L"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 20, 10, width,
+                                         height, window, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    const HWND field = ::CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 30 + width, 10, 120,
+                                         height, window, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    EXPECT_TRUE(label && field) << "CreateWindowExW failed: " << ::GetLastError();
+    if (label)
+        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    made = {window, label, field};
+    return made;
+}
+
+void DestroyTestWindow(void* window)
+{
+    if (!window)
+        return;
+    EXPECT_TRUE(::DestroyWindow(static_cast<HWND>(window))) << "DestroyWindow failed: " << ::GetLastError();
 }
 
 CScreenRect WindowFrame(void* window)

@@ -68,8 +68,11 @@ std::wstring ControlClass(void* dialog, int id);
 std::wstring Text(void* dialog, int id);
 
 // Whether the control's place in pixels is its template's in dialog units, as the dialog manager
-// maps them with the dialog's font.
-bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height);
+// maps them with the dialog's font, its left and right widened by the factor in hundredths.
+bool IsPlacedInDialogUnits(void* dialog, int id, int x, int y, int width, int height, int widening = 100);
+
+// How much wider than its template's width in dialog units the dialog's client area is, in hundredths.
+int WideningInHundredths(void* dialog, int templateWidth);
 
 // Types the text into a control, a character at a time, as the keyboard does; false when there is no
 // such control.
@@ -156,6 +159,24 @@ struct CScreenRect {
     int right = 0;
     int bottom = 0;
 };
+
+// The static text controls of a dialog, in the order of its children.
+std::vector<void*> StaticTexts(void* dialog);
+
+// A child window's place in its parent's client area.
+CScreenRect ClientPlace(void* child);
+
+// A hidden window of the test's own, 300 pixels wide, holding a static text that wraps at its words in a
+// box too narrow for the text on one line and too low for two lines, and an edit control beside it.
+struct CNarrowLabelWindow {
+    void* window = nullptr;
+    void* label = nullptr;
+    void* field = nullptr;
+};
+CNarrowLabelWindow MakeNarrowLabelWindow(const std::wstring& text);
+
+// Destroys a window that the test made.
+void DestroyTestWindow(void* window);
 
 // The window with its frame, and the work area of its screen.
 CScreenRect WindowFrame(void* window);

@@ -7,6 +7,7 @@
 #include "framework/testing/win32/Win32TestWindow.h"
 #include "framework/win32/Win32DialogWindow.h"
 #include "framework/win32/Win32Native.h"
+#include "framework/win32/Win32TextFit.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopFakes.h"
 #include "tests/desktop/win32/Win32DialogFixture.h"
@@ -91,14 +92,21 @@ void CheckDialog(CDialog& dialog)
     std::reverse(backwards.begin() + 1, backwards.end());
     EXPECT_EQ(win32test::TabRound(window, true), backwards);
     EXPECT_EQ(win32test::DefaultButton(window), expected->defaultButton);
+    // Every label shows its whole text in the font the system gave the dialog.
+    for (void* text : win32test::StaticTexts(window))
+        EXPECT_TRUE(CWin32TextFit::ShowsInFull(text)) << win32::ToUtf8(win32test::Text(text, 0));
 
     // The controls that take input, where the user clicks and types.
+    // A dialog widened to fit its labels in the system's font has them widened in proportion.
     const CDialogTemplate* dialogTemplate = CResources::Get().FindDialog(expected->id);
     ASSERT_NE(dialogTemplate, nullptr);
+    const int widening = win32test::WideningInHundredths(window, dialogTemplate->width);
+    std::printf("%s: widened to %d %% of the template's width\n", expected->caption.c_str(), widening);
     for (const CDialogItemTemplate& item : dialogTemplate->items) {
         if (std::ranges::find(expected->tabOrder, item.id) == expected->tabOrder.end())
             continue;
-        EXPECT_TRUE(win32test::IsPlacedInDialogUnits(window, item.id, item.x, item.y, item.width, item.height))
+        EXPECT_TRUE(
+            win32test::IsPlacedInDialogUnits(window, item.id, item.x, item.y, item.width, item.height, widening))
             << item.id;
     }
 }
@@ -116,6 +124,36 @@ TEST_F(Win32DialogTest, EachDialogShowsItsCaptionControlsTabOrderAndDefaultButto
         win32test::ChooseSystemCommand(Native(main), IDM_ABOUTBOX);
     });
     EXPECT_EQ(m_steps.opened, (std::vector<UINT>{IDD_MAIN, IDD_ABOUTBOX}));
+}
+
+// Where the system's font is wider than the one a dialog's boxes were made for, the dialog and its
+// controls widen together, in proportion, until every label shows in full on its lines.
+TEST_F(Win32DialogTest, ALabelTooNarrowForTheSystemsFontWidensTheDialogUntilItShowsInFull)
+{
+    const win32test::CNarrowLabelWindow made = win32test::MakeNarrowLabelWindow(L"Target filename");
+    ASSERT_NE(made.field, nullptr);
+    const win32test::CScreenRect label = win32test::ClientPlace(made.label);
+    const win32test::CScreenRect field = win32test::ClientPlace(made.field);
+    const win32test::CScreenRect frame = win32test::WindowFrame(made.window);
+    EXPECT_FALSE(CWin32TextFit::ShowsInFull(made.label));
+
+    EXPECT_TRUE(CWin32TextFit::WidenToFit(made.window));
+    EXPECT_TRUE(CWin32TextFit::ShowsInFull(made.label));
+    const win32test::CScreenRect wideLabel = win32test::ClientPlace(made.label);
+    const win32test::CScreenRect wideField = win32test::ClientPlace(made.field);
+    const win32test::CScreenRect wideFrame = win32test::WindowFrame(made.window);
+    const double factor = double(wideLabel.right - wideLabel.left) / (label.right - label.left);
+    EXPECT_GT(factor, 1.0);
+    EXPECT_LE(factor, 2.0);
+    // Heights and rows stay; lefts and widths grow by the label's factor, so nothing comes to overlap.
+    EXPECT_EQ(wideLabel.top, label.top);
+    EXPECT_EQ(wideLabel.bottom - wideLabel.top, label.bottom - label.top);
+    EXPECT_NEAR(wideField.left, field.left * factor, 1.5);
+    EXPECT_NEAR(wideField.right - wideField.left, (field.right - field.left) * factor, 1.5);
+    EXPECT_GE(wideField.left, wideLabel.right);
+    EXPECT_GT(wideFrame.right - wideFrame.left, frame.right - frame.left);
+    EXPECT_EQ(wideFrame.bottom - wideFrame.top, frame.bottom - frame.top);
+    win32test::DestroyTestWindow(made.window);
 }
 
 // The size field comes before its label in the template, which leaves it nameless by the system's own
@@ -193,9 +231,10 @@ TEST_F(Win32DialogTest, SplitThroughTheDialogWritesThePiecesAndShowsTheLogWithIt
               std::string::npos)
         << results;
     EXPECT_NE(results.find("File split successful!"), std::string::npos) << results;
-    // Once the run has ended, a screen reader finds its last line on the pane.
+    // Once the run has ended, a screen reader finds its outcome on the pane: the success line, not the
+    // thanks after it.
     EXPECT_EQ(before, "");
-    EXPECT_EQ(offered, "Thank you for using Zandrel");
+    EXPECT_EQ(offered, "File split successful!");
 }
 
 // The folder of a picked file becomes the current folder, whichever separators its path has and at the
