@@ -139,8 +139,9 @@ TEST_F(SplitMergeThroughDialogTest, ThePaneShowsTheEndOfALogLongerThanItHolds)
         const char* outcome;       // the last line of the log that holds text
     } cases[] = {
         {"split", IDC_SPLIT, source, "", "Thank you for using Zandrel"},
-        {"failed split", IDC_SPLIT, source, "movie.020", "Error opening output file.."},
         {"merge", IDC_MERGE, firstPiece, "", "Thank you for using Zandrel"},
+        // Last: the pieces after the blocked name are left from the first split, a gap for a merge.
+        {"failed split", IDC_SPLIT, source, "movie.020", "Error opening output file.."},
     };
     for (const auto& runCase : cases) {
         SCOPED_TRACE(runCase.what);
