@@ -39,6 +39,32 @@ const CFieldTables& Tables()
     return tables;
 }
 
+// The factor times x^0 to x^15: by linearity, the product with any word is the sum of those its bits pick.
+struct CShiftedFactors {
+    std::uint16_t value[16];
+
+    explicit CShiftedFactors(std::uint16_t factor)
+    {
+        std::uint32_t product = factor;
+        for (int bit = 0; bit < 16; ++bit) {
+            value[bit] = static_cast<std::uint16_t>(product);
+            product <<= 1;
+            if (product & 0x10000)
+                product ^= kPolynomial;
+        }
+    }
+};
+
+// Fills a table of the products of the factor with every value of count bits starting at the bit given.
+void FillProducts(const CShiftedFactors& shifted, int firstBit, int count, std::uint16_t* table)
+{
+    table[0] = 0;
+    for (std::uint32_t value = 1; value < (1u << count); ++value) {
+        const int lowest = __builtin_ctz(value);
+        table[value] = static_cast<std::uint16_t>(table[value & (value - 1)] ^ shifted.value[firstBit + lowest]);
+    }
+}
+
 // The sixteen products of the factor with each value of one four-bit part of a word, for each of the
 // four parts, split into their low and high bytes: the tables the vector paths look up with a shuffle.
 struct CNibbleTables {
@@ -47,13 +73,15 @@ struct CNibbleTables {
 
     explicit CNibbleTables(std::uint16_t factor)
     {
-        for (int part = 0; part < 4; ++part)
+        const CShiftedFactors shifted(factor);
+        for (int part = 0; part < 4; ++part) {
+            std::uint16_t products[16];
+            FillProducts(shifted, 4 * part, 4, products);
             for (int value = 0; value < 16; ++value) {
-                const std::uint16_t product =
-                    CGaloisField16::Multiply(factor, static_cast<std::uint16_t>(value << (4 * part)));
-                low[part][value] = static_cast<unsigned char>(product & 0xFF);
-                high[part][value] = static_cast<unsigned char>(product >> 8);
+                low[part][value] = static_cast<unsigned char>(products[value] & 0xFF);
+                high[part][value] = static_cast<unsigned char>(products[value] >> 8);
             }
+        }
     }
 };
 
@@ -62,12 +90,11 @@ void MultiplyAddPlain(std::uint16_t factor, const unsigned char* source, unsigne
     if (factor == 0)
         return;
     // Two tables of 256 products, for a word's low and high byte, which stay in the first-level cache.
+    const CShiftedFactors shifted(factor);
     std::uint16_t lowTable[256];
     std::uint16_t highTable[256];
-    for (std::uint32_t value = 0; value < 256; ++value) {
-        lowTable[value] = CGaloisField16::Multiply(factor, static_cast<std::uint16_t>(value));
-        highTable[value] = CGaloisField16::Multiply(factor, static_cast<std::uint16_t>(value << 8));
-    }
+    FillProducts(shifted, 0, 8, lowTable);
+    FillProducts(shifted, 8, 8, highTable);
     for (std::size_t index = 0; index + 1 < length; index += 2) {
         const std::uint16_t product = lowTable[source[index]] ^ highTable[source[index + 1]];
         target[index] ^= static_cast<unsigned char>(product & 0xFF);
@@ -115,19 +142,26 @@ __attribute__((target("ssse3"))) void MultiplyAddSsse3(std::uint16_t factor, con
     MultiplyAddPlain(factor, source + index, target + index, length - index);
 }
 
+// A table of sixteen bytes in both halves of a 256-bit register.
+__attribute__((target("avx2"))) inline __m256i BroadcastTable(const unsigned char* table)
+{
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
 __attribute__((target("avx2"))) void MultiplyAddAvx2(std::uint16_t factor, const unsigned char* source,
                                                      unsigned char* target, std::size_t length)
 {
     if (factor == 0)
         return;
     const CNibbleTables tables(factor);
-    __m256i low[4];
-    __m256i high[4];
-    for (int part = 0; part < 4; ++part) {
-        low[part] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.low[part])));
-        high[part] =
-            _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.high[part])));
-    }
+    const __m256i low0 = BroadcastTable(tables.low[0]);
+    const __m256i low1 = BroadcastTable(tables.low[1]);
+    const __m256i low2 = BroadcastTable(tables.low[2]);
+    const __m256i low3 = BroadcastTable(tables.low[3]);
+    const __m256i high0 = BroadcastTable(tables.high[0]);
+    const __m256i high1 = BroadcastTable(tables.high[1]);
+    const __m256i high2 = BroadcastTable(tables.high[2]);
+    const __m256i high3 = BroadcastTable(tables.high[3]);
     const __m256i mask = _mm256_set1_epi8(0x0F);
     // In each 128-bit lane: the low bytes of eight words first, their high bytes second. The lanes stay
     // apart through the lookups and are woven back into their own places.
@@ -141,16 +175,16 @@ __attribute__((target("avx2"))) void MultiplyAddAvx2(std::uint16_t factor, const
             _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + index + 32)), split);
         const __m256i lowBytes = _mm256_unpacklo_epi64(first, second);
         const __m256i highBytes = _mm256_unpackhi_epi64(first, second);
-        const __m256i parts[4] = {_mm256_and_si256(lowBytes, mask),
-                                  _mm256_and_si256(_mm256_srli_epi16(lowBytes, 4), mask),
-                                  _mm256_and_si256(highBytes, mask),
-                                  _mm256_and_si256(_mm256_srli_epi16(highBytes, 4), mask)};
-        __m256i productLow = _mm256_setzero_si256();
-        __m256i productHigh = _mm256_setzero_si256();
-        for (int part = 0; part < 4; ++part) {
-            productLow = _mm256_xor_si256(productLow, _mm256_shuffle_epi8(low[part], parts[part]));
-            productHigh = _mm256_xor_si256(productHigh, _mm256_shuffle_epi8(high[part], parts[part]));
-        }
+        const __m256i part0 = _mm256_and_si256(lowBytes, mask);
+        const __m256i part1 = _mm256_and_si256(_mm256_srli_epi16(lowBytes, 4), mask);
+        const __m256i part2 = _mm256_and_si256(highBytes, mask);
+        const __m256i part3 = _mm256_and_si256(_mm256_srli_epi16(highBytes, 4), mask);
+        const __m256i productLow =
+            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(low0, part0), _mm256_shuffle_epi8(low1, part1)),
+                             _mm256_xor_si256(_mm256_shuffle_epi8(low2, part2), _mm256_shuffle_epi8(low3, part3)));
+        const __m256i productHigh =
+            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(high0, part0), _mm256_shuffle_epi8(high1, part1)),
+                             _mm256_xor_si256(_mm256_shuffle_epi8(high2, part2), _mm256_shuffle_epi8(high3, part3)));
         __m256i* out = reinterpret_cast<__m256i*>(target + index);
         _mm256_storeu_si256(out,
                             _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(productLow, productHigh)));

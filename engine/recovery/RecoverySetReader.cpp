@@ -4,6 +4,7 @@
 #include "engine/RunFailure.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/OutputWriting.h"
+#include "engine/recovery/RecoveryAccumulator.h"
 #include "engine/recovery/RecoveryMatrix.h"
 #include "engine/recovery/StretchReading.h"
 
@@ -17,7 +18,6 @@ namespace zandrel {
 namespace {
 
 constexpr std::size_t kReadLength = std::size_t{1} << 20;
-constexpr std::size_t kCacheLength = std::size_t{32} << 10;
 // The longest packet kept whole in memory: a description or checksum list; recovery slices are only noted.
 constexpr std::uint64_t kLongestKeptPacket = std::uint64_t{16} << 20;
 constexpr std::string_view kExtension = ".par2";
@@ -413,11 +413,9 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
 
     try {
         const std::size_t lostCount = lost.size();
-        std::uint64_t stretch = m_sliceSize;
-        if (lostCount > 0)
-            stretch = std::min(m_sliceSize, std::max<std::uint64_t>(64, m_memoryLimit / (lostCount + 1) / 64 * 64));
-        std::vector<unsigned char> rebuilding(static_cast<std::size_t>(stretch) * lostCount);
-        std::vector<unsigned char> input(static_cast<std::size_t>(std::min<std::uint64_t>(stretch, kReadLength)));
+        const std::uint64_t stretch = CRecoveryAccumulator::StretchFor(m_sliceSize, lostCount, m_memoryLimit);
+        CRecoveryAccumulator accumulator(lostCount, static_cast<std::size_t>(stretch));
+        std::vector<std::uint16_t> factors(lostCount);
         std::map<std::string, CInputFile> openFiles;
         const auto openFile = [&](const std::string& name) -> const CInputFile* {
             auto found = openFiles.find(name);
@@ -430,42 +428,40 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
                 return nullptr;
             return &openFiles.emplace(name, std::move(file)).first->second;
         };
-        // Adds factor times a stretch of a source file's bytes into every slice being rebuilt.
+        // Reads a stretch of a source (validLength bytes of it; zeros after) and adds it, times its column
+        // of factors, into every slice being rebuilt; a whole slice of a damaged file is also copied into
+        // the file's stand-in on the way.
         const auto addStretch = [&](const std::string& name, std::uint64_t offset, std::size_t length,
-                                    std::uint64_t validLength, std::size_t column, bool copyTo,
-                                    const CRecoveryFileState* file, std::uint64_t slice, std::uint64_t from) -> bool {
+                                    std::uint64_t validLength, std::size_t column, const CRecoveryFileState* copyTo,
+                                    std::uint64_t slice, std::uint64_t from) -> bool {
+            if (isCancelRequested && isCancelRequested()) {
+                error = "stopped";
+                return false;
+            }
             const CInputFile* source = openFile(name);
             if (source == nullptr)
                 return false;
-            for (std::size_t done = 0; done < length; done += input.size()) {
-                if (isCancelRequested && isCancelRequested()) {
-                    error = "stopped";
-                    return false;
-                }
-                const std::size_t wanted = std::min(input.size(), length - done);
-                std::size_t got = 0;
-                if (!ReadStretch(*source, name, offset + done, input.data(), wanted, got, error))
-                    return false;
-                m_bytesRead += got;
-                const std::uint64_t valid = done >= validLength ? 0 : std::min<std::uint64_t>(wanted, validLength - done);
-                std::memset(input.data() + valid, 0, wanted - static_cast<std::size_t>(valid));
-                if (copyTo && !writeSlicePart(*file, slice, from + done, input.data(), wanted))
-                    return false;
-                for (std::size_t part = 0; part < wanted; part += kCacheLength) {
-                    const std::size_t partLength = std::min(kCacheLength, wanted - part);
-                    for (std::size_t row = 0; row < lostCount; ++row)
-                        CGaloisField16::MultiplyAdd(rows[row][column], input.data() + part,
-                                                    rebuilding.data() + row * stretch + done + part, partLength);
-                }
-            }
+            unsigned char* bytes = accumulator.NextSource();
+            std::size_t got = 0;
+            if (!ReadStretch(*source, name, offset, bytes, length, got, error))
+                return false;
+            m_bytesRead += got;
+            const std::size_t valid = static_cast<std::size_t>(std::min<std::uint64_t>(length, validLength));
+            std::memset(bytes + valid, 0, length - valid);
+            if (copyTo != nullptr && !writeSlicePart(*copyTo, slice, from, bytes, length))
+                return false;
+            for (std::size_t row = 0; row < lostCount; ++row)
+                factors[row] = rows[row][column];
+            if (lostCount > 0)
+                accumulator.Take(factors.data());
             return true;
         };
         for (std::uint64_t from = 0; from < m_sliceSize; from += stretch) {
             const std::size_t length = static_cast<std::size_t>(std::min(stretch, m_sliceSize - from));
-            std::fill(rebuilding.begin(), rebuilding.end(), 0);
+            accumulator.Start(length);
             for (std::size_t j = 0; j < lostCount; ++j) {
                 const CRecoverySlice& slice = m_recoverySlices[j];
-                if (!addStretch(slice.fileName, slice.dataOffset + from, length, length, j, false, nullptr, 0, 0)) {
+                if (!addStretch(slice.fileName, slice.dataOffset + from, length, length, j, nullptr, 0, 0)) {
                     takeBack();
                     return false;
                 }
@@ -475,16 +471,20 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
                 const std::uint64_t slice = present[p] - file.firstSlice;
                 const std::uint64_t start = slice * m_sliceSize + from;
                 const std::uint64_t valid = start >= file.description.length ? 0 : file.description.length - start;
-                // A whole slice of a damaged file is copied into its stand-in on the way.
                 const bool copy = file.status != CRecoveryFileState::Status::Intact;
-                if (!addStretch(file.description.name, start, length, valid, lostCount + p, copy, &file, slice, from)) {
+                // With nothing lost, only the slices of damaged files are read, to copy them.
+                if (lostCount == 0 && !copy)
+                    continue;
+                if (!addStretch(file.description.name, start, length, valid, lostCount + p, copy ? &file : nullptr,
+                                slice, from)) {
                     takeBack();
                     return false;
                 }
             }
+            accumulator.Flush();
             for (std::size_t row = 0; row < lostCount; ++row) {
                 const CRecoveryFileState& file = *owner[lost[row]];
-                if (!writeSlicePart(file, lost[row] - file.firstSlice, from, rebuilding.data() + row * stretch, length)) {
+                if (!writeSlicePart(file, lost[row] - file.firstSlice, from, accumulator.Target(row), length)) {
                     takeBack();
                     return false;
                 }
@@ -493,6 +493,7 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
         openFiles.clear();
 
         // Each rebuilt file is read back and checked before it replaces anything.
+        std::vector<unsigned char> input(kReadLength);
         for (COutput& output : outputs) {
             CInputFile written;
             if (!OpenRegularInput(folder, output.standInName, written, error)) {

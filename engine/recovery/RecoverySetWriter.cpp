@@ -5,6 +5,7 @@
 #include "engine/recovery/Crc32.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/OutputWriting.h"
+#include "engine/recovery/RecoveryAccumulator.h"
 #include "engine/recovery/RecoveryMatrix.h"
 #include "engine/recovery/StretchReading.h"
 
@@ -16,10 +17,8 @@ namespace zandrel {
 
 namespace {
 
-// The bytes of an input read at once while hashing, and the bytes of one stretch multiplied into every
-// recovery slice before the next, small enough to stay in the processor's cache.
+// The bytes of an input read at once while hashing.
 constexpr std::size_t kReadLength = std::size_t{1} << 20;
-constexpr std::size_t kCacheLength = std::size_t{32} << 10;
 
 std::size_t DigitCount(std::uint64_t value)
 {
@@ -250,19 +249,14 @@ bool CRecoverySetWriter::Compute(CPlan& plan, std::string& error, const std::fun
     const std::uint32_t recoveryCount = m_recoverySliceCount;
     // Every recovery slice is computed a stretch at a time, the same stretch of all of them at once, so
     // that each input byte is read once whatever the memory limit.
-    std::uint64_t stretch = m_sliceSize;
-    if (recoveryCount > 0) {
-        const std::uint64_t fits = m_options.memoryLimit / (recoveryCount + 1) / 64 * 64;
-        stretch = std::min(m_sliceSize, std::max<std::uint64_t>(64, fits));
-    }
+    const std::uint64_t stretch = CRecoveryAccumulator::StretchFor(m_sliceSize, recoveryCount, m_options.memoryLimit);
     const bool hashesHere = stretch == m_sliceSize;
     if (!hashesHere && !HashFiles(plan, error, isCancelRequested))
         return false;
 
     const std::vector<std::uint16_t> constants =
         CRecoveryMatrix::InputConstants(static_cast<std::uint32_t>(plan.inputSliceCount));
-    std::vector<unsigned char> recovery(static_cast<std::size_t>(stretch) * recoveryCount);
-    std::vector<unsigned char> input(static_cast<std::size_t>(std::min<std::uint64_t>(stretch, kReadLength)));
+    CRecoveryAccumulator accumulator(recoveryCount, static_cast<std::size_t>(stretch));
     std::vector<std::uint16_t> factors(recoveryCount);
     for (std::uint32_t exponent = 0; exponent < recoveryCount; ++exponent) {
         plan.recoveryHashes.push_back(std::make_unique<CMd5>());
@@ -272,7 +266,7 @@ bool CRecoverySetWriter::Compute(CPlan& plan, std::string& error, const std::fun
 
     for (std::uint64_t from = 0; from < m_sliceSize; from += stretch) {
         const std::size_t length = static_cast<std::size_t>(std::min(stretch, m_sliceSize - from));
-        std::fill(recovery.begin(), recovery.end(), 0);
+        accumulator.Start(length);
         for (CInput& entry : plan.inputs) {
             CInputFile file;
             if (!OpenRegularInput(plan.folder, entry.description.name, file, error))
@@ -283,35 +277,25 @@ bool CRecoverySetWriter::Compute(CPlan& plan, std::string& error, const std::fun
                     error = "stopped";
                     return false;
                 }
+                unsigned char* source = accumulator.NextSource();
+                std::size_t got = 0;
+                if (!ReadStretch(file, entry.description.name, slice * m_sliceSize + from, source, length, got, error))
+                    return false;
+                m_bytesRead += got;
+                if (hashesHere) {
+                    fileHash->Add(source, got);
+                    CMd5 sliceHash;
+                    sliceHash.Add(source, length);
+                    CCrc32 sliceCrc;
+                    sliceCrc.Add(source, length);
+                    entry.slices[static_cast<std::size_t>(slice)] = {sliceHash.Finish(), sliceCrc.Value()};
+                }
+                if (got == 0)
+                    continue;
                 const std::uint16_t constant = constants[static_cast<std::size_t>(entry.firstSlice + slice)];
                 for (std::uint32_t exponent = 0; exponent < recoveryCount; ++exponent)
                     factors[exponent] = CRecoveryMatrix::Factor(constant, exponent);
-                CMd5 sliceHash;
-                CCrc32 sliceCrc;
-                for (std::size_t offset = 0; offset < length; offset += input.size()) {
-                    const std::size_t wanted = std::min(input.size(), length - offset);
-                    std::size_t got = 0;
-                    if (!ReadStretch(file, entry.description.name, slice * m_sliceSize + from + offset, input.data(),
-                                     wanted, got, error))
-                        return false;
-                    m_bytesRead += got;
-                    if (hashesHere) {
-                        fileHash->Add(input.data(), got);
-                        sliceHash.Add(input.data(), wanted);
-                        sliceCrc.Add(input.data(), wanted);
-                    }
-                    if (got == 0)
-                        continue;
-                    for (std::size_t part = 0; part < wanted; part += kCacheLength) {
-                        const std::size_t partLength = std::min(kCacheLength, wanted - part);
-                        for (std::uint32_t exponent = 0; exponent < recoveryCount; ++exponent)
-                            CGaloisField16::MultiplyAdd(factors[exponent], input.data() + part,
-                                                        recovery.data() + exponent * stretch + offset + part,
-                                                        partLength);
-                    }
-                }
-                if (hashesHere)
-                    entry.slices[static_cast<std::size_t>(slice)] = {sliceHash.Finish(), sliceCrc.Value()};
+                accumulator.Take(factors.data());
             }
             if (hashesHere)
                 entry.description.fullHash = fileHash->Finish();
@@ -320,8 +304,9 @@ bool CRecoverySetWriter::Compute(CPlan& plan, std::string& error, const std::fun
                 return false;
             }
         }
+        accumulator.Flush();
         for (std::uint32_t exponent = 0; exponent < recoveryCount; ++exponent) {
-            const unsigned char* bytes = recovery.data() + exponent * stretch;
+            const unsigned char* bytes = accumulator.Target(exponent);
             plan.recoveryHashes[exponent]->Add(bytes, length);
             const std::size_t volume = plan.volumeOf[exponent];
             const std::uint64_t offset = plan.packetOffset[exponent] + CRecoveryPackets::kHeaderLength + 4 + from;
