@@ -76,8 +76,7 @@ CRecoverySetWriter::CRecoverySetWriter(std::string folderPath, std::vector<std::
 }
 
 std::vector<std::pair<std::string, std::uint32_t>> CRecoverySetWriter::PlanVolumes(const std::string& stem,
-                                                                                     std::uint32_t count,
-                                                                                     std::uint32_t maximumPerFile)
+                                                                                     std::uint32_t count)
 {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> volumes;
     std::uint32_t first = 0;
@@ -86,7 +85,7 @@ std::vector<std::pair<std::string, std::uint32_t>> CRecoverySetWriter::PlanVolum
         const std::uint32_t taken = std::min(size, count - first);
         volumes.emplace_back(first, taken);
         first += taken;
-        size = std::min<std::uint32_t>(size * 2, std::max<std::uint32_t>(1, maximumPerFile));
+        size = std::min<std::uint32_t>(size * 2, CRecoveryMatrix::kMaximumRecoverySlices);
     }
     std::uint32_t largestFirst = 0;
     std::uint32_t largestCount = 0;
@@ -164,14 +163,12 @@ bool CRecoverySetWriter::Describe(CPlan& plan, std::string& error)
         return false;
     }
     std::uint64_t next = 0;
-    std::uint64_t largest = 0;
     std::vector<CMd5Digest> fileIds;
     for (CInput& input : plan.inputs) {
         input.firstSlice = next;
         input.sliceCount = SliceCountOf(input.description.length, m_sliceSize);
         input.slices.resize(static_cast<std::size_t>(input.sliceCount));
         next += input.sliceCount;
-        largest = std::max(largest, input.sliceCount);
         fileIds.push_back(input.description.fileId);
     }
 
@@ -191,8 +188,7 @@ bool CRecoverySetWriter::Describe(CPlan& plan, std::string& error)
     plan.setId = CMd5::Of(plan.mainBody.data(), plan.mainBody.size());
 
     m_outputNames = {m_stem + ".par2"};
-    const auto volumes = PlanVolumes(m_stem, m_recoverySliceCount, static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                                                        largest, CRecoveryMatrix::kMaximumRecoverySlices)));
+    const auto volumes = PlanVolumes(m_stem, m_recoverySliceCount);
     const std::uint64_t packetLength = CRecoveryPackets::kHeaderLength + 4 + m_sliceSize;
     plan.outputLength.assign(1, 0);
     for (const auto& [name, count] : volumes) {

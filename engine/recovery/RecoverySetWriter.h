@@ -52,9 +52,8 @@ public:
     std::uint64_t BytesRead() const { return m_bytesRead; }
 
     // The volume file names for recovery slices with exponents 0 to count - 1, each holding the number of
-    // slices its name says, grown by doubling up to maximumPerFile.
-    static std::vector<std::pair<std::string, std::uint32_t>> PlanVolumes(const std::string& stem, std::uint32_t count,
-                                                                          std::uint32_t maximumPerFile);
+    // slices its name says: 1, 2, 4 and so on, the last one the rest.
+    static std::vector<std::pair<std::string, std::uint32_t>> PlanVolumes(const std::string& stem, std::uint32_t count);
 
 private:
     struct CInput;

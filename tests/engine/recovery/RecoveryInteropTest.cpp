@@ -3,6 +3,8 @@
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/TestBytes.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -154,6 +156,31 @@ TEST_F(RecoveryInteropTest, OurSetIsOneThatPar2Verifies)
     EXPECT_EQ(RunPar2("verify -q movie.par2"), 0);
 }
 
+// The set's files are named as the standard tool names them, for any number of recovery slices.
+TEST_F(RecoveryInteropTest, VolumesAreNamedAsPar2NamesThem)
+{
+    WriteFile(PathOf("source"), MakeBytes(300 * 64, 8));
+    for (std::uint32_t count : {1u, 2u, 8u, 20u, 200u}) {
+        std::set<std::string> theirs;
+        ASSERT_EQ(RunPar2("create -q -s64 -c" + std::to_string(count) + " source.par2 source"), 0);
+        for (const std::string& name : FolderNames(m_directory))
+            if (name.ends_with(".par2")) {
+                theirs.insert(name);
+                std::filesystem::remove(PathOf(name));
+            }
+        CRecoverySetOptions options;
+        options.sliceSize = 64;
+        options.recoverySliceCount = count;
+        CRecoverySetWriter writer(m_directory, {"source"}, "source", options);
+        std::string error;
+        ASSERT_TRUE(writer.Write(error)) << error;
+        std::set<std::string> ours(writer.OutputNames().begin(), writer.OutputNames().end());
+        EXPECT_EQ(ours, theirs) << count << " recovery slices";
+        for (const std::string& name : ours)
+            std::filesystem::remove(PathOf(name));
+    }
+}
+
 // With a memory limit far below the recovery data, every slice is computed a stretch at a time.
 TEST_F(RecoveryInteropTest, OurSetMadeInStretchesIsTheSameSet)
 {
@@ -235,6 +262,76 @@ TEST_F(RecoveryInteropTest, MoreDamageThanAPar2SetAllowsIsRefusedByOurRepair)
     EXPECT_FALSE(RepairOurselves("movie.par2", error));
     EXPECT_NE(error.find("2 more are needed"), std::string::npos) << error;
     EXPECT_EQ(FolderNames(m_directory), before);
+}
+
+TEST_F(RecoveryInteropTest, ASeriesOfOnePieceIsRebuiltByBoth)
+{
+    const std::string bytes = MakeBytes(3 * 4096 + 5, 9);
+    WriteFile(PathOf("only.000"), bytes);
+    CRecoverySetOptions options;
+    options.sliceSize = 4096;
+    options.recoverySliceCount = 4;
+    CRecoverySetWriter writer(m_directory, {"only.000"}, "only", options);
+    std::string error;
+    ASSERT_TRUE(writer.Write(error)) << error;
+    std::filesystem::remove(PathOf("only.000"));
+    EXPECT_EQ(RunPar2("repair -q only.par2"), 0);
+    EXPECT_TRUE(ReadFile(PathOf("only.000")) == bytes);
+    std::filesystem::remove(PathOf("only.000"));
+    ASSERT_TRUE(RepairOurselves("only.par2", error)) << error;
+    EXPECT_TRUE(ReadFile(PathOf("only.000")) == bytes);
+}
+
+// More pieces than three digits count, with the volume names that so many recovery slices take.
+TEST_F(RecoveryInteropTest, ASeriesPastNineHundredNinetyNinePiecesIsRebuiltByBoth)
+{
+    std::vector<std::string> names;
+    for (int index = 1; index <= 1003; ++index) {
+        names.push_back("big." + std::to_string(10000 + index).substr(1));
+        WriteFile(PathOf(names.back()), MakeBytes(64 + index % 7 * 4, static_cast<unsigned>(index)));
+    }
+    CRecoverySetOptions options;
+    options.redundancyPercent = 1;
+    CRecoverySetWriter writer(m_directory, names, "big", options);
+    std::string error;
+    ASSERT_TRUE(writer.Write(error)) << error;
+    EXPECT_EQ(RunPar2("verify -q big.par2"), 0);
+    for (const char* lost : {"big.0001", "big.0999", "big.1003"}) {
+        const std::string bytes = ReadFile(PathOf(lost));
+        std::filesystem::remove(PathOf(lost));
+        ASSERT_TRUE(RepairOurselves("big.par2", error)) << error;
+        EXPECT_TRUE(ReadFile(PathOf(lost)) == bytes) << lost;
+        std::filesystem::remove(PathOf(lost));
+        EXPECT_EQ(RunPar2("repair -q big.par2"), 0);
+        EXPECT_TRUE(ReadFile(PathOf(lost)) == bytes) << lost;
+    }
+}
+
+// A writer stopped at each step, or meeting a file it cannot protect, leaves no file of the set behind.
+TEST_F(RecoveryInteropTest, AStoppedOrRefusedWriteTakesBackItsFiles)
+{
+    WriteSeriesFiles();
+    const std::set<std::string> before = FolderNames(m_directory);
+    for (int stopAt = 1; stopAt <= 6; ++stopAt) {
+        CRecoverySetOptions options;
+        options.sliceSize = 4096;
+        options.recoverySliceCount = 8;
+        options.memoryLimit = stopAt % 2 == 0 ? 3 * 1024 : std::size_t{64} << 20;
+        CRecoverySetWriter writer(m_directory, SeriesNames(), "movie", options);
+        int asked = 0;
+        std::string error;
+        EXPECT_FALSE(writer.Write(error, [&] { return ++asked >= stopAt; }));
+        EXPECT_EQ(error, "stopped");
+        EXPECT_EQ(FolderNames(m_directory), before) << "stopped at step " << stopAt;
+    }
+    ASSERT_EQ(::mkfifo(PathOf("movie.fifo").c_str(), 0600), 0);
+    std::vector<std::string> names = SeriesNames();
+    names.push_back("movie.fifo");
+    CRecoverySetWriter writer(m_directory, names, "movie");
+    std::string error;
+    EXPECT_FALSE(writer.Write(error));
+    EXPECT_EQ(error, "cannot read movie.fifo: it is not a regular file");
+    EXPECT_EQ(FolderNames(m_directory).count("movie.par2"), 0u);
 }
 
 }  // namespace
