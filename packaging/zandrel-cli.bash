@@ -40,8 +40,8 @@ _zandrel_cli()
             fi
             return 0
             ;;
-        --pieces)
-            # A number of pieces: nothing to offer but the digits typed.
+        --pieces | --recovery)
+            # A number of pieces or a percentage: nothing to offer but the digits typed.
             if [[ $current =~ ^[0-9]+$ ]]; then
                 COMPREPLY=("$current")
             fi
@@ -55,7 +55,7 @@ _zandrel_cli()
 
     local options="-h --help -q --quiet --no-sync --debug"
     case $command in
-        split) options+=" --size --pieces --checksum --name" ;;
+        split) options+=" --size --pieces --checksum --recovery --name" ;;
         merge) options+=" --target" ;;
         "") options+=" --version" ;;
     esac
@@ -64,7 +64,7 @@ _zandrel_cli()
         return 0
     fi
     if [[ -z $command ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "split merge verify" -- "$current")
+        mapfile -t COMPREPLY < <(compgen -W "split merge verify repair" -- "$current")
         return 0
     fi
     _zandrel_cli_files "$current"

@@ -48,7 +48,7 @@ struct CRecoveryCheck {
 class CRecoverySetReader {
 public:
     // A reader for the set that the file at the path (its index file or any of its volume files) belongs to.
-    explicit CRecoverySetReader(std::string path, std::size_t memoryLimit = std::size_t{64} << 20);
+    explicit CRecoverySetReader(std::string path, std::size_t memoryLimit = std::size_t{128} << 20);
 
     // Finds the set's files beside the given one and reads their packets, skipping damaged ones; false
     // with the reason when no whole description of a set is found.

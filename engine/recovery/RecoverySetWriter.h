@@ -21,7 +21,7 @@ struct CRecoverySetOptions {
     std::uint32_t targetSliceCount = 2000;
     // The most bytes the recovery slices being computed may take at once; more recovery data than this is
     // computed a stretch of every slice at a time.
-    std::size_t memoryLimit = std::size_t{64} << 20;
+    std::size_t memoryLimit = std::size_t{128} << 20;
     // The name of the program that made the set, as its creator packet gives it.
     std::string creator = "Created by Zandrel";
 };
