@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the engine's recovery sets against Debian's par2 on the pieces of one file: making a set with
 # 10% recovery data (`par2 create -r10`, the same 2000 slices by default), and the repair of one lost
-# piece (`par2 repair`); then, as root, makes the set for a larger file inside a 256 MiB memory cgroup.
+# piece (`par2 repair`); `zandrel-cli split --recovery 10` against the split alone; then, as root, makes
+# the set for a larger file inside a 256 MiB memory cgroup.
 # Each cell shows the median of the rounds and the ratio of ours over par2's (below 1: ours is faster).
 #
 # Usage: bench/recovery.sh [BUILD-DIR]
@@ -43,11 +44,11 @@ pieces=(piece.*)
 ours_create=() par2_create=() ours_repair=() par2_repair=()
 for ((round = 0; round < rounds; round++)); do
     rm -f ./*.par2
-    ours_create+=("$(seconds "$work/recovery" create ours 10 64 "${pieces[@]}")")
+    ours_create+=("$(seconds "$work/recovery" create ours 10 128 "${pieces[@]}")")
     par2_create+=("$(seconds par2 create -q -q -r10 theirs.par2 "${pieces[@]}")")
     cp piece.007 "$work/kept"
     rm piece.007
-    ours_repair+=("$(seconds "$work/recovery" repair ours.par2 64)")
+    ours_repair+=("$(seconds "$work/recovery" repair ours.par2 128)")
     cmp piece.007 "$work/kept"
     rm piece.007
     par2_repair+=("$(seconds par2 repair -q -q theirs.par2)")
@@ -62,7 +63,19 @@ report() {
 }
 report "${size} MiB in ${#pieces[@]} pieces, 10%" "par2 create -r10" "${ours_create[@]}" "${par2_create[@]}"
 report "repair of one lost piece" "par2 repair" "${ours_repair[@]}" "${par2_repair[@]}"
-"$work/recovery" create ours 10 64 "${pieces[@]}"
+
+if [ -x "$build/cli/zandrel-cli" ]; then
+    cd "$work" && rm -rf series && mkdir series && cd series
+    head -c $((size << 20)) /dev/urandom > source
+    plain=() with=()
+    for ((round = 0; round < rounds; round++)); do
+        plain+=("$(seconds "$build/cli/zandrel-cli" split -q --no-sync --pieces 20 source)")
+        rm -f source.0* source.par2 source.vol*
+        with+=("$(seconds "$build/cli/zandrel-cli" split -q --no-sync --pieces 20 --recovery 10 source)")
+        rm -f source.0* source.par2 source.vol*
+    done
+    report "zandrel-cli split, 20 pieces, 10%" "split alone" "${with[@]}" "${plain[@]}"
+fi
 
 if [ "$cgroup_size" -gt 0 ] && [ "$(id -u)" -eq 0 ] && [ -w /sys/fs/cgroup ]; then
     cd "$work" && rm -rf series && mkdir series && cd series
@@ -76,7 +89,7 @@ if [ "$cgroup_size" -gt 0 ] && [ "$(id -u)" -eq 0 ] && [ -w /sys/fs/cgroup ]; th
     sync
     echo 3 > /proc/sys/vm/drop_caches
     start=$(date +%s.%N)
-    sh -c "echo \$\$ > '$cgroup_dir/cgroup.procs' && exec '$work/recovery' create ours 10 64 piece.*"
+    sh -c "echo \$\$ > '$cgroup_dir/cgroup.procs' && exec '$work/recovery' create ours 10 128 piece.*"
     end=$(date +%s.%N)
     printf '%-34s %8.2f s, peak memory of the cgroup %d MiB\n' "${cgroup_size} MiB, 10%, in 256 MiB" \
         "$(echo "$end - $start" | bc)" $(($(cat "$cgroup_dir/memory.peak" 2>/dev/null || echo 0) >> 20))

@@ -140,6 +140,7 @@ bool CRecoverySetReader::ScanFile(const std::string& name, std::vector<CPacket>&
             packet.slice.dataOffset = start + CRecoveryPackets::kHeaderLength + 4;
             packet.slice.packetLength = packetLength;
         }
+        packet.inNamedFile = name == m_name;
         if (keep || packet.type == RecoveryPacketType::RecoverySlice)
             packets.push_back(std::move(packet));
         position = start + packetLength;
@@ -188,15 +189,20 @@ bool CRecoverySetReader::Load(std::string& error)
         }
     }
 
-    // The set is the one whose main packet was found; where there are several, the one with most packets.
+    // The set is the one whose main packet was found: the one in the file given, which a newer set
+    // beside an older one's leftover volumes has rewritten, or else the one with most packets.
     std::map<CMd5Digest, std::size_t> packetCounts;
     for (const CPacket& packet : packets)
         ++packetCounts[packet.setId];
+    const auto isBetter = [&](const CPacket& packet, const CPacket* than) {
+        if (than == nullptr || packet.inNamedFile != than->inNamedFile)
+            return than == nullptr || packet.inNamedFile;
+        return packetCounts[packet.setId] > packetCounts[than->setId];
+    };
     const CPacket* main = nullptr;
     for (const CPacket& packet : packets)
         if (packet.type == RecoveryPacketType::Main &&
-            CMd5::Of(packet.body.data(), packet.body.size()) == packet.setId &&
-            (main == nullptr || packetCounts[packet.setId] > packetCounts[main->setId]))
+            CMd5::Of(packet.body.data(), packet.body.size()) == packet.setId && isBetter(packet, main))
             main = &packet;
     if (main == nullptr) {
         error = "no whole description of a recovery set is in " + m_name + " or the files beside it";

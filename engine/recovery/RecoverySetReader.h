@@ -89,6 +89,8 @@ private:
         RecoveryPacketType type = RecoveryPacketType::Other;
         std::string body;
         CRecoverySlice slice;
+        // Whether the packet is in the file the reader was given.
+        bool inNamedFile = false;
     };
 
     bool ScanFile(const std::string& name, std::vector<CPacket>& packets, std::string& error);

@@ -334,5 +334,20 @@ TEST_F(RecoveryInteropTest, AStoppedOrRefusedWriteTakesBackItsFiles)
     EXPECT_EQ(FolderNames(m_directory).count("movie.par2"), 0u);
 }
 
+// A new set over an older one whose volumes are still there: the index file given names the set.
+TEST_F(RecoveryInteropTest, TheSetOfTheIndexFileIsTheOneRepairedFrom)
+{
+    WriteSeriesFiles();
+    WriteOurSet(40);
+    WriteFile(PathOf("movie.003"), MakeBytes(9 * 4096, 44));
+    WriteOurSet(12);
+    ASSERT_TRUE(Exists(PathOf("movie.vol31+09.par2")));
+    const std::string bytes = ReadFile(PathOf("movie.003"));
+    std::filesystem::remove(PathOf("movie.003"));
+    std::string error;
+    ASSERT_TRUE(RepairOurselves("movie.par2", error)) << error;
+    EXPECT_TRUE(ReadFile(PathOf("movie.003")) == bytes);
+}
+
 }  // namespace
 }  // namespace zandrel
