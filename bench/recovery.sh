@@ -89,8 +89,9 @@ if [ "$cgroup_size" -gt 0 ] && [ "$(id -u)" -eq 0 ] && [ -w /sys/fs/cgroup ]; th
     sync
     echo 3 > /proc/sys/vm/drop_caches
     start=$(date +%s.%N)
-    sh -c "echo \$\$ > '$cgroup_dir/cgroup.procs' && exec '$work/recovery' create ours 10 128 piece.*"
+    sh -c "echo \$\$ > '$cgroup_dir/cgroup.procs' && exec /usr/bin/time -f %M -o '$work/peak' '$work/recovery' create ours 10 128 piece.*"
     end=$(date +%s.%N)
-    printf '%-34s %8.2f s, peak memory of the cgroup %d MiB\n' "${cgroup_size} MiB, 10%, in 256 MiB" \
-        "$(echo "$end - $start" | bc)" $(($(cat "$cgroup_dir/memory.peak" 2>/dev/null || echo 0) >> 20))
+    par2 verify -q -q ours.par2
+    printf '%-34s %8.2f s, peak resident memory %d MiB, par2 verify accepts the set\n' \
+        "${cgroup_size} MiB, 10%, in 256 MiB" "$(echo "$end - $start" | bc)" $(($(tail -1 "$work/peak") >> 10))
 fi
