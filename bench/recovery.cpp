@@ -42,6 +42,7 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(reader.BytesRead()));
         return 0;
     }
-    std::fprintf(stderr, "usage: recovery create STEM PERCENT MEMORY-MIB FILE... | recovery repair SET-FILE MEMORY-MIB\n");
+    std::fprintf(stderr,
+                 "usage: recovery create STEM PERCENT MEMORY-MIB FILE... | recovery repair SET-FILE MEMORY-MIB\n");
     return 2;
 }

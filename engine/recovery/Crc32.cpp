@@ -40,9 +40,9 @@ void CCrc32::Add(const void* bytes, std::size_t length)
     const auto* data = static_cast<const unsigned char*>(bytes);
     std::uint32_t crc = m_state;
     while (length >= 8) {
-        const std::uint32_t first = crc ^ (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-                                           static_cast<std::uint32_t>(data[2]) << 16 |
-                                           static_cast<std::uint32_t>(data[3]) << 24);
+        const std::uint32_t first =
+            crc ^ (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                   static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24);
         crc = table[7][first & 0xFF] ^ table[6][(first >> 8) & 0xFF] ^ table[5][(first >> 16) & 0xFF] ^
               table[4][first >> 24] ^ table[3][data[4]] ^ table[2][data[5]] ^ table[1][data[6]] ^ table[0][data[7]];
         data += 8;

@@ -121,7 +121,8 @@ __attribute__((target("ssse3"))) void MultiplyAddSsse3(std::uint16_t factor, con
     const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     std::size_t index = 0;
     for (; index + 32 <= length; index += 32) {
-        const __m128i first = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + index)), split);
+        const __m128i first =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + index)), split);
         const __m128i second =
             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + index + 16)), split);
         const __m128i lowBytes = _mm_unpacklo_epi64(first, second);
@@ -136,8 +137,7 @@ __attribute__((target("ssse3"))) void MultiplyAddSsse3(std::uint16_t factor, con
         }
         __m128i* out = reinterpret_cast<__m128i*>(target + index);
         _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), _mm_unpacklo_epi8(productLow, productHigh)));
-        _mm_storeu_si128(out + 1,
-                         _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(productLow, productHigh)));
+        _mm_storeu_si128(out + 1, _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(productLow, productHigh)));
     }
     MultiplyAddPlain(factor, source + index, target + index, length - index);
 }
@@ -165,8 +165,8 @@ __attribute__((target("avx2"))) void MultiplyAddAvx2(std::uint16_t factor, const
     const __m256i mask = _mm256_set1_epi8(0x0F);
     // In each 128-bit lane: the low bytes of eight words first, their high bytes second. The lanes stay
     // apart through the lookups and are woven back into their own places.
-    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
-                                           12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12,
+                                           14, 1, 3, 5, 7, 9, 11, 13, 15);
     std::size_t index = 0;
     for (; index + 64 <= length; index += 64) {
         const __m256i first =
@@ -238,17 +238,13 @@ std::uint32_t CGaloisField16::Log(std::uint16_t element)
 bool CGaloisField16::HasPath(Path path)
 {
     switch (path) {
-    case Path::Plain:
-        return true;
+    case Path::Plain: return true;
 #ifdef ZANDREL_VECTOR_PATHS
-    case Path::Ssse3:
-        return __builtin_cpu_supports("ssse3");
-    case Path::Avx2:
-        return __builtin_cpu_supports("avx2");
+    case Path::Ssse3: return __builtin_cpu_supports("ssse3");
+    case Path::Avx2: return __builtin_cpu_supports("avx2");
 #else
     case Path::Ssse3:
-    case Path::Avx2:
-        return false;
+    case Path::Avx2: return false;
 #endif
     }
     return false;
@@ -266,21 +262,15 @@ void CGaloisField16::MultiplyAdd(std::uint16_t factor, const unsigned char* sour
     MultiplyAddOn(BestPath(), factor, source, target, length);
 }
 
-void CGaloisField16::MultiplyAddOn(Path path, std::uint16_t factor, const unsigned char* source,
-                                   unsigned char* target, std::size_t length)
+void CGaloisField16::MultiplyAddOn(Path path, std::uint16_t factor, const unsigned char* source, unsigned char* target,
+                                   std::size_t length)
 {
     switch (path) {
 #ifdef ZANDREL_VECTOR_PATHS
-    case Path::Avx2:
-        MultiplyAddAvx2(factor, source, target, length);
-        return;
-    case Path::Ssse3:
-        MultiplyAddSsse3(factor, source, target, length);
-        return;
+    case Path::Avx2: MultiplyAddAvx2(factor, source, target, length); return;
+    case Path::Ssse3: MultiplyAddSsse3(factor, source, target, length); return;
 #endif
-    default:
-        MultiplyAddPlain(factor, source, target, length);
-        return;
+    default: MultiplyAddPlain(factor, source, target, length); return;
     }
 }
 

@@ -14,8 +14,11 @@ constexpr std::size_t kCacheLength = std::size_t{8} << 10;
 }  // namespace
 
 CRecoveryAccumulator::CRecoveryAccumulator(std::size_t targetCount, std::size_t stretchLength)
-    : m_targetCount(targetCount), m_stretchLength(stretchLength), m_targets(targetCount * stretchLength),
-      m_sources(kBatch * stretchLength), m_factors(kBatch * targetCount)
+    : m_targetCount(targetCount),
+      m_stretchLength(stretchLength),
+      m_targets(targetCount * stretchLength),
+      m_sources(kBatch * stretchLength),
+      m_factors(kBatch * targetCount)
 {
 }
 
@@ -35,7 +38,8 @@ void CRecoveryAccumulator::Start(std::size_t length)
 
 void CRecoveryAccumulator::Take(const std::uint16_t* factors)
 {
-    std::copy(factors, factors + m_targetCount, m_factors.begin() + static_cast<std::ptrdiff_t>(m_gathered * m_targetCount));
+    std::copy(factors, factors + m_targetCount,
+              m_factors.begin() + static_cast<std::ptrdiff_t>(m_gathered * m_targetCount));
     if (++m_gathered == kBatch)
         Flush();
 }

@@ -36,27 +36,21 @@ void PadToFour(std::string& bytes)
 std::string_view CRecoveryPackets::TypeBytes(RecoveryPacketType type)
 {
     switch (type) {
-    case RecoveryPacketType::Main:
-        return kMainType;
-    case RecoveryPacketType::FileDescription:
-        return kFileDescriptionType;
-    case RecoveryPacketType::SliceChecksums:
-        return kSliceChecksumsType;
-    case RecoveryPacketType::RecoverySlice:
-        return kRecoverySliceType;
-    case RecoveryPacketType::Creator:
-        return kCreatorType;
-    case RecoveryPacketType::Other:
-        break;
+    case RecoveryPacketType::Main: return kMainType;
+    case RecoveryPacketType::FileDescription: return kFileDescriptionType;
+    case RecoveryPacketType::SliceChecksums: return kSliceChecksumsType;
+    case RecoveryPacketType::RecoverySlice: return kRecoverySliceType;
+    case RecoveryPacketType::Creator: return kCreatorType;
+    case RecoveryPacketType::Other: break;
     }
     return {};
 }
 
 RecoveryPacketType CRecoveryPackets::TypeOf(std::string_view typeBytes)
 {
-    for (RecoveryPacketType type : {RecoveryPacketType::Main, RecoveryPacketType::FileDescription,
-                                    RecoveryPacketType::SliceChecksums, RecoveryPacketType::RecoverySlice,
-                                    RecoveryPacketType::Creator})
+    for (RecoveryPacketType type :
+         {RecoveryPacketType::Main, RecoveryPacketType::FileDescription, RecoveryPacketType::SliceChecksums,
+          RecoveryPacketType::RecoverySlice, RecoveryPacketType::Creator})
         if (typeBytes == TypeBytes(type))
             return type;
     return RecoveryPacketType::Other;

@@ -46,8 +46,8 @@ bool IsVolumePart(std::string_view part)
 // name that leads out of it.
 bool IsPlainName(const std::string& name)
 {
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "." &&
-           name != ".." && IsUsableFileName(name);
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "." && name != ".." &&
+           IsUsableFileName(name);
 }
 
 }  // namespace
@@ -116,7 +116,8 @@ bool CRecoverySetReader::ScanFile(const std::string& name, std::vector<CPacket>&
         CMd5 hash;
         hash.Add(header + 32, 32);
         for (std::uint64_t offset = CRecoveryPackets::kHeaderLength; offset < packetLength;) {
-            const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(hashing.size(), packetLength - offset));
+            const std::size_t part =
+                static_cast<std::size_t>(std::min<std::uint64_t>(hashing.size(), packetLength - offset));
             std::size_t partGot = 0;
             if (!ReadStretch(file, name, start + offset, hashing.data(), part, partGot, error))
                 return false;
@@ -168,8 +169,8 @@ bool CRecoverySetReader::Load(std::string& error)
         for (const CFolderEntry& entry : entries) {
             if (entry.kind != FileKind::Regular || !EndsWith(entry.name, kExtension))
                 continue;
-            const std::string_view middle = std::string_view(entry.name).substr(
-                stem.size(), entry.name.size() - stem.size() - kExtension.size());
+            const std::string_view middle =
+                std::string_view(entry.name).substr(stem.size(), entry.name.size() - stem.size() - kExtension.size());
             if (middle.empty() || (middle[0] == '.' && IsVolumePart(middle.substr(1))))
                 m_setFileNames.push_back(entry.name);
         }
@@ -310,16 +311,18 @@ bool CRecoverySetReader::Check(CRecoveryCheck& check, std::string& error)
                     return false;
                 m_bytesRead += got;
                 // Bytes past the length the set gives belong to no slice.
-                const std::uint64_t inFile = start + offset >= state.description.length
-                                                 ? 0
-                                                 : std::min<std::uint64_t>(got, state.description.length - start - offset);
+                const std::uint64_t inFile =
+                    start + offset >= state.description.length
+                        ? 0
+                        : std::min<std::uint64_t>(got, state.description.length - start - offset);
                 std::memset(buffer.data() + inFile, 0, wanted - static_cast<std::size_t>(inFile));
                 fileHash.Add(buffer.data(), static_cast<std::size_t>(inFile));
                 sliceHash.Add(buffer.data(), wanted);
             }
             state.sliceFound[slice] = sliceHash.Finish() == state.slices[slice].md5;
         }
-        const std::size_t found = static_cast<std::size_t>(std::count(state.sliceFound.begin(), state.sliceFound.end(), true));
+        const std::size_t found =
+            static_cast<std::size_t>(std::count(state.sliceFound.begin(), state.sliceFound.end(), true));
         const bool whole = length == state.description.length && found == state.slices.size() &&
                            fileHash.Finish() == state.description.fullHash;
         state.status = whole ? CRecoveryFileState::Status::Intact : CRecoveryFileState::Status::Damaged;
@@ -340,8 +343,8 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
         return true;
     if (!check.CanRepair()) {
         error = std::to_string(check.lostSliceCount) + " slices are lost but the recovery set has only " +
-                std::to_string(check.recoverySliceCount) + " recovery slices: " +
-                std::to_string(check.MissingRecoverySlices()) + " more are needed";
+                std::to_string(check.recoverySliceCount) +
+                " recovery slices: " + std::to_string(check.MissingRecoverySlices()) + " more are needed";
         return false;
     }
     CFolder folder;
@@ -359,7 +362,8 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
             (file.sliceFound[slice] ? present : lost).push_back(static_cast<std::uint32_t>(file.firstSlice + slice));
             owner.push_back(&file);
         }
-    const std::vector<std::uint16_t> constants = CRecoveryMatrix::InputConstants(static_cast<std::uint32_t>(owner.size()));
+    const std::vector<std::uint16_t> constants =
+        CRecoveryMatrix::InputConstants(static_cast<std::uint32_t>(owner.size()));
     std::vector<std::uint32_t> exponents;
     for (std::size_t index = 0; index < lost.size(); ++index)
         exponents.push_back(m_recoverySlices[index].exponent);
@@ -406,7 +410,8 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
         const std::uint64_t start = slice * m_sliceSize + from;
         if (start >= file.description.length)
             return true;
-        const std::size_t inFile = static_cast<std::size_t>(std::min<std::uint64_t>(length, file.description.length - start));
+        const std::size_t inFile =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, file.description.length - start));
         COutput& output = outputs[outputOf.at(&file)];
         if (CSystemResult written = WriteOutputAt(output.output, static_cast<std::int64_t>(start),
                                                   reinterpret_cast<const char*>(bytes), inFile);
@@ -543,8 +548,8 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
         COutput& output = outputs[index];
         if (CSystemResult replaced = ReplaceWithStandIn(folder, output.standInName, output.file->description.name);
             !replaced) {
-            error = "cannot put the rebuilt " + output.file->description.name + " in place: " +
-                    DescribeSystemError(replaced.Code());
+            error = "cannot put the rebuilt " + output.file->description.name +
+                    " in place: " + DescribeSystemError(replaced.Code());
             for (std::size_t rest = index; rest < outputs.size(); ++rest)
                 TakeBackOutputFile(folder, outputs[rest].standInName, outputs[rest].output.identity);
             return false;

@@ -70,13 +70,15 @@ struct CRecoverySetWriter::CPlan {
 
 CRecoverySetWriter::CRecoverySetWriter(std::string folderPath, std::vector<std::string> names, std::string stem,
                                        CRecoverySetOptions options)
-    : m_folderPath(std::move(folderPath)), m_names(std::move(names)), m_stem(std::move(stem)),
+    : m_folderPath(std::move(folderPath)),
+      m_names(std::move(names)),
+      m_stem(std::move(stem)),
       m_options(std::move(options))
 {
 }
 
 std::vector<std::pair<std::string, std::uint32_t>> CRecoverySetWriter::PlanVolumes(const std::string& stem,
-                                                                                     std::uint32_t count)
+                                                                                   std::uint32_t count)
 {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> volumes;
     std::uint32_t first = 0;
@@ -221,8 +223,8 @@ bool CRecoverySetWriter::HashFiles(CPlan& plan, std::string& error, const std::f
                 const std::size_t wanted =
                     static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_sliceSize - offset));
                 std::size_t got = 0;
-                if (!ReadStretch(file, input.description.name, slice * m_sliceSize + offset, buffer.data(), wanted,
-                                 got, error))
+                if (!ReadStretch(file, input.description.name, slice * m_sliceSize + offset, buffer.data(), wanted, got,
+                                 error))
                     return false;
                 m_bytesRead += got;
                 fileHash.Add(buffer.data(), got);
@@ -336,11 +338,11 @@ bool CRecoverySetWriter::Write(std::string& error, const std::function<bool()>& 
     };
     plan.outputs.resize(m_outputNames.size());
     for (std::size_t index = 0; index < m_outputNames.size(); ++index) {
-        const OutputCreation creation = CreateOutputFile(plan.folder, m_outputNames[index], plan.identities,
-                                                         plan.permissions, plan.outputs[index]);
+        const OutputCreation creation =
+            CreateOutputFile(plan.folder, m_outputNames[index], plan.identities, plan.permissions, plan.outputs[index]);
         if (creation != OutputCreation::Created) {
-            error = creation == OutputCreation::IsAnInput ? "cannot write " + m_outputNames[index] +
-                                                                ": it is one of the files it would protect"
+            error = creation == OutputCreation::IsAnInput
+                        ? "cannot write " + m_outputNames[index] + ": it is one of the files it would protect"
                     : creation == OutputCreation::Failed
                         ? "cannot create " + m_outputNames[index] + ": " +
                               DescribeSystemError(plan.outputs[index].systemError)
@@ -382,8 +384,9 @@ bool CRecoverySetWriter::Write(std::string& error, const std::function<bool()>& 
             }
         }
         for (std::size_t index = 0; index < plan.outputs.size(); ++index) {
-            CSystemResult result = WriteOutputAt(plan.outputs[index], static_cast<std::int64_t>(plan.outputLength[index]),
-                                                 critical.data(), critical.size());
+            CSystemResult result =
+                WriteOutputAt(plan.outputs[index], static_cast<std::int64_t>(plan.outputLength[index]), critical.data(),
+                              critical.size());
             if (result)
                 result = SyncFile(plan.outputs[index].handle);
             if (result)

@@ -31,19 +31,13 @@ bool ReadStretch(const CInputFile& input, const std::string& name, std::uint64_t
 bool OpenRegularInput(const CFolder& folder, const std::string& name, CInputFile& input, std::string& error)
 {
     switch (OpenInputFile(folder, name, input, InputKinds::RegularOnly)) {
-    case InputOpening::Opened:
-        return true;
+    case InputOpening::Opened: return true;
     case InputOpening::Missing:
         error = "cannot open " + name + ": " + DescribeSystemError(input.systemError);
         return false;
-    case InputOpening::IsAFolder:
-        error = "cannot read " + name + ": it is a folder";
-        return false;
-    case InputOpening::IsNoRegularFile:
-        error = "cannot read " + name + ": it is not a regular file";
-        return false;
-    case InputOpening::Failed:
-        break;
+    case InputOpening::IsAFolder: error = "cannot read " + name + ": it is a folder"; return false;
+    case InputOpening::IsNoRegularFile: error = "cannot read " + name + ": it is not a regular file"; return false;
+    case InputOpening::Failed: break;
     }
     error = "cannot open " + name + ": " + DescribeSystemError(input.systemError);
     return false;

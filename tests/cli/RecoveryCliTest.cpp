@@ -24,7 +24,10 @@ protected:
 
     fs::path Work() const { return m_folder.Path() / "work"; }
 
-    CliResult Cli(const std::vector<std::string>& arguments) const { return RunCli(arguments, Work(), m_folder.Path()); }
+    CliResult Cli(const std::vector<std::string>& arguments) const
+    {
+        return RunCli(arguments, Work(), m_folder.Path());
+    }
 
     int Par2(const std::string& arguments) const
     {
@@ -93,13 +96,14 @@ TEST_P(RecoverySplitTest, Par2VerifiesTheSetAndBothRebuildALostPiece)
 
 INSTANTIATE_TEST_SUITE_P(
     Recovery, RecoverySplitTest,
-    ::testing::Values(SplitCase{"BySize", {"split", "-q", "--size", "128", "--recovery", "40", "pièce d'été.bin"}, false},
-                      SplitCase{"IntoPiecesWithChecksums",
-                                {"split", "-q", "--pieces", "5", "--checksum", "--recovery", "40", "pièce d'été.bin"},
-                                false},
-                      SplitCase{"FromStandardInput",
-                                {"split", "-q", "--size", "128", "--recovery", "40", "--name", "pièce d'été.bin", "-"},
-                                true}),
+    ::testing::Values(
+        SplitCase{"BySize", {"split", "-q", "--size", "128", "--recovery", "40", "pièce d'été.bin"}, false},
+        SplitCase{"IntoPiecesWithChecksums",
+                  {"split", "-q", "--pieces", "5", "--checksum", "--recovery", "40", "pièce d'été.bin"},
+                  false},
+        SplitCase{"FromStandardInput",
+                  {"split", "-q", "--size", "128", "--recovery", "40", "--name", "pièce d'été.bin", "-"},
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecoveryCliTest, ARepairOfASetMadeByPar2RebuildsThePiece)

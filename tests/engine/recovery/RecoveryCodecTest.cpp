@@ -75,8 +75,8 @@ TEST(GaloisField16Test, EveryPathAddsTheSameProductsAsWordByWordMultiplication)
                 }
                 CGaloisField16::MultiplyAddOn(path, factor, reinterpret_cast<const unsigned char*>(source.data()),
                                               reinterpret_cast<unsigned char*>(target.data()), length);
-                ASSERT_EQ(target, expected) << "path " << static_cast<int>(path) << ", length " << length
-                                            << ", factor " << factor;
+                ASSERT_EQ(target, expected)
+                    << "path " << static_cast<int>(path) << ", length " << length << ", factor " << factor;
             }
         }
     }
@@ -106,9 +106,10 @@ TEST(RecoveryChecksumTest, Md5AndCrc32GiveTheStandardValues)
 TEST(RecoveryMatrixTest, InputConstantsSkipPowersThatShareAFactorWithTheOrder)
 {
     const std::vector<std::uint16_t> first = CRecoveryMatrix::InputConstants(8);
-    EXPECT_EQ(first, (std::vector<std::uint16_t>{CGaloisField16::Exp(1), CGaloisField16::Exp(2), CGaloisField16::Exp(4),
-                                                 CGaloisField16::Exp(7), CGaloisField16::Exp(8), CGaloisField16::Exp(11),
-                                                 CGaloisField16::Exp(13), CGaloisField16::Exp(14)}));
+    EXPECT_EQ(first,
+              (std::vector<std::uint16_t>{CGaloisField16::Exp(1), CGaloisField16::Exp(2), CGaloisField16::Exp(4),
+                                          CGaloisField16::Exp(7), CGaloisField16::Exp(8), CGaloisField16::Exp(11),
+                                          CGaloisField16::Exp(13), CGaloisField16::Exp(14)}));
     const std::vector<std::uint16_t> all = CRecoveryMatrix::InputConstants(CRecoveryMatrix::kMaximumInputSlices);
     EXPECT_EQ(std::set<std::uint16_t>(all.begin(), all.end()).size(), CRecoveryMatrix::kMaximumInputSlices);
 }

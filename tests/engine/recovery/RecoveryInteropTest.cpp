@@ -80,7 +80,8 @@ protected:
     }
 
     // Checks and repairs with our own reader; gives whether the repair succeeded and its reason.
-    bool RepairOurselves(const std::string& setFile, std::string& error, std::size_t memoryLimit = std::size_t{64} << 20)
+    bool RepairOurselves(const std::string& setFile, std::string& error,
+                         std::size_t memoryLimit = std::size_t{64} << 20)
     {
         CRecoverySetReader reader(PathOf(setFile), memoryLimit);
         if (!reader.Load(error))
@@ -125,9 +126,7 @@ const SeriesDamage kDamages[] = {
          WriteFile(test.PathOf("movie.003"), bytes);
      }},
     {"TruncatedPiece",
-     [](RecoveryInteropTest& test) {
-         std::filesystem::resize_file(test.PathOf("pièce à Zürich.002"), 4096 + 10);
-     }},
+     [](RecoveryInteropTest& test) { std::filesystem::resize_file(test.PathOf("pièce à Zürich.002"), 4096 + 10); }},
     {"LostPieceAndLostVolume",
      [](RecoveryInteropTest& test) {
          std::filesystem::remove(test.PathOf("movie.004"));
