@@ -3,6 +3,7 @@
 
 #include "cli/FailureReport.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/RecoveryCommands.h"
 #include "cli/SizeText.h"
 #include "cli/StopSignals.h"
 #include "cli/UnknownWord.h"
@@ -148,6 +149,12 @@ int CCommandLine::Run(int argc, char** argv)
     split->add_flag("--checksum", m_writeChecksums,
                     "Also write STEM.sha256 beside the pieces, which a merge then checks and sha256sum -c can read");
     split
+        ->add_option("--recovery", m_recoveryPercent,
+                     "Also write a recovery set of PERCENT recovery data beside the pieces, STEM.par2 and "
+                     "STEM.volN+M.par2, from which zandrel-cli repair or par2 rebuilds lost or damaged pieces")
+        ->type_name("PERCENT")
+        ->check(CLI::Range(1, 100));
+    split
         ->add_option("--name", m_namingPath,
                      "Name the pieces as if FILE were NAME (NAME.000, ... beside NAME); required when FILE is -")
         ->type_name("NAME")
@@ -178,6 +185,11 @@ int CCommandLine::Run(int argc, char** argv)
         ->required()
         ->check(kNotEmpty);
 
+    CLI::App* repair = app.add_subcommand(
+        "repair", "Rebuild the missing and damaged pieces of PIECE's series from its recovery set STEM.par2, "
+                  "writing nothing else; exits 3 when pieces were rebuilt");
+    repair->add_option("PIECE", m_piecePath, "Any piece of the series")->type_name("")->required()->check(kNotEmpty);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& request) {
@@ -193,7 +205,10 @@ int CCommandLine::Run(int argc, char** argv)
     }
 
     m_countsPieces = split->count("--pieces") > 0;
-    const Command command = split->parsed() ? Command::Split : verify->parsed() ? Command::Verify : Command::Merge;
+    const Command command = split->parsed()    ? Command::Split
+                            : verify->parsed() ? Command::Verify
+                            : repair->parsed() ? Command::Repair
+                                               : Command::Merge;
     const std::string mistake = FindUsageMistake(command);
     if (!mistake.empty())
         return ReportUsageError(mistake, app.help());
@@ -208,6 +223,11 @@ int CCommandLine::Run(int argc, char** argv)
     }
 
     const CStopSignals stopSignals;
+    const auto isStopped = [&stopSignals] { return stopSignals.CaughtSignal() != 0; };
+    if (command == Command::Repair) {
+        const int status = RepairSeries(MakeFullPath(m_piecePath), m_quiet, isStopped);
+        return status == kExitRunFailed && isStopped() ? 128 + stopSignals.CaughtSignal() : status;
+    }
     CProgressDisplay display(!m_quiet, stopSignals);
     CRunSettings settings;
     settings.monitor = &display;
@@ -224,8 +244,16 @@ int CCommandLine::Run(int argc, char** argv)
     if (m_debug)
         settings.copyReport = &copyReport;
     CTextResultsLog log;
-    const bool succeeded = RunEngine(command, log, settings);
+    bool succeeded = RunEngine(command, log, settings);
     display.Finish();
+    if (succeeded && command == Command::Split && m_recoveryPercent > 0) {
+        std::string trouble;
+        const std::string namingPath = MakeFullPath(m_namingPath.empty() ? m_sourcePath : m_namingPath);
+        if (!WriteSeriesRecovery(namingPath, m_recoveryPercent, isStopped, trouble)) {
+            std::fprintf(stderr, "zandrel-cli: cannot write the recovery set: %s\n", trouble.c_str());
+            succeeded = false;
+        }
+    }
     const int status = ReportRun(log, succeeded);
     // Written last, after the log and any reason, so that neither is split by it.
     if (m_debug)

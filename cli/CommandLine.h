@@ -25,7 +25,7 @@ public:
 
 private:
     // The commands the program carries out.
-    enum class Command { Split, Merge, Verify };
+    enum class Command { Split, Merge, Verify, Repair };
 
     // Finds the files that standard output and standard error write to where the run's log or reasons
     // go there, which no file of the run may be; gives false, and why, when the run cannot go on.
@@ -50,6 +50,8 @@ private:
     // Whether what the copy did for each file is printed after the run.
     bool m_debug = false;
     bool m_writeChecksums = false;
+    // The recovery data a split writes beside its pieces, in percent of them; 0 for none.
+    std::uint32_t m_recoveryPercent = 0;
     // The piece size in 1024-byte blocks.
     std::int64_t m_blockCount = kDefaultPieceBlocks;
     // The number of pieces, where --pieces asks for one in place of a size.

@@ -40,8 +40,8 @@ _zandrel_cli()
             fi
             return 0
             ;;
-        --pieces)
-            # A number of pieces: nothing to offer but the digits typed.
+        --pieces | --recovery)
+            # A number of pieces or a percentage: nothing to offer but the digits typed.
             if [[ $current =~ ^[0-9]+$ ]]; then
                 COMPREPLY=("$current")
             fi
@@ -56,7 +56,7 @@ _zandrel_cli()
     # --no-sync and --debug are for the runs that write: a verify writes and copies nothing.
     local options="-h --help -q --quiet"
     case $command in
-        split) options+=" --no-sync --debug --size --pieces --checksum --name" ;;
+        split) options+=" --no-sync --debug --size --pieces --checksum --recovery --name" ;;
         merge) options+=" --no-sync --debug --target" ;;
         "") options+=" --no-sync --debug --version" ;;
     esac
@@ -65,7 +65,7 @@ _zandrel_cli()
         return 0
     fi
     if [[ -z $command ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "split merge verify" -- "$current")
+        mapfile -t COMPREPLY < <(compgen -W "split merge verify repair" -- "$current")
         return 0
     fi
     _zandrel_cli_files "$current"

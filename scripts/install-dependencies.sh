@@ -10,7 +10,7 @@ packages=(
     fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick xdotool openbox libx11-dev dbus-daemon dbus-bin
     at-spi2-core python3-pyatspi
     dpkg-dev file librsvg2-bin icoutils desktop-file-utils appstream groff-base dosfstools fusefat lintian devscripts
-    xfsprogs btrfs-progs
+    xfsprogs btrfs-progs par2
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
     wine32:i386
 )

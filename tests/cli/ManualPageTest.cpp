@@ -16,7 +16,8 @@ TEST(ManualPageTest, ListsTheCommandsAndOptionsThatHelpLists)
     const CommandLineOptions help = OptionsFromHelp(folder.Path());
     const CommandLineOptions manual = OptionsFromManualPage(ReadFile(ZANDREL_MANUAL_DIR "/zandrel-cli.1"));
 
-    ASSERT_EQ(help.commands, (std::set<std::string>{"merge", "split", "verify"})) << "the help lists other commands";
+    ASSERT_EQ(help.commands, (std::set<std::string>{"merge", "repair", "split", "verify"}))
+        << "the help lists other commands";
     ASSERT_TRUE(help.options.at("").contains("--quiet")) << "the help's options were not found";
     EXPECT_EQ(manual.commands, help.commands);
     EXPECT_EQ(manual.options, help.options);

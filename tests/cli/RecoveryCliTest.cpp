@@ -1,0 +1,135 @@
+// zandrel-cli split --recovery and zandrel-cli repair, with Debian's par2 as the peer.
+
+#include "tests/cli/CliRun.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestBytes.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecoveryCliTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directory(Work()); }
+
+    fs::path Work() const { return m_folder.Path() / "work"; }
+
+    CliResult Cli(const std::vector<std::string>& arguments) const
+    {
+        return RunCli(arguments, Work(), m_folder.Path());
+    }
+
+    int Par2(const std::string& arguments) const
+    {
+        const int status =
+            std::system(("cd '" + Work().string() + "' && par2 " + arguments + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::set<std::string> WorkFiles() const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Work()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string Piece(const std::string& name) const { return ReadFile((Work() / name).string()); }
+
+private:
+    CTemporaryFolder m_folder;
+};
+
+// Ways to split with recovery data: a size, a number of pieces with a checksum file, standard input.
+struct SplitCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool fromInput;
+};
+
+void PrintTo(const SplitCase& splitCase, std::ostream* stream)
+{
+    *stream << splitCase.name;
+}
+
+class RecoverySplitTest : public RecoveryCliTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(RecoverySplitTest, Par2VerifiesTheSetAndBothRebuildALostPiece)
+{
+    const std::string bytes = MakeBytes(600 * 1024 + 123, 21);
+    CliResult result;
+    if (GetParam().fromInput) {
+        result = RunCliWithInput(GetParam().arguments, Work(), Work().parent_path(), bytes);
+    } else {
+        WriteFile((Work() / "pièce d'été.bin").string(), bytes);
+        result = Cli(GetParam().arguments);
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(fs::exists(Work() / "pièce d'été.par2")) << result.err;
+    EXPECT_EQ(Par2("verify -q \"pièce d'été.par2\""), 0);
+
+    const std::string lost = Piece("pièce d'été.001");
+    fs::remove(Work() / "pièce d'été.001");
+    const std::string lastBytes = Piece("pièce d'été.004");
+    fs::resize_file(Work() / "pièce d'été.004", 10);
+    result = Cli({"repair", "pièce d'été.000"});
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_NE(result.out.find("Rebuilt pièce d'été.001"), std::string::npos) << result.out;
+    EXPECT_TRUE(Piece("pièce d'été.001") == lost);
+    EXPECT_TRUE(Piece("pièce d'été.004") == lastBytes);
+    EXPECT_EQ(Cli({"repair", "pièce d'été.003"}).status, 0);
+
+    fs::remove(Work() / "pièce d'été.001");
+    EXPECT_EQ(Par2("repair -q \"pièce d'été.par2\""), 0);
+    EXPECT_TRUE(Piece("pièce d'été.001") == lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, RecoverySplitTest,
+    ::testing::Values(
+        SplitCase{"BySize", {"split", "-q", "--size", "128", "--recovery", "40", "pièce d'été.bin"}, false},
+        SplitCase{"IntoPiecesWithChecksums",
+                  {"split", "-q", "--pieces", "5", "--checksum", "--recovery", "40", "pièce d'été.bin"},
+                  false},
+        SplitCase{"FromStandardInput",
+                  {"split", "-q", "--size", "128", "--recovery", "40", "--name", "pièce d'été.bin", "-"},
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecoveryCliTest, ARepairOfASetMadeByPar2RebuildsThePiece)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024, 22));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "data.bin"}).status, 0);
+    ASSERT_EQ(Par2("create -q -r40 data.par2 data.000 data.001 data.002"), 0);
+    const std::string lost = Piece("data.002");
+    fs::remove(Work() / "data.002");
+    const CliResult result = Cli({"repair", "data.000"});
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_TRUE(Piece("data.002") == lost);
+}
+
+TEST_F(RecoveryCliTest, MoreDamageThanTheSetCoversIsRefusedAndWritesNothing)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024, 23));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--recovery", "10", "data.bin"}).status, 0);
+    fs::remove(Work() / "data.001");
+    const std::set<std::string> before = WorkFiles();
+    const CliResult result = Cli({"repair", "data.000"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("more are needed"), std::string::npos) << result.err;
+    EXPECT_EQ(WorkFiles(), before);
+    EXPECT_NE(Par2("repair -q data.par2"), 0);
+}
+
+}  // namespace
+}  // namespace zandrel::testing
