@@ -243,13 +243,16 @@ int CCommandLine::Run(int argc, char** argv)
     CCopyReport copyReport;
     if (m_debug)
         settings.copyReport = &copyReport;
+    std::vector<std::string> writtenPieces;
+    if (m_recoveryPercent > 0)
+        settings.writtenPieces = &writtenPieces;
     CTextResultsLog log;
     bool succeeded = RunEngine(command, log, settings);
     display.Finish();
     if (succeeded && command == Command::Split && m_recoveryPercent > 0) {
         std::string trouble;
         const std::string namingPath = MakeFullPath(m_namingPath.empty() ? m_sourcePath : m_namingPath);
-        if (!WriteSeriesRecovery(namingPath, m_recoveryPercent, isStopped, trouble)) {
+        if (!WriteSeriesRecovery(namingPath, writtenPieces, m_recoveryPercent, isStopped, trouble)) {
             std::fprintf(stderr, "zandrel-cli: cannot write the recovery set: %s\n", trouble.c_str());
             succeeded = false;
         }

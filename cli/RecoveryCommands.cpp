@@ -21,28 +21,17 @@ std::string IndexFileName(const CPieceSeries& series)
 
 }  // namespace
 
-bool WriteSeriesRecovery(const std::string& namingPath, std::uint32_t percent,
-                         const std::function<bool()>& isCancelRequested, std::string& error)
+bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::string>& pieceNames,
+                         std::uint32_t percent, const std::function<bool()>& isCancelRequested, std::string& error)
 {
-    CPieceSeries series = CPieceSeries::ForSource(namingPath).First();
-    CFolder folder;
-    if (!OpenFolder(series.FolderPath(), folder)) {
-        error = "cannot open the folder of the pieces: " + DescribeSystemError(folder.systemError);
-        return false;
-    }
-    std::vector<std::string> names;
-    do {
-        CFileIdentity identity;
-        if (FindFileKind(folder, series.FileName(), identity) != FileKind::Regular)
-            break;
-        names.push_back(series.FileName());
-    } while (series.Advance());
+    // The pieces of this split only: a piece an earlier, longer split left after them is not protected.
+    const CPieceSeries series = CPieceSeries::ForSource(namingPath).First();
     std::string stem = series.Stem();
     if (!stem.empty() && stem.back() == '.')
         stem.pop_back();
     CRecoverySetOptions options;
     options.redundancyPercent = percent;
-    CRecoverySetWriter writer(series.FolderPath(), names, stem, options);
+    CRecoverySetWriter writer(series.FolderPath(), pieceNames, stem, options);
     return writer.Write(error, isCancelRequested);
 }
 

@@ -3,17 +3,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zandrel {
 
 // The exit status of a repair that rebuilt pieces: beside verify's 0 (whole) and 1 (failed).
 constexpr int kExitRepaired = 3;
 
-// Writes a recovery set of percent recovery data beside the series that a split of the source named as
-// namingPath wrote, STEM.par2 and its volumes; on failure or a stop takes back the set's files and gives
+// Writes a recovery set of percent recovery data for the pieces a split of the source named as namingPath
+// wrote, STEM.par2 and its volumes beside them; on failure or a stop takes back the set's files and gives
 // the reason.
-bool WriteSeriesRecovery(const std::string& namingPath, std::uint32_t percent,
-                         const std::function<bool()>& isCancelRequested, std::string& error);
+bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::string>& pieceNames,
+                         std::uint32_t percent, const std::function<bool()>& isCancelRequested, std::string& error);
 
 // Rebuilds the missing and damaged pieces of the piece's series from the recovery set beside it, printing
 // what it found and did; gives 0 when every piece was whole, kExitRepaired when pieces were rebuilt, and 1,

@@ -2,6 +2,7 @@
 
 #include "engine/FileAccess.h"
 
+#include <string>
 #include <vector>
 
 namespace zandrel {
@@ -26,6 +27,10 @@ struct CRunSettings {
 
     // Receives what the copier did for each file of the run, where not null.
     CCopyReport* copyReport = nullptr;
+
+    // Receives the file names of the pieces a split wrote, in counter order, where not null: the series
+    // of this run, without any piece an earlier split left after them.
+    std::vector<std::string>* writtenPieces = nullptr;
 
     // The files that the front end writes the log or the reasons to while the run goes on (a redirected
     // standard output or standard error): no input or output of the run may be one of them.

@@ -290,6 +290,8 @@ bool CSplitRun::WritePieces()
         if (!WritePiece(copier, end))
             return false;
         m_log.AddNaming(messages::kWritingPiece, m_piece.Path(), messages::kNameEnd);
+        if (m_settings.writtenPieces)
+            m_settings.writtenPieces->push_back(m_piece.FileName());
         if (m_settings.writeChecksums)
             m_checksums.Add(m_piece.FileName(), m_pieceDigest->Finish());
         // A split into a set number of pieces makes each of them, empty ones too, and no more.

@@ -55,6 +55,7 @@ bool IsPlainName(const std::string& name)
 CRecoverySetReader::CRecoverySetReader(std::string path, std::size_t memoryLimit) : m_memoryLimit(memoryLimit)
 {
     SplitPath(path, m_folderPath, m_name);
+    m_pathStart = path.substr(0, path.size() - m_name.size());
 }
 
 std::string CRecoverySetReader::StemOf(const std::string& name)
@@ -376,6 +377,8 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
     // A hidden stand-in for each file to rebuild, created before anything is computed.
     struct COutput {
         const CRecoveryFileState* file = nullptr;
+        // A damaged file, held open for writing as it stands, that the rebuilt one replaces.
+        CReplacedFile replaced;
         COutputFile output;
         std::string standInName;
     };
@@ -392,8 +395,17 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
             continue;
         COutput output;
         output.file = &file;
-        const OutputCreation creation =
-            CreateStandInFile(folder, file.description.name, {}, 0644, output.output, output.standInName);
+        // A damaged file is replaced only where it could be written as it stands, as a merge's target.
+        OutputCreation creation = OpenReplacedFile(FilePath(file.description.name), {}, output.replaced);
+        if (creation != OutputCreation::Created) {
+            error = "cannot replace the damaged " + file.description.name + ": " +
+                    (creation == OutputCreation::Failed ? DescribeSystemError(output.replaced.systemError)
+                                                        : std::string("its name is not a regular file"));
+            takeBack();
+            return false;
+        }
+        creation = CreateStandInFile(folder, file.description.name, {}, 0644, output.replaced, output.output,
+                                     output.standInName);
         if (creation != OutputCreation::Created) {
             error = "cannot create a file to rebuild " + file.description.name + " in: " +
                     (creation == OutputCreation::Failed ? DescribeSystemError(output.output.systemError)
@@ -529,7 +541,9 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
                 takeBack();
                 return false;
             }
-            CSystemResult result = SyncFile(output.output.handle);
+            CSystemResult result = TakeOnReplacedFile(output.output, output.replaced);
+            if (result)
+                result = SyncFile(output.output.handle);
             if (result)
                 result = output.output.handle.Close();
             if (!result) {
@@ -546,7 +560,8 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
     }
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         COutput& output = outputs[index];
-        if (CSystemResult replaced = ReplaceWithStandIn(folder, output.standInName, output.file->description.name);
+        if (CSystemResult replaced =
+                ReplaceWithStandIn(folder, output.standInName, output.file->description.name, output.replaced);
             !replaced) {
             error = "cannot put the rebuilt " + output.file->description.name +
                     " in place: " + DescribeSystemError(replaced.Code());

@@ -95,7 +95,12 @@ private:
 
     bool ScanFile(const std::string& name, std::vector<CPacket>& packets, std::string& error);
 
+    // The path of a file of the set's folder.
+    std::string FilePath(const std::string& name) const { return m_pathStart + name; }
+
     std::string m_folderPath;
+    // The given path up to the file's own name: the folder with its separator, or nothing.
+    std::string m_pathStart;
     std::string m_name;
     std::size_t m_memoryLimit;
     std::vector<std::string> m_setFileNames;

@@ -118,6 +118,36 @@ TEST_F(RecoveryCliTest, ARepairOfASetMadeByPar2RebuildsThePiece)
     EXPECT_TRUE(Piece("data.002") == lost);
 }
 
+TEST_F(RecoveryCliTest, APieceAnEarlierSplitLeftAfterTheSeriesIsNotInTheSet)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024, 24));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "50", "data.bin"}).status, 0);
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--recovery", "40", "data.bin"}).status, 0);
+    ASSERT_TRUE(fs::exists(Work() / "data.003"));
+    // The leftover is no piece of the new series: the set neither counts it lost nor rebuilds it.
+    fs::remove(Work() / "data.003");
+    const CliResult result = Cli({"repair", "data.000"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_FALSE(fs::exists(Work() / "data.003"));
+    EXPECT_EQ(Par2("verify -q data.par2"), 0);
+}
+
+TEST_F(RecoveryCliTest, ADamagedPieceRebuiltInPlaceKeepsItsPermissions)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024, 25));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--recovery", "40", "data.bin"}).status, 0);
+    const std::string whole = Piece("data.001");
+    std::string damaged = whole;
+    damaged[1000] ^= 0x5A;
+    WriteFile((Work() / "data.001").string(), damaged);
+    fs::permissions(Work() / "data.001", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const CliResult result = Cli({"repair", "data.002"});
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_TRUE(Piece("data.001") == whole);
+    EXPECT_EQ(fs::status(Work() / "data.001").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(RecoveryCliTest, MoreDamageThanTheSetCoversIsRefusedAndWritesNothing)
 {
     WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024, 23));
