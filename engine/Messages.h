@@ -22,6 +22,8 @@ inline constexpr char kSplitCancelled[] = "Split cancelled..\r\n";
 inline constexpr char kMergeCancelled[] = "Merge cancelled..\r\n";
 inline constexpr char kLeftoverPieceStart[] = "left from before \u00AB";
 inline constexpr char kLeftoverPieceEnd[] = "\u00BB: a merge would take it in..\r\n";
+// A file after the last piece that a merge of the listed pieces leaves out, as verify and split name it.
+inline constexpr char kLeftOutByAMergeEnd[] = "\u00BB: a merge leaves it out..\r\n";
 inline constexpr char kLeftoverChecksumsEnd[] = "\u00BB: a merge would check against it..\r\n";
 inline constexpr char kCheckedAgainst[] = "checked against \u00AB";
 inline constexpr char kNotCheckedAgainst[] = "not checked against \u00AB";

@@ -376,13 +376,15 @@ bool CSplitRun::WriteChecksumFile()
 }
 
 // Says so when a file bearing the name after the last piece, or a checksum file this split did not
-// write, is there from before: a merge of the series would take it in or check against it. Nothing is
-// removed that the user did not ask to replace.
+// write, is there from before: a merge of the series would take it in or check against it, or, where
+// this split wrote the checksum file, which does not list that file, leave it out. Nothing is removed
+// that the user did not ask to replace.
 void CSplitRun::NoteLeftovers()
 {
     CPieceSeries next = m_piece;
     if (next.Advance())
-        NoteLeftover(next.FileName(), messages::kLeftoverPieceEnd);
+        NoteLeftover(next.FileName(),
+                     m_settings.writeChecksums ? messages::kLeftOutByAMergeEnd : messages::kLeftoverPieceEnd);
     if (!m_settings.writeChecksums && WouldAMergeUseTheChecksumFile())
         NoteLeftover(m_firstPiece.ChecksumFileName(), messages::kLeftoverChecksumsEnd);
 }

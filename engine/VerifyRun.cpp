@@ -36,7 +36,6 @@ constexpr char kErrorNoChecksumFile[] = "Error no checksum file \u00AB";
 constexpr char kErrorPieceNotListed[] = "Error piece is not listed \u00AB";
 constexpr char kErrorNotAPiece[] = "Error not a piece of a series \u00AB";
 constexpr char kUnlistedPieceStart[] = "not listed \u00AB";
-constexpr char kUnlistedPieceEnd[] = "\u00BB: a merge leaves it out..\r\n";
 constexpr char kVerifyCancelled[] = "Verify cancelled..\r\n";
 constexpr char kReasonNoChecksumFile[] = "No checksum file beside the series: split --checksum writes one";
 constexpr char kReasonPieceNotListed[] = "The series' checksum file does not list it";
@@ -335,7 +334,7 @@ void CVerifyRun::NoteUnlistedPiece()
     const FileKind kind = FindFileKind(m_piecesFolder, m_afterSeries->FileName(), identity);
     if (kind == FileKind::Missing || kind == FileKind::Folder)
         return;
-    m_log.AddNaming(kUnlistedPieceStart, m_afterSeries->Path(), kUnlistedPieceEnd);
+    m_log.AddNaming(kUnlistedPieceStart, m_afterSeries->Path(), messages::kLeftOutByAMergeEnd);
 }
 
 // A buffer that neither digest holds any longer, or a new one while both still hash the others.

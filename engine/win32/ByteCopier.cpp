@@ -67,6 +67,9 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
         // The writer of a pipe closing, or the end of a file, is the end of the input.
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
             return Step::EndOfInput;
+        // A stop cuts short a read that waits (CancelSynchronousIo): the run is stopped.
+        if (error == ERROR_OPERATION_ABORTED && IsCancelRequested())
+            return Step::Cancelled;
         m_systemError = static_cast<int>(error);
         return Step::ReadFailed;
     }
@@ -78,8 +81,10 @@ CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std
 
 bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset)
 {
-    // A stream is written where it stands, as a pipe or a redirected file takes it.
+    // A stream is written where it stands, as a pipe or a redirected file takes it. A pipe nobody reads
+    // may hold the write for ever: a stop cuts it short (CancelSynchronousIo), and the run is stopped.
     const CSystemResult written = WriteAll(m_output, bytes, length, offset, m_outputIsStream);
+    m_outputStopped = !written && written.Code() == ERROR_OPERATION_ABORTED && IsCancelRequested();
     if (!written)
         m_systemError = written.Code();
     return static_cast<bool>(written);

@@ -120,6 +120,25 @@ TEST_F(ChecksumTest, AStalePieceAfterTheListedOnesIsLeftOut)
     EXPECT_TRUE(ReadFile(PathOf("tail.mkv")) == m_bytes.substr(2 * 1024 * 1024));
 }
 
+// A shorter split with a checksum file over a longer one's pieces: the file after its last piece is
+// named as one that a merge leaves out, and the merge does leave it out.
+TEST_F(ChecksumTest, ASplitWithChecksumsNamesAPieceLeftFromBeforeAsLeftOut)
+{
+    SplitWithChecksums();
+    CTextResultsLog log;
+    CRunSettings settings;
+    settings.writeChecksums = true;
+    EXPECT_TRUE(SplitFile(PathOf("movie.mkv"), 2048 * 1024, log, settings));
+    EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"),
+                                        {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.sha256")}) +
+                              LeftOutFromBefore(PathOf("movie.002")) + SplitSuccess());
+    CTextResultsLog merged;
+    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), merged));
+    EXPECT_EQ(merged.Text(), CheckedMergeLog(PathOf("joined.mkv"), {PathOf("movie.000"), PathOf("movie.001")},
+                                             PathOf("movie.sha256")));
+    EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
+}
+
 TEST_F(ChecksumTest, ASplitWithoutChecksumsNamesAChecksumFileLeftFromBefore)
 {
     SplitWithChecksums();

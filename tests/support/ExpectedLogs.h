@@ -83,6 +83,13 @@ inline std::string LeftFromBefore(const std::string& path, std::string_view line
     return "left from before «" + path + "»: a merge would take it in.." + std::string(lineEnd);
 }
 
+// The note a split with a checksum file gives about a file after its last piece, which a merge of the
+// listed pieces leaves out.
+inline std::string LeftOutFromBefore(const std::string& path, std::string_view lineEnd = kLogLineEnd)
+{
+    return "left from before «" + path + "»: a merge leaves it out.." + std::string(lineEnd);
+}
+
 // The log a merge writes up to its piece lines.
 inline std::string MergeLogStart(const std::string& target, const std::vector<std::string>& pieces,
                                  std::string_view lineEnd = kLogLineEnd)
