@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -719,7 +720,8 @@ TEST_F(WindowTest, AScreenReaderSeesTheRunGoAndHearsHowItEnded)
     // While the run goes the dialog is busy, and its name, the title, tells each new progress.
     const bool progressHeard =
         WaitUntil([&] { return watch.Saw({"event object:property-change:accessible-name", "dialog 'Zandrel \u2013 "}); });
-    const bool busySeen = watch.Saw({"busy 1"});
+    // The busy state is asked for now and then, as a screen reader asks: wait for the next look.
+    const bool busySeen = WaitUntil([&] { return watch.Saw({"busy 1"}); });
     writer.Stop();
     EXPECT_TRUE(progressHeard) << "no event told of the progress in the title";
     EXPECT_TRUE(busySeen) << "the dialog was not busy during the run";
@@ -728,9 +730,16 @@ TEST_F(WindowTest, AScreenReaderSeesTheRunGoAndHearsHowItEnded)
     EXPECT_TRUE(WaitUntil([&] {
         return watch.Saw({"event object:state-changed:showing 1 notification 'File split successful!'"});
     })) << "no notification told the outcome";
-    EXPECT_TRUE(watch.Saw({"event object:property-change:accessible-description", "text 'Results' 'File split successful!'"}))
-        << "the results pane's description did not change to the outcome";
-    EXPECT_TRUE(WaitUntil([&] { return watch.Lines().back() == "busy 0"; })) << "the dialog stayed busy";
+    EXPECT_TRUE(WaitUntil([&] {
+        return watch.Saw({"event object:property-change:accessible-description", "text 'Results' 'File split successful!'"});
+    })) << "the results pane's description did not change to the outcome";
+    // Other events may come after the state is seen to change: the last busy line is the one that counts.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> seen = watch.Lines();
+        const auto lastBusy = std::find_if(seen.rbegin(), seen.rend(),
+                                           [](const std::string& line) { return line.rfind("busy ", 0) == 0; });
+        return lastBusy != seen.rend() && *lastBusy == "busy 0";
+    })) << "the dialog stayed busy";
     const std::vector<std::string> lines = watch.Finish();
     std::string tree;
     for (const std::string& line : lines) {
