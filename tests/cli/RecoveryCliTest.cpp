@@ -161,5 +161,82 @@ TEST_F(RecoveryCliTest, MoreDamageThanTheSetCoversIsRefusedAndWritesNothing)
     EXPECT_NE(Par2("repair -q data.par2"), 0);
 }
 
+// A merge that fails at a lost or damaged piece: how the series is cut and damaged, and the error line.
+struct BrokenMergeCase {
+    const char* name;
+    std::vector<std::string> splitArguments;
+    // The piece lost, or damaged where damages is set, and the piece the merge is started with.
+    const char* brokenPiece;
+    bool damages;
+    const char* pickedPiece;
+    // The error line, the path of the broken piece standing for "%s" where the line names it.
+    const char* errorLine;
+    // Whether the recovery data is enough to rebuild the piece.
+    bool repairable;
+};
+
+void PrintTo(const BrokenMergeCase& mergeCase, std::ostream* stream)
+{
+    *stream << mergeCase.name;
+}
+
+class RecoveryMergeTest : public RecoveryCliTest, public ::testing::WithParamInterface<BrokenMergeCase> {};
+
+TEST_P(RecoveryMergeTest, TheFailedMergeNamesTheRepairWhereTheSetCanRebuildThePiece)
+{
+    const BrokenMergeCase& mergeCase = GetParam();
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024 + 7, 26));
+    std::vector<std::string> split = {"split", "-q", "--size", "100"};
+    split.insert(split.end(), mergeCase.splitArguments.begin(), mergeCase.splitArguments.end());
+    split.push_back("data.bin");
+    ASSERT_EQ(Cli(split).status, 0);
+    const std::string brokenPath = (Work() / mergeCase.brokenPiece).string();
+    if (mergeCase.damages) {
+        std::string damaged = Piece(mergeCase.brokenPiece);
+        damaged[2000] ^= 0x21;
+        WriteFile(brokenPath, damaged);
+    } else {
+        fs::remove(brokenPath);
+    }
+    WriteFile((Work() / "joined.bin").string(), "the old target");
+
+    const CliResult merged = Cli({"merge", "--target", "joined.bin", mergeCase.pickedPiece});
+    EXPECT_EQ(merged.status, 1) << merged.out << merged.err;
+    EXPECT_EQ(Piece("joined.bin"), "the old target");
+    std::string errorLine = mergeCase.errorLine;
+    if (const std::size_t at = errorLine.find("%s"); at != std::string::npos)
+        errorLine.replace(at, 2, brokenPath);
+    const std::string pickedPath = (Work() / mergeCase.pickedPiece).string();
+    const std::string repairLine = "the series can be repaired: zandrel-cli repair \u00AB" + pickedPath + "\u00BB..";
+    const std::string expectedEnd = errorLine + "\n" + (mergeCase.repairable ? repairLine + "\n" : "");
+    ASSERT_GE(merged.out.size(), expectedEnd.size()) << merged.out;
+    EXPECT_EQ(merged.out.substr(merged.out.size() - expectedEnd.size()), expectedEnd) << merged.out;
+    if (!mergeCase.repairable)
+        return;
+
+    // The command the line names rebuilds the series, which then joins.
+    EXPECT_EQ(Cli({"repair", pickedPath}).status, 3);
+    const CliResult rejoined = Cli({"merge", "--target", "joined.bin", "data.000"});
+    EXPECT_EQ(rejoined.status, 0) << rejoined.out << rejoined.err;
+    EXPECT_TRUE(Piece("joined.bin") == Piece("data.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, RecoveryMergeTest,
+    ::testing::Values(
+        BrokenMergeCase{"AGap", {"--recovery", "40"}, "data.001", false, "data.000",
+                        "Error piece is missing \u00AB%s\u00BB..", true},
+        BrokenMergeCase{"AListedPieceLost", {"--checksum", "--recovery", "40"}, "data.002", false, "data.000",
+                        "Error listed piece is missing \u00AB%s\u00BB..", true},
+        BrokenMergeCase{"ADamagedPiece", {"--checksum", "--recovery", "40"}, "data.001", true, "data.000",
+                        "Error checksum does not match \u00AB%s\u00BB..", true},
+        BrokenMergeCase{"ThePickedPieceLost", {"--recovery", "40"}, "data.000", false, "data.000",
+                        "Error opening input file..", true},
+        BrokenMergeCase{"MoreThanTheSetCovers", {"--recovery", "10"}, "data.001", false, "data.000",
+                        "Error piece is missing \u00AB%s\u00BB..", false},
+        BrokenMergeCase{"NoSet", {"--checksum"}, "data.001", true, "data.000",
+                        "Error checksum does not match \u00AB%s\u00BB..", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zandrel::testing
