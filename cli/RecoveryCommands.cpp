@@ -11,16 +11,6 @@
 
 namespace zandrel {
 
-namespace {
-
-// The name of a series' index file: its stem, whose "." ends it, then "par2".
-std::string IndexFileName(const CPieceSeries& series)
-{
-    return series.Stem() + "par2";
-}
-
-}  // namespace
-
 bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::string>& pieceNames,
                          std::uint32_t percent, const std::function<bool()>& isCancelRequested, std::string& error)
 {
@@ -38,11 +28,11 @@ bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::s
 int RepairSeries(const std::string& piecePath, bool quiet, const std::function<bool()>& isCancelRequested)
 {
     const CPieceSeries series = CPieceSeries::ForPiece(piecePath);
-    CRecoverySetReader reader(series.PathOf(IndexFileName(series)));
+    CRecoverySetReader reader(series.PathOf(series.RecoveryFileName()));
     std::string error;
     CRecoveryCheck check;
     std::vector<std::string> rebuilt;
-    if (!reader.Load(error) || !reader.Check(check, error)) {
+    if (!reader.Load(error) || !reader.Check(check, error, isCancelRequested)) {
         std::fprintf(stderr, "zandrel-cli: %s\n", error.c_str());
         return 1;
     }

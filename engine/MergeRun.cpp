@@ -6,11 +6,13 @@
 #include "engine/FileAccess.h"
 #include "engine/Messages.h"
 #include "engine/PieceSeries.h"
+#include "engine/RunMonitor.h"
 #include "engine/RunLog.h"
 #include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
 #include "engine/VisibleName.h"
+#include "engine/recovery/RecoverySetReader.h"
 
 #include <optional>
 #include <string>
@@ -59,6 +61,7 @@ private:
     CSystemResult FinishTarget(CByteCopier& copier);
     bool CheckPiece();
     bool CheckTarget();
+    void PointToRepair();
 
     const CPieceSeries m_pickedPiece;
     CPieceSeries m_piece;
@@ -85,6 +88,8 @@ private:
     // Made only for a series with a checksum file: the library behind them costs memory to start.
     std::optional<CBackgroundSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_targetDigest;
+    // Whether the run failed at a piece that is missing, does not open or does not match its checksum.
+    bool m_failedAtPiece = false;
 };
 
 bool CMergeRun::Run()
@@ -93,7 +98,25 @@ bool CMergeRun::Run()
     const bool joined = Join();
     if (!joined)
         DiscardStandIn();
+    if (!joined && m_failedAtPiece)
+        PointToRepair();
     return joined;
+}
+
+// Adds the line that names the repair, after the error line, where the series' recovery set can
+// rebuild every piece that is missing or damaged; the set is read only here, once the run has failed.
+void CMergeRun::PointToRepair()
+{
+    CRecoverySetReader reader(m_pickedPiece.PathOf(m_pickedPiece.RecoveryFileName()));
+    std::string error;
+    CRecoveryCheck check;
+    // A stop asked for meanwhile ends the look: the run has failed already, and the line is a help only.
+    const auto isCancelRequested = [this] { return m_settings.monitor && m_settings.monitor->IsCancelRequested(); };
+    if (!reader.Load(error) || !reader.Check(check, error, isCancelRequested) || check.IsComplete() ||
+        !check.CanRepair())
+        return;
+    m_log.AddNaming(messages::kSeriesRepairableStart, m_pickedPiece.Path(), messages::kErrorNameEnd);
+    m_log.Refresh();
 }
 
 // Carries out the run; the stand-in of a run that fails is still there when it returns.
@@ -148,8 +171,10 @@ bool CMergeRun::OpenPickedPiece()
         return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
                                           m_pickedPiece.Path(), m_piecesFolder.systemError);
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile);
-    if (opening != InputOpening::Opened)
+    if (opening != InputOpening::Opened) {
+        m_failedAtPiece = true;
         return m_log.FailOpening(opening, m_pieceFile.systemError, m_pickedPiece.Path());
+    }
     return true;
 }
 
@@ -209,6 +234,7 @@ bool CMergeRun::FindSeries()
         CFileIdentity identity;
         const FileKind kind = m_listing.Find(piece.FileName(), identity);
         if (listed && (kind == FileKind::Missing || kind == FileKind::Folder)) {
+            m_failedAtPiece = true;
             m_log.NoteFailure({FailedAction::Checking, piece.Path(), messages::kReasonListedPieceMissing});
             return m_log.FailNaming(messages::kErrorListedPieceMissing, piece.Path());
         }
@@ -230,6 +256,7 @@ bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
         const std::optional<std::string> listedLater = m_checksums->FindListedPieceAfter(end.FileName());
         if (!listedLater)
             return true;
+        m_failedAtPiece = true;
         m_log.Explain(
             {FailedAction::Checking, end.Path(),
              messages::kReasonListingGapStart + MakeVisibleName(*listedLater) + messages::kReasonListingGapEnd});
@@ -246,6 +273,7 @@ bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
             break;
         from = CPieceSeries::ForPiece(end.PathOf(later));
     }
+    m_failedAtPiece = true;
     m_log.Explain({FailedAction::Checking, end.Path(),
                    messages::kReasonGapStart + MakeVisibleName(later) + messages::kReasonGapEnd});
     return m_log.FailNaming(messages::kErrorPieceMissing, end.Path());
@@ -387,6 +415,7 @@ NextPiece CMergeRun::OpenNextPiece()
     CInputFile next;
     const InputOpening opening = OpenInputFile(m_piecesFolder, m_piece.FileName(), next, InputKinds::RegularOnly);
     if (opening != InputOpening::Opened) {
+        m_failedAtPiece = true;
         m_log.FailOpening(opening, next.systemError, m_piece.Path());
         return NextPiece::Failed;
     }
@@ -430,6 +459,7 @@ bool CMergeRun::CheckPiece()
 {
     if (m_pieceDigest->Finish() == m_checksums->DigestOf(m_piece.FileName()))
         return true;
+    m_failedAtPiece = true;
     m_log.NoteFailure({FailedAction::Checking, m_piece.Path(), messages::kReasonChecksumMismatch});
     return m_log.FailNaming(messages::kErrorChecksumMismatch, m_piece.Path());
 }

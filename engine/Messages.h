@@ -38,6 +38,8 @@ inline constexpr char kErrorNameEnd[] = "\u00BB..\r\n";
 inline constexpr char kChecksumFileAdviceStart[] = "move or remove \u00AB";
 inline constexpr char kChecksumFileAdviceEnd[] = "\u00BB to merge without checking..\r\n";
 inline constexpr char kErrorChecksumFileUnusable[] = "Error checksum file cannot be used \u00AB";
+// The line after the error line of a merge that failed at a piece its series' recovery set can rebuild.
+inline constexpr char kSeriesRepairableStart[] = "the series can be repaired: zandrel-cli repair \u00AB";
 inline constexpr char kNoMoreInputFiles[] = "No more input files..\r\n";
 // The reasons a run gives in its own words, where no system call failed.
 inline constexpr char kReasonIsAFolder[] = "Is a folder";

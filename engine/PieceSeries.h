@@ -58,6 +58,9 @@ public:
     // The own name of the series' checksum file: the stem and "sha256".
     std::string ChecksumFileName() const { return m_stem + "sha256"; }
 
+    // The name of the series' recovery index file, STEM.par2 beside the pieces.
+    std::string RecoveryFileName() const { return m_stem + "par2"; }
+
     // The path of a file of the pieces' folder, as the series' path was given.
     std::string PathOf(const std::string& fileName) const { return m_pathStart + fileName; }
 

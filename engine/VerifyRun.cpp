@@ -10,6 +10,7 @@
 #include "engine/RunMonitor.h"
 #include "engine/SeriesChecksums.h"
 #include "engine/VisibleName.h"
+#include "engine/recovery/RecoverySetReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,6 +37,15 @@ constexpr char kErrorNoChecksumFile[] = "Error no checksum file \u00AB";
 constexpr char kErrorPieceNotListed[] = "Error piece is not listed \u00AB";
 constexpr char kErrorNotAPiece[] = "Error not a piece of a series \u00AB";
 constexpr char kUnlistedPieceStart[] = "not listed \u00AB";
+// The lines of the series' recovery set, where one is beside the pieces.
+constexpr char kRecoveryStart[] = "recovery set \u00AB";
+constexpr char kRecoveryUnusable[] = "\u00BB cannot be used: ";
+constexpr char kRecoveryPieceMissing[] = "\u00BB: missing \u00AB";
+constexpr char kRecoveryPieceDamaged[] = "\u00BB: damaged \u00AB";
+constexpr char kRecoveryComplete[] = "\u00BB: every piece it protects is whole\r\n";
+constexpr char kRecoveryCanRebuild[] = "\u00BB: can rebuild them: zandrel-cli repair \u00AB";
+constexpr char kRecoveryCannotRebuild[] = "\u00BB: cannot rebuild them: ";
+constexpr char kRecoveryBlocksNeededEnd[] = " more recovery blocks needed\r\n";
 constexpr char kVerifyCancelled[] = "Verify cancelled..\r\n";
 constexpr char kReasonNoChecksumFile[] = "No checksum file beside the series: split --checksum writes one";
 constexpr char kReasonPieceNotListed[] = "The series' checksum file does not list it";
@@ -80,6 +90,7 @@ private:
     void AddFileLine(const std::string& name, FileCheck check);
     void NoteFirstFailure(const CRunFailure& failure);
     void NoteUnlistedPiece();
+    void AddRecoveryLines();
     std::shared_ptr<std::vector<char>> TakeFreeBuffer();
     bool IsCancelRequested() const;
     bool Cancel();
@@ -149,6 +160,10 @@ bool CVerifyRun::Run()
                         messages::kNoWholeFileListedEnd);
     }
     NoteUnlistedPiece();
+    AddRecoveryLines();
+    // The recovery set's check reads the series again, and a stop may come while it does.
+    if (IsCancelRequested())
+        return Cancel();
     return Summarize();
 }
 
@@ -335,6 +350,47 @@ void CVerifyRun::NoteUnlistedPiece()
     if (kind == FileKind::Missing || kind == FileKind::Folder)
         return;
     m_log.AddNaming(kUnlistedPieceStart, m_afterSeries->Path(), messages::kLeftOutByAMergeEnd);
+}
+
+// Where the series' recovery set is beside it, names each piece the set finds missing or damaged, and
+// says whether its recovery data can rebuild them, or how many more recovery blocks that would take.
+void CVerifyRun::AddRecoveryLines()
+{
+    CFileIdentity identity;
+    if (FindFileKind(m_piecesFolder, m_pickedPiece.RecoveryFileName(), identity) == FileKind::Missing)
+        return;
+    const std::string setStart = kRecoveryStart + MakeVisibleName(m_pickedPiece.PathOf(m_pickedPiece.RecoveryFileName()));
+    CRecoverySetReader reader(m_pickedPiece.PathOf(m_pickedPiece.RecoveryFileName()));
+    std::string error;
+    CRecoveryCheck check;
+    if (!reader.Load(error) || !reader.Check(check, error, [this] { return IsCancelRequested(); })) {
+        if (IsCancelRequested())
+            return;
+        m_results.Append(setStart + kRecoveryUnusable + MakeVisibleName(error) + messages::kLineEnd);
+        return;
+    }
+    // The set keeps its files in the order of their ids: the lines name them in the order of their names.
+    std::vector<const CRecoveryFileState*> broken;
+    for (const CRecoveryFileState& file : check.files) {
+        if (file.status != CRecoveryFileState::Status::Intact)
+            broken.push_back(&file);
+    }
+    std::sort(broken.begin(), broken.end(), [](const CRecoveryFileState* left, const CRecoveryFileState* right) {
+        return left->description.name < right->description.name;
+    });
+    for (const CRecoveryFileState* file : broken) {
+        const char* state =
+            file->status == CRecoveryFileState::Status::Missing ? kRecoveryPieceMissing : kRecoveryPieceDamaged;
+        m_results.Append(setStart + state + MakeVisibleName(file->description.name) + messages::kNameEnd);
+    }
+    if (check.IsComplete())
+        m_results.Append(setStart + kRecoveryComplete);
+    else if (check.CanRepair())
+        m_results.Append(setStart + kRecoveryCanRebuild + MakeVisibleName(m_pickedPiece.Path()) + messages::kNameEnd);
+    else
+        m_results.Append(setStart + kRecoveryCannotRebuild + std::to_string(check.MissingRecoverySlices()) +
+                         kRecoveryBlocksNeededEnd);
+    m_results.Refresh();
 }
 
 // A buffer that neither digest holds any longer, or a new one while both still hash the others.

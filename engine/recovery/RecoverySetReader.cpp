@@ -270,7 +270,8 @@ bool CRecoverySetReader::Load(std::string& error)
     return true;
 }
 
-bool CRecoverySetReader::Check(CRecoveryCheck& check, std::string& error)
+bool CRecoverySetReader::Check(CRecoveryCheck& check, std::string& error,
+                               const std::function<bool()>& isCancelRequested)
 {
     check = {};
     CFolder folder;
@@ -303,6 +304,10 @@ bool CRecoverySetReader::Check(CRecoveryCheck& check, std::string& error)
             const std::uint64_t start = slice * m_sliceSize;
             if (start >= length)
                 break;
+            if (isCancelRequested && isCancelRequested()) {
+                error = "the check was stopped";
+                return false;
+            }
             CMd5 sliceHash;
             for (std::uint64_t offset = 0; offset < m_sliceSize; offset += buffer.size()) {
                 const std::size_t wanted =

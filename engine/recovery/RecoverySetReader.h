@@ -54,8 +54,9 @@ public:
     // with the reason when no whole description of a set is found.
     bool Load(std::string& error);
 
-    // Checks each protected file slice by slice against the set's checksums.
-    bool Check(CRecoveryCheck& check, std::string& error);
+    // Checks each protected file slice by slice against the set's checksums; false with the reason when a
+    // file cannot be read or the check is asked to stop.
+    bool Check(CRecoveryCheck& check, std::string& error, const std::function<bool()>& isCancelRequested = {});
 
     // Rebuilds every missing or damaged file that the check found, each through a hidden file that
     // replaces it only once it is whole, checked and on the disk; writes nothing when the recovery data

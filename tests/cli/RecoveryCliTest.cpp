@@ -5,6 +5,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestBytes.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -42,6 +43,25 @@ protected:
         for (const fs::directory_entry& entry : fs::directory_iterator(Work()))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    // How many more recovery blocks par2 says a repair of the series would need.
+    std::string Par2BlocksNeeded() const
+    {
+        const std::string command = "cd '" + Work().string() + "' && par2 verify data.par2 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return "(par2 did not start)";
+        std::string out;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, got);
+        pclose(pipe);
+        const std::string start = "You need ";
+        const std::size_t at = out.find(start);
+        if (at == std::string::npos)
+            return "(par2 names no count)";
+        return out.substr(at + start.size(), out.find(' ', at + start.size()) - at - start.size());
     }
 
     std::string Piece(const std::string& name) const { return ReadFile((Work() / name).string()); }
@@ -160,6 +180,187 @@ TEST_F(RecoveryCliTest, MoreDamageThanTheSetCoversIsRefusedAndWritesNothing)
     EXPECT_EQ(WorkFiles(), before);
     EXPECT_NE(Par2("repair -q data.par2"), 0);
 }
+
+// A merge that fails at a lost or damaged piece: how the series is cut and damaged, and the error line.
+struct BrokenMergeCase {
+    const char* name;
+    std::vector<std::string> splitArguments;
+    // The piece lost, or damaged where damages is set, and the piece the merge is started with.
+    const char* brokenPiece;
+    bool damages;
+    const char* pickedPiece;
+    // The error line, the path of the broken piece standing for "%s" where the line names it.
+    const char* errorLine;
+    // Whether the recovery data is enough to rebuild the piece.
+    bool repairable;
+};
+
+void PrintTo(const BrokenMergeCase& mergeCase, std::ostream* stream)
+{
+    *stream << mergeCase.name;
+}
+
+class RecoveryMergeTest : public RecoveryCliTest, public ::testing::WithParamInterface<BrokenMergeCase> {};
+
+TEST_P(RecoveryMergeTest, TheFailedMergeNamesTheRepairWhereTheSetCanRebuildThePiece)
+{
+    const BrokenMergeCase& mergeCase = GetParam();
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024 + 7, 26));
+    std::vector<std::string> split = {"split", "-q", "--size", "100"};
+    split.insert(split.end(), mergeCase.splitArguments.begin(), mergeCase.splitArguments.end());
+    split.push_back("data.bin");
+    ASSERT_EQ(Cli(split).status, 0);
+    const std::string brokenPath = (Work() / mergeCase.brokenPiece).string();
+    if (mergeCase.damages) {
+        std::string damaged = Piece(mergeCase.brokenPiece);
+        damaged[2000] ^= 0x21;
+        WriteFile(brokenPath, damaged);
+    } else {
+        fs::remove(brokenPath);
+    }
+    WriteFile((Work() / "joined.bin").string(), "the old target");
+
+    const CliResult merged = Cli({"merge", "--target", "joined.bin", mergeCase.pickedPiece});
+    EXPECT_EQ(merged.status, 1) << merged.out << merged.err;
+    EXPECT_EQ(Piece("joined.bin"), "the old target");
+    std::string errorLine = mergeCase.errorLine;
+    if (const std::size_t at = errorLine.find("%s"); at != std::string::npos)
+        errorLine.replace(at, 2, brokenPath);
+    const std::string pickedPath = (Work() / mergeCase.pickedPiece).string();
+    const std::string repairLine = "the series can be repaired: zandrel-cli repair \u00AB" + pickedPath + "\u00BB..";
+    const std::string expectedEnd = errorLine + "\n" + (mergeCase.repairable ? repairLine + "\n" : "");
+    ASSERT_GE(merged.out.size(), expectedEnd.size()) << merged.out;
+    EXPECT_EQ(merged.out.substr(merged.out.size() - expectedEnd.size()), expectedEnd) << merged.out;
+    if (!mergeCase.repairable)
+        return;
+
+    // The command the line names rebuilds the series, which then joins.
+    EXPECT_EQ(Cli({"repair", pickedPath}).status, 3);
+    const CliResult rejoined = Cli({"merge", "--target", "joined.bin", "data.000"});
+    EXPECT_EQ(rejoined.status, 0) << rejoined.out << rejoined.err;
+    EXPECT_TRUE(Piece("joined.bin") == Piece("data.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, RecoveryMergeTest,
+    ::testing::Values(
+        BrokenMergeCase{"AGap", {"--recovery", "40"}, "data.001", false, "data.000",
+                        "Error piece is missing \u00AB%s\u00BB..", true},
+        BrokenMergeCase{"AListedPieceLost", {"--checksum", "--recovery", "40"}, "data.002", false, "data.000",
+                        "Error listed piece is missing \u00AB%s\u00BB..", true},
+        BrokenMergeCase{"ADamagedPiece", {"--checksum", "--recovery", "40"}, "data.001", true, "data.000",
+                        "Error checksum does not match \u00AB%s\u00BB..", true},
+        BrokenMergeCase{"ThePickedPieceLost", {"--recovery", "40"}, "data.000", false, "data.000",
+                        "Error opening input file..", true},
+        BrokenMergeCase{"MoreThanTheSetCovers", {"--recovery", "10"}, "data.001", false, "data.000",
+                        "Error piece is missing \u00AB%s\u00BB..", false},
+        BrokenMergeCase{"NoSet", {"--checksum"}, "data.001", true, "data.000",
+                        "Error checksum does not match \u00AB%s\u00BB..", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// verify with a recovery set beside the series: the pieces lost or damaged, and what the set can do.
+struct RecoveryVerifyCase {
+    const char* name;
+    const char* percent;
+    // The pieces removed, and the piece damaged where one is named.
+    std::vector<std::string> lostPieces;
+    const char* damagedPiece;
+    // The lines the set adds, "%p" standing for the set's path and "%q" for the picked piece's.
+    std::vector<std::string> recoveryLines;
+};
+
+void PrintTo(const RecoveryVerifyCase& verifyCase, std::ostream* stream)
+{
+    *stream << verifyCase.name;
+}
+
+class RecoveryVerifyTest : public RecoveryCliTest, public ::testing::WithParamInterface<RecoveryVerifyCase> {};
+
+// The output without the lines of the recovery set.
+std::string WithoutRecoveryLines(const std::string& out)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        const std::string line = out.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        if (line.rfind("recovery set \u00AB", 0) != 0)
+            kept += line;
+        start = end == std::string::npos ? out.size() : end + 1;
+    }
+    return kept;
+}
+
+TEST_P(RecoveryVerifyTest, VerifySaysWhatTheSetCanRebuildAndKeepsItsOtherLines)
+{
+    const RecoveryVerifyCase& verifyCase = GetParam();
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024 + 7, 27));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--checksum", "--recovery", verifyCase.percent, "data.bin"}).status,
+              0);
+    for (const std::string& lost : verifyCase.lostPieces)
+        fs::remove(Work() / lost);
+    if (*verifyCase.damagedPiece != '\0') {
+        std::string damaged = Piece(verifyCase.damagedPiece);
+        damaged[3000] ^= 0x44;
+        WriteFile((Work() / verifyCase.damagedPiece).string(), damaged);
+    }
+    const CliResult verified = Cli({"verify", "data.000"});
+
+    std::string expected;
+    for (std::string line : verifyCase.recoveryLines) {
+        if (const std::size_t at = line.find("%p"); at != std::string::npos)
+            line.replace(at, 2, (Work() / "data.par2").string());
+        if (const std::size_t at = line.find("%q"); at != std::string::npos)
+            line.replace(at, 2, (Work() / "data.000").string());
+        // The count is par2's own, for the same set and the same pieces.
+        if (const std::size_t at = line.find("%n"); at != std::string::npos)
+            line.replace(at, 2, Par2BlocksNeeded());
+        expected += line + "\n";
+    }
+    std::string found;
+    std::size_t start = 0;
+    while ((start = verified.out.find("recovery set \u00AB", start)) != std::string::npos) {
+        const std::size_t end = verified.out.find('\n', start);
+        found += verified.out.substr(start, end + 1 - start);
+        start = end + 1;
+    }
+    EXPECT_EQ(found, expected) << verified.out;
+
+    // Without the set, the same lines in the same order and the same exit status.
+    fs::create_directory(Work() / "aside");
+    for (const std::string& name : WorkFiles()) {
+        if (name.size() > 5 && name.substr(name.size() - 5) == ".par2")
+            fs::rename(Work() / name, Work() / "aside" / name);
+    }
+    const CliResult alone = Cli({"verify", "data.000"});
+    EXPECT_EQ(WithoutRecoveryLines(verified.out), alone.out);
+    EXPECT_EQ(verified.status, alone.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, RecoveryVerifyTest,
+    ::testing::Values(
+        RecoveryVerifyCase{"AWholeSeries", "10", {}, "", {"recovery set \u00AB%p\u00BB: every piece it protects is whole"}},
+        RecoveryVerifyCase{"ALostPieceTheSetRebuilds",
+                           "40",
+                           {"data.001"},
+                           "",
+                           {"recovery set \u00AB%p\u00BB: missing \u00ABdata.001\u00BB",
+                            "recovery set \u00AB%p\u00BB: can rebuild them: zandrel-cli repair \u00AB%q\u00BB"}},
+        RecoveryVerifyCase{"ALostAndADamagedPiece",
+                           "70",
+                           {"data.002"},
+                           "data.000",
+                           {"recovery set \u00AB%p\u00BB: damaged \u00ABdata.000\u00BB",
+                            "recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
+                            "recovery set \u00AB%p\u00BB: can rebuild them: zandrel-cli repair \u00AB%q\u00BB"}},
+        RecoveryVerifyCase{"MoreThanTheSetCovers",
+                           "10",
+                           {"data.001"},
+                           "",
+                           {"recovery set \u00AB%p\u00BB: missing \u00ABdata.001\u00BB",
+                            "recovery set \u00AB%p\u00BB: cannot rebuild them: %n more recovery blocks needed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zandrel::testing
