@@ -214,19 +214,32 @@ bool CLineReader::ReadGnuLine(std::string_view text, std::string_view& name, std
     return true;
 }
 
+// Takes a byte-order mark off the front of a checksum file's text, where it has one.
+void SkipByteOrderMark(std::string_view& text)
+{
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+}
+
+// Takes the next line off the front of the text and gives it, without its line feed.
+std::string_view TakeLine(std::string_view& text)
+{
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
+}
+
 }  // namespace
 
 std::optional<CChecksumFile> CChecksumFile::Parse(std::string_view text)
 {
-    if (text.starts_with(kByteOrderMark))
-        text.remove_prefix(kByteOrderMark.size());
+    SkipByteOrderMark(text);
     CChecksumFile file;
     CLineReader reader;
     std::optional<CListedFile> listed;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         if (!reader.Read(line, listed))
             return std::nullopt;
         if (listed)
@@ -390,15 +403,12 @@ bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& ser
     const std::string stem = LowerCase(series.Stem());
     if (stem.empty())
         return false;
-    if (text.starts_with(kByteOrderMark))
-        text.remove_prefix(kByteOrderMark.size());
+    SkipByteOrderMark(text);
     // A line is looked at as sha256sum -c reads it, its name unescaped; one it does not read, as it stands.
     CLineReader reader;
     std::optional<CListedFile> listed;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         if (!reader.Read(line, listed)) {
             if (HoldsAPieceName(LowerCase(line), stem))
                 return true;
