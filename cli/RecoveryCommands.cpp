@@ -1,9 +1,9 @@
 #include "cli/RecoveryCommands.h"
 
 #include "engine/FileAccess.h"
-#include "engine/PieceSeries.h"
+#include "engine/FoundSeries.h"
 #include "engine/RunFailure.h"
-#include "engine/recovery/RecoverySetReader.h"
+#include "engine/SeriesCursor.h"
 #include "engine/recovery/RecoverySetWriter.h"
 
 #include <cstdio>
@@ -15,7 +15,7 @@ bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::s
                          std::uint32_t percent, const std::function<bool()>& isCancelRequested, std::string& error)
 {
     // The pieces of this split only: a piece an earlier, longer split left after them is not protected.
-    const CPieceSeries series = CPieceSeries::ForSource(namingPath).First();
+    const CSeriesCursor series = CSeriesCursor::ForSource(namingPath).First();
     std::string stem = series.Stem();
     if (!stem.empty() && stem.back() == '.')
         stem.pop_back();
@@ -27,22 +27,20 @@ bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::s
 
 int RepairSeries(const std::string& piecePath, bool quiet, const std::function<bool()>& isCancelRequested)
 {
-    const CPieceSeries series = CPieceSeries::ForPiece(piecePath);
-    CRecoverySetReader reader(series.PathOf(series.RecoveryFileName()));
+    CFoundSeries series(piecePath);
     std::string error;
-    CRecoveryCheck check;
     std::vector<std::string> rebuilt;
-    if (!reader.Load(error) || !reader.Check(check, error, isCancelRequested)) {
-        std::fprintf(stderr, "zandrel-cli: %s\n", error.c_str());
+    if (!series.CheckRecoverySet(isCancelRequested)) {
+        std::fprintf(stderr, "zandrel-cli: %s\n", series.RecoveryError().c_str());
         return 1;
     }
-    for (const CRecoveryFileState& file : check.files) {
+    for (const CRecoveryFileState& file : series.RecoveryCheck().files) {
         if (file.status == CRecoveryFileState::Status::Missing)
             std::fprintf(stderr, "%s is missing\n", file.description.name.c_str());
         else if (file.status == CRecoveryFileState::Status::Damaged)
             std::fprintf(stderr, "%s is damaged\n", file.description.name.c_str());
     }
-    if (!reader.Repair(check, rebuilt, error, isCancelRequested)) {
+    if (!series.RepairFromRecoverySet(rebuilt, error, isCancelRequested)) {
         std::fprintf(stderr, "zandrel-cli: cannot repair the series: %s\n", error.c_str());
         return 1;
     }

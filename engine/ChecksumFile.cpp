@@ -1,7 +1,7 @@
 #include "engine/ChecksumFile.h"
 
 #include "engine/PieceCounter.h"
-#include "engine/PieceSeries.h"
+#include "engine/SeriesCursor.h"
 
 #include <algorithm>
 #include <set>
@@ -291,7 +291,7 @@ void CChecksumFile::ReadAsPiece(const std::string& listedName)
 
 std::optional<std::string> CChecksumFile::FindListedPieceAfter(const std::string& pieceFileName) const
 {
-    CPieceSeries piece = CPieceSeries::ForPiece(pieceFileName);
+    CSeriesCursor piece = CSeriesCursor::ForPiece(pieceFileName);
     while (piece.AdvanceCounter()) {
         if (ListsPiece(piece.FileName()))
             return piece.FileName();
@@ -301,7 +301,7 @@ std::optional<std::string> CChecksumFile::FindListedPieceAfter(const std::string
 
 std::optional<std::string> CChecksumFile::SourceName(const std::string& pieceFileName) const
 {
-    const CPieceSeries series = CPieceSeries::ForPiece(pieceFileName);
+    const CSeriesCursor series = CSeriesCursor::ForPiece(pieceFileName);
     if (!m_lastSource || m_lastSource->first != series.Stem())
         m_lastSource.emplace(series.Stem(), FindSourceName(series.First()));
     if (m_lastSource->second && m_namesReadAsPieces.contains(*m_lastSource->second))
@@ -352,9 +352,9 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
     const std::vector<std::string>* alike = NamesAlikeButForCase(pieceFileName);
     if (!alike)
         return nullptr;
-    const std::string counter = CPieceSeries::ForPiece(pieceFileName).Counter();
+    const std::string counter = CSeriesCursor::ForPiece(pieceFileName).Counter();
     const auto sameCounter = std::find_if(alike->begin(), alike->end(), [&counter](const std::string& name) {
-        return CPieceSeries::ForPiece(name).Counter() == counter;
+        return CSeriesCursor::ForPiece(name).Counter() == counter;
     });
     return sameCounter == alike->end() ? nullptr : &*sameCounter;
 }
@@ -363,11 +363,11 @@ const std::string* CChecksumFile::ListedPieceName(const std::string& pieceFileNa
 // the file lists them, and the source is the one name besides them; with none besides, a last piece
 // that is also the file's last line is the source, one named like the piece after it; with more, the
 // one name besides that is not the series' own.
-std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& firstPiece) const
+std::optional<std::string> CChecksumFile::FindSourceName(const CSeriesCursor& firstPiece) const
 {
     std::set<std::string_view> pieces;
     const std::string* lastPiece = nullptr;
-    CPieceSeries piece = firstPiece;
+    CSeriesCursor piece = firstPiece;
     while (const std::string* listedName = ListedPieceName(piece.FileName())) {
         pieces.insert(*listedName);
         lastPiece = listedName;
@@ -387,7 +387,7 @@ std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& fir
     const std::string stem = LowerCase(firstPiece.Stem());
     std::optional<std::string> source;
     for (const auto& [name, digest] : m_digests) {
-        const CPieceSeries named = CPieceSeries::ForPiece(name);
+        const CSeriesCursor named = CSeriesCursor::ForPiece(name);
         if (pieces.contains(name) ||
             (named.FolderPath().empty() && named.IsPieceName() && LowerCase(named.Stem()) == stem))
             continue;
@@ -398,7 +398,7 @@ std::optional<std::string> CChecksumFile::FindSourceName(const CPieceSeries& fir
     return source;
 }
 
-bool CChecksumFile::NamesAPieceOf(std::string_view text, const CPieceSeries& series)
+bool CChecksumFile::NamesAPieceOf(std::string_view text, const CSeriesCursor& series)
 {
     const std::string stem = LowerCase(series.Stem());
     if (stem.empty())

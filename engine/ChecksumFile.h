@@ -10,7 +10,7 @@
 
 namespace zandrel {
 
-class CPieceSeries;
+class CSeriesCursor;
 
 // The longest checksum file a run reads: the longest a split writes, 7,900 lines with names of the
 // longest kind, fits well within.
@@ -60,13 +60,13 @@ public:
     // Whether the text of a checksum file names a piece of the series, a name that is the series' stem
     // and a counter, whether or not the file is understood as a whole: a file that names none is some
     // other file's, such as a download's checksum that happens to share the stem.
-    static bool NamesAPieceOf(std::string_view text, const CPieceSeries& series);
+    static bool NamesAPieceOf(std::string_view text, const CSeriesCursor& series);
 
 private:
     const std::string* ListedName(const std::string& fileName) const;
     const std::string* ListedPieceName(const std::string& pieceFileName) const;
     const std::vector<std::string>* NamesAlikeButForCase(const std::string& fileName) const;
-    std::optional<std::string> FindSourceName(const CPieceSeries& firstPiece) const;
+    std::optional<std::string> FindSourceName(const CSeriesCursor& firstPiece) const;
 
     std::string m_text;
     std::map<std::string, std::string, std::less<>> m_digests;

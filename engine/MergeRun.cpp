@@ -4,15 +4,13 @@
 #include "engine/ByteCopier.h"
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
+#include "engine/FoundSeries.h"
 #include "engine/Messages.h"
-#include "engine/PieceSeries.h"
-#include "engine/RunMonitor.h"
 #include "engine/RunLog.h"
-#include "engine/SeriesChecksums.h"
-#include "engine/SeriesListing.h"
+#include "engine/RunMonitor.h"
+#include "engine/SeriesCursor.h"
 #include "engine/Sha256.h"
 #include "engine/VisibleName.h"
-#include "engine/recovery/RecoverySetReader.h"
 
 #include <optional>
 #include <string>
@@ -31,7 +29,8 @@ public:
     // A run into the target, or into standard output where writesStandardOutput is set.
     CMergeRun(const std::string& piecePath, const std::string& targetPath, bool writesStandardOutput, CResultsLog& log,
               const CRunSettings& settings)
-        : m_pickedPiece(CPieceSeries::ForPiece(piecePath)),
+        : m_series(piecePath),
+          m_pickedPiece(m_series.Picked()),
           m_piece(m_pickedPiece),
           m_targetPath(targetPath),
           m_writesStandardOutput(writesStandardOutput),
@@ -51,7 +50,7 @@ private:
     bool SkipChecksumFile(const char* reasonEnd);
     bool FailUnusableChecksumFile(const std::string& reason);
     bool FindSeries();
-    bool CheckSeriesEndsAt(const CPieceSeries& end);
+    bool CheckSeriesEndsAt(const CSeriesCursor& end);
     bool IsTheTargetsFile(const CFileIdentity& identity) const;
     bool CheckNoInputGetsTheLog();
     bool CreateTarget();
@@ -63,17 +62,15 @@ private:
     bool CheckTarget();
     void PointToRepair();
 
-    const CPieceSeries m_pickedPiece;
-    CPieceSeries m_piece;
+    CFoundSeries m_series;
+    const CSeriesCursor& m_pickedPiece;
+    CSeriesCursor m_piece;
     const std::string m_targetPath;
     const bool m_writesStandardOutput;
     CRunLog m_log;
     const CRunSettings& m_settings;
 
-    CFolder m_piecesFolder;
-    CSeriesListing m_listing;
     CInputFile m_pieceFile;
-    std::vector<CFileIdentity> m_seriesIdentities;
     std::size_t m_pieceIndex = 0;
     CFolder m_targetFolder;
     std::string m_targetFileName;
@@ -83,8 +80,8 @@ private:
     // The file at the target's name, open for writing from before the stand-in is made until it is moved.
     CReplacedFile m_replaced;
     COutputFile m_target;
-    std::optional<CChecksumFile> m_checksums;
-    CFileIdentity m_checksumIdentity;
+    // The series' checksum file, where one checks the run.
+    const CChecksumFile* m_checksums = nullptr;
     // Made only for a series with a checksum file: the library behind them costs memory to start.
     std::optional<CBackgroundSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_targetDigest;
@@ -107,13 +104,9 @@ bool CMergeRun::Run()
 // rebuild every piece that is missing or damaged; the set is read only here, once the run has failed.
 void CMergeRun::PointToRepair()
 {
-    CRecoverySetReader reader(m_pickedPiece.PathOf(m_pickedPiece.RecoveryFileName()));
-    std::string error;
-    CRecoveryCheck check;
     // A stop asked for meanwhile ends the look: the run has failed already, and the line is a help only.
     const auto isCancelRequested = [this] { return m_settings.monitor && m_settings.monitor->IsCancelRequested(); };
-    if (!reader.Load(error) || !reader.Check(check, error, isCancelRequested) || check.IsComplete() ||
-        !check.CanRepair())
+    if (!m_series.CheckRecoverySet(isCancelRequested) || !m_series.CanRecoverySetRebuild())
         return;
     m_log.AddNaming(messages::kSeriesRepairableStart, m_pickedPiece.Path(), messages::kErrorNameEnd);
     m_log.Refresh();
@@ -126,7 +119,7 @@ bool CMergeRun::Join()
         return false;
 
     // A series is cut to one size but for its last piece, which gives the run's length to expect.
-    const auto expected = static_cast<std::uint64_t>(m_pieceFile.length) * m_seriesIdentities.size();
+    const auto expected = static_cast<std::uint64_t>(m_pieceFile.length) * m_series.Pieces().size();
     CByteCopier copier(expected, m_settings.monitor, m_settings.syncToDisk);
     copier.SetReport(m_settings.copyReport);
     if (m_checksums) {
@@ -163,18 +156,16 @@ bool CMergeRun::Cancel()
     return m_log.Fail(messages::kMergeCancelled);
 }
 
-// Opens the piece the user picked, and its folder, which holds the whole series; a folder is no piece.
-// Logs the error when it does not open.
+// Opens the piece the user picked, and its folder, which holds the whole series. Logs the error when it
+// does not open.
 bool CMergeRun::OpenPickedPiece()
 {
-    if (!OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder))
-        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
-                                          m_pickedPiece.Path(), m_piecesFolder.systemError);
-    const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pieceFile);
-    if (opening != InputOpening::Opened) {
+    const SeriesOpening opening = m_series.Open(m_log);
+    if (opening == SeriesOpening::PieceFailed)
         m_failedAtPiece = true;
-        return m_log.FailOpening(opening, m_pieceFile.systemError, m_pickedPiece.Path());
-    }
+    if (opening != SeriesOpening::Opened)
+        return false;
+    m_pieceFile = std::move(m_series.PickedFile());
     return true;
 }
 
@@ -183,7 +174,7 @@ bool CMergeRun::OpenPickedPiece()
 // is never joined unchecked in silence; returns false when the run ends.
 bool CMergeRun::ReadChecksumFile()
 {
-    CSeriesChecksums found = ReadSeriesChecksums(m_piecesFolder, m_pickedPiece, m_pieceFile.identity);
+    const CSeriesChecksums& found = m_series.ReadChecksumFile();
     if (found.finding == ChecksumFileFinding::Unusable)
         return FailUnusableChecksumFile(found.reason);
     // A file of that name that is not this series' is passed over, and the log says so.
@@ -193,27 +184,23 @@ bool CMergeRun::ReadChecksumFile()
         return SkipChecksumFile(messages::kNotCheckedPickedPieceUnlistedEnd);
     // A series that has a checksum file is never joined unchecked.
     if (found.finding == ChecksumFileFinding::NoDigests)
-        return m_log.Fail(
-            messages::kErrorOpeningInput,
-            {FailedAction::UsingChecksums, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), found.reason});
-    if (found.finding != ChecksumFileFinding::Found)
-        return true;
-    m_checksums = std::move(found.file);
-    m_checksumIdentity = found.identity;
+        return m_log.Fail(messages::kErrorOpeningInput,
+                          {FailedAction::UsingChecksums, m_series.ChecksumFilePath(), found.reason});
+    m_checksums = m_series.Checksums();
     return true;
 }
 
 // Goes on without the file of the checksum file's name, which is not the picked piece's, saying why.
 bool CMergeRun::SkipChecksumFile(const char* reasonEnd)
 {
-    m_log.AddNaming(messages::kNotCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()), reasonEnd);
+    m_log.AddNaming(messages::kNotCheckedAgainst, m_series.ChecksumFilePath(), reasonEnd);
     return true;
 }
 
 // Ends the run at a checksum file it cannot use, saying why and how to merge without it.
 bool CMergeRun::FailUnusableChecksumFile(const std::string& reason)
 {
-    const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
+    const std::string path = m_series.ChecksumFilePath();
     m_log.Explain({FailedAction::UsingChecksums, path, reason});
     m_log.AddNaming(messages::kChecksumFileAdviceStart, path, messages::kChecksumFileAdviceEnd);
     return m_log.FailNaming(messages::kErrorChecksumFileUnusable, path);
@@ -224,31 +211,25 @@ bool CMergeRun::FailUnusableChecksumFile(const std::string& reason)
 // as long as the file lists the next name; the target must be none of its files.
 bool CMergeRun::FindSeries()
 {
-    m_listing.Read(m_piecesFolder, m_pickedPiece);
-    m_seriesIdentities.push_back(m_pieceFile.identity);
-    CPieceSeries piece = m_pickedPiece;
-    while (piece.Advance()) {
-        const bool listed = m_checksums && m_checksums->ListsPiece(piece.FileName());
-        if (m_checksums && !listed)
-            return CheckSeriesEndsAt(piece);
-        CFileIdentity identity;
-        const FileKind kind = m_listing.Find(piece.FileName(), identity);
-        if (listed && (kind == FileKind::Missing || kind == FileKind::Folder)) {
+    m_series.FindPieces(m_pickedPiece);
+    const std::vector<CFoundPiece>& pieces = m_series.Pieces();
+    for (std::size_t index = 1; index < pieces.size(); ++index) {
+        const CFoundPiece& piece = pieces[index];
+        if (m_checksums && !piece.listed)
+            return CheckSeriesEndsAt(piece.name);
+        if (!piece.IsThere()) {
             m_failedAtPiece = true;
-            m_log.NoteFailure({FailedAction::Checking, piece.Path(), messages::kReasonListedPieceMissing});
-            return m_log.FailNaming(messages::kErrorListedPieceMissing, piece.Path());
+            m_log.NoteFailure({FailedAction::Checking, piece.name.Path(), messages::kReasonListedPieceMissing});
+            return m_log.FailNaming(messages::kErrorListedPieceMissing, piece.name.Path());
         }
-        if (kind == FileKind::Missing || kind == FileKind::Folder)
-            return CheckSeriesEndsAt(piece);
-        m_seriesIdentities.push_back(identity);
     }
-    return true;
+    return !m_series.After() || CheckSeriesEndsAt(*m_series.After());
 }
 
 // A series of numbered pieces ends at a name that is missing only where no later piece of it is there,
 // or listed: a name lost in a transfer is a gap, and the pieces after it would be left out of the target
 // in silence. Logs the error at a gap.
-bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
+bool CMergeRun::CheckSeriesEndsAt(const CSeriesCursor& end)
 {
     if (!m_pickedPiece.IsPieceName())
         return true;
@@ -264,14 +245,14 @@ bool CMergeRun::CheckSeriesEndsAt(const CPieceSeries& end)
     }
     // A later name that is the target's file is one the user asked to replace, not a piece left out.
     std::string later;
-    CPieceSeries from = end;
+    CSeriesCursor from = end;
     for (;;) {
-        if (!m_listing.FindLaterPiece(from, later))
+        if (!m_series.FindLaterPiece(from, later))
             return true;
         CFileIdentity identity;
-        if (m_listing.Find(later, identity) == FileKind::Missing || !IsTheTargetsFile(identity))
+        if (m_series.FindPiece(later, identity) == FileKind::Missing || !IsTheTargetsFile(identity))
             break;
-        from = CPieceSeries::ForPiece(end.PathOf(later));
+        from = CSeriesCursor::ForPiece(end.PathOf(later));
     }
     m_failedAtPiece = true;
     m_log.Explain({FailedAction::Checking, end.Path(),
@@ -297,14 +278,12 @@ bool CMergeRun::IsTheTargetsFile(const CFileIdentity& identity) const
 // would be read while the log is written into them. Logs the error.
 bool CMergeRun::CheckNoInputGetsTheLog()
 {
-    if (m_checksums && IsAmong(m_checksumIdentity, m_settings.logFiles))
-        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+    if (m_checksums && IsAmong(m_series.ChecksumFinding().identity, m_settings.logFiles))
+        return m_log.FailCreation(OutputCreation::IsAnInput, 0, m_series.ChecksumFilePath(),
                                   messages::kReasonReceivesTheLog);
-    CPieceSeries piece = m_pickedPiece;
-    for (const CFileIdentity& identity : m_seriesIdentities) {
-        if (IsAmong(identity, m_settings.logFiles))
-            return m_log.FailCreation(OutputCreation::IsAnInput, 0, piece.Path(), messages::kReasonReceivesTheLog);
-        piece.Advance();
+    for (const CFoundPiece& piece : m_series.Pieces()) {
+        if (IsAmong(piece.identity, m_settings.logFiles))
+            return m_log.FailCreation(OutputCreation::IsAnInput, 0, piece.name.Path(), messages::kReasonReceivesTheLog);
     }
     return true;
 }
@@ -315,9 +294,11 @@ bool CMergeRun::CheckNoInputGetsTheLog()
 bool CMergeRun::CreateTarget()
 {
     // The checksum file is read too, so the target must not be it either.
-    std::vector<CFileIdentity> inputs = m_seriesIdentities;
+    std::vector<CFileIdentity> inputs;
+    for (const CFoundPiece& piece : m_series.Pieces())
+        inputs.push_back(piece.identity);
     if (m_checksums)
-        inputs.push_back(m_checksumIdentity);
+        inputs.push_back(m_series.ChecksumFinding().identity);
     if (m_writesStandardOutput) {
         const OutputCreation creation = OpenStandardOutput(inputs, m_target);
         if (creation != OutputCreation::Created)
@@ -396,12 +377,12 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
 // from the disk: it then has the next stretch to read at hand, not one file at a time.
 void CMergeRun::ReadFollowingPieceAhead(CByteCopier& copier) const
 {
-    if (!copier.Policy().ReadsAhead() || m_pieceIndex + 1 >= m_seriesIdentities.size())
+    if (!copier.Policy().ReadsAhead() || m_pieceIndex + 1 >= m_series.Pieces().size())
         return;
-    CPieceSeries following = m_piece;
+    CSeriesCursor following = m_piece;
     CInputFile file;
     if (following.Advance() &&
-        OpenInputFile(m_piecesFolder, following.FileName(), file, InputKinds::RegularOnly) == InputOpening::Opened)
+        OpenInputFile(m_series.Folder(), following.FileName(), file, InputKinds::RegularOnly) == InputOpening::Opened)
         copier.ReadAhead(file);
 }
 
@@ -410,10 +391,10 @@ void CMergeRun::ReadFollowingPieceAhead(CByteCopier& copier) const
 // series was found is taken as it now is.
 NextPiece CMergeRun::OpenNextPiece()
 {
-    if (++m_pieceIndex >= m_seriesIdentities.size() || !m_piece.Advance())
+    if (++m_pieceIndex >= m_series.Pieces().size() || !m_piece.Advance())
         return NextPiece::EndOfSeries;
     CInputFile next;
-    const InputOpening opening = OpenInputFile(m_piecesFolder, m_piece.FileName(), next, InputKinds::RegularOnly);
+    const InputOpening opening = OpenInputFile(m_series.Folder(), m_piece.FileName(), next, InputKinds::RegularOnly);
     if (opening != InputOpening::Opened) {
         m_failedAtPiece = true;
         m_log.FailOpening(opening, next.systemError, m_piece.Path());
@@ -472,14 +453,13 @@ bool CMergeRun::CheckTarget()
     const std::optional<std::string> sourceDigest = m_checksums->SourceDigest(m_pickedPiece.FileName());
     // A file made by hand may list the pieces alone, and then the pieces alone are checked.
     if (m_pickedPiece.IsFirst() && !sourceDigest)
-        m_log.AddNaming(messages::kNoWholeFileListedStart, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+        m_log.AddNaming(messages::kNoWholeFileListedStart, m_series.ChecksumFilePath(),
                         messages::kNoWholeFileListedEnd);
     if (m_pickedPiece.IsFirst() && sourceDigest && digest != *sourceDigest) {
         m_log.NoteFailure({FailedAction::Checking, m_targetPath, messages::kReasonChecksumMismatch});
         return m_log.FailNaming(messages::kErrorChecksumMismatch, m_targetPath);
     }
-    m_log.AddNaming(messages::kCheckedAgainst, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
-                    messages::kNameEnd);
+    m_log.AddNaming(messages::kCheckedAgainst, m_series.ChecksumFilePath(), messages::kNameEnd);
     return true;
 }
 

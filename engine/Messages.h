@@ -63,6 +63,36 @@ inline constexpr char kReasonGapEnd[] = "\u00BB after it is there: the series ha
 inline constexpr char kReasonListingGapStart[] = "Not listed in the checksum file, while \u00AB";
 inline constexpr char kReasonListingGapEnd[] = "\u00BB after it is: the series has a gap";
 inline constexpr char kReasonListedTwiceApart[] = "The checksum file lists it twice, with different digests";
+// The lines of a check of a series, those of each file in the form of sha256sum -c.
+inline constexpr char kFileMatches[] = ": OK\r\n";
+inline constexpr char kFileDiffers[] = ": FAILED\r\n";
+inline constexpr char kFileUnreadable[] = ": FAILED open or read\r\n";
+inline constexpr char kWholeFileNotCheckedStart[] = ": not checked, since ";
+inline constexpr char kWholeFileNotCheckedEnd[] = " FAILED open or read\r\n";
+inline constexpr char kWholeFileNotCheckedUnlistedEnd[] = " is not listed\r\n";
+inline constexpr char kPieceUnlistedEnd[] = ": not listed, while a later piece is\r\n";
+inline constexpr char kSeriesVerified[] = "Series verified: ";
+inline constexpr char kMatchAgainst[] = " \u00AB";
+inline constexpr char kErrorSeriesDiffers[] = "Error series does not match \u00AB";
+inline constexpr char kErrorNoChecksumFile[] = "Error no checksum file \u00AB";
+inline constexpr char kErrorPieceNotListed[] = "Error piece is not listed \u00AB";
+inline constexpr char kErrorNotAPiece[] = "Error not a piece of a series \u00AB";
+inline constexpr char kUnlistedPieceStart[] = "not listed \u00AB";
+// The lines of the series' recovery set, where one is beside the pieces.
+inline constexpr char kRecoveryStart[] = "recovery set \u00AB";
+inline constexpr char kRecoveryUnusable[] = "\u00BB cannot be used: ";
+inline constexpr char kRecoveryPieceMissing[] = "\u00BB: missing \u00AB";
+inline constexpr char kRecoveryPieceDamaged[] = "\u00BB: damaged \u00AB";
+inline constexpr char kRecoveryComplete[] = "\u00BB: every piece it protects is whole\r\n";
+inline constexpr char kRecoveryCanRebuild[] = "\u00BB: can rebuild them: zandrel-cli repair \u00AB";
+inline constexpr char kRecoveryCannotRebuild[] = "\u00BB: cannot rebuild them: ";
+inline constexpr char kRecoveryBlocksNeededEnd[] = " more recovery blocks needed\r\n";
+inline constexpr char kVerifyCancelled[] = "Verify cancelled..\r\n";
+inline constexpr char kReasonNoChecksumFile[] = "No checksum file beside the series: split --checksum writes one";
+inline constexpr char kReasonPieceNotListed[] = "The series' checksum file does not list it";
+inline constexpr char kReasonNotAPiece[] =
+    "Not a piece of a series: a piece's name is a stem, a \".\" and a number, as report.000";
+inline constexpr char kReasonNamesNoPiece[] = "It names no piece of this series: it is some other file's checksum";
 inline constexpr char kSplitSuccessful[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
 inline constexpr char kMergeSuccessful[] = "\r\nFile merge successful!\r\nThank you for using Zandrel";
 

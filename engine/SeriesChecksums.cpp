@@ -1,8 +1,8 @@
 #include "engine/SeriesChecksums.h"
 
 #include "engine/Messages.h"
-#include "engine/PieceSeries.h"
 #include "engine/RunFailure.h"
+#include "engine/SeriesCursor.h"
 #include "engine/Sha256.h"
 
 #include <algorithm>
@@ -21,9 +21,9 @@ CSeriesChecksums MakeFinding(ChecksumFileFinding finding, std::string reason = {
 }
 
 // Whether a listed name is one of the series' own, as the stem and a counter, in the pieces' folder.
-bool IsNameOfTheSeries(const std::string& listedName, const CPieceSeries& piece)
+bool IsNameOfTheSeries(const std::string& listedName, const CSeriesCursor& piece)
 {
-    const CPieceSeries named = CPieceSeries::ForPiece(listedName);
+    const CSeriesCursor named = CSeriesCursor::ForPiece(listedName);
     return named.FolderPath().empty() && named.IsPieceName() && named.Stem().size() == piece.Stem().size() &&
            std::equal(named.Stem().begin(), named.Stem().end(), piece.Stem().begin(), [](char left, char right) {
                return std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
@@ -34,7 +34,7 @@ bool IsNameOfTheSeries(const std::string& listedName, const CPieceSeries& piece)
 // as the folder shows it: as long as the listed pieces before it together, and after a single piece, of
 // its digest too; or gone, as a source often is once its series is made. Any other is the piece after
 // them, listed by a hand that gave no line for the whole file.
-bool IsTheSource(const CFolder& folder, const CChecksumFile& file, const CPieceSeries& piece,
+bool IsTheSource(const CFolder& folder, const CChecksumFile& file, const CSeriesCursor& piece,
                  const std::string& sourceName)
 {
     CInputFile source;
@@ -42,7 +42,7 @@ bool IsTheSource(const CFolder& folder, const CChecksumFile& file, const CPieceS
         return true;
     std::int64_t piecesLength = 0;
     std::size_t pieceCount = 0;
-    CPieceSeries listed = piece.First();
+    CSeriesCursor listed = piece.First();
     do {
         if (!file.ListsPiece(listed.FileName()))
             break;
@@ -59,7 +59,7 @@ bool IsTheSource(const CFolder& folder, const CChecksumFile& file, const CPieceS
 
 }  // namespace
 
-CSeriesChecksums ReadSeriesChecksums(const CFolder& piecesFolder, const CPieceSeries& piece,
+CSeriesChecksums ReadSeriesChecksums(const CFolder& piecesFolder, const CSeriesCursor& piece,
                                      const CFileIdentity& pieceIdentity)
 {
     CInputFile file;

@@ -8,7 +8,7 @@
 
 namespace zandrel {
 
-class CPieceSeries;
+class CSeriesCursor;
 
 // What was found of a series' checksum file, STEM.sha256 beside its pieces.
 enum class ChecksumFileFinding {
@@ -40,7 +40,7 @@ struct CSeriesChecksums {
 
 // Finds and reads the checksum file of the piece's series in the pieces' folder, as sha256sum -c reads
 // it; pieceIdentity is the piece's own, which a checksum file of the same name is not.
-CSeriesChecksums ReadSeriesChecksums(const CFolder& piecesFolder, const CPieceSeries& piece,
+CSeriesChecksums ReadSeriesChecksums(const CFolder& piecesFolder, const CSeriesCursor& piece,
                                      const CFileIdentity& pieceIdentity);
 
 }  // namespace zandrel

@@ -1,7 +1,7 @@
 #include "engine/SeriesListing.h"
 
 #include "engine/PieceCounter.h"
-#include "engine/PieceSeries.h"
+#include "engine/SeriesCursor.h"
 
 #include <optional>
 
@@ -9,7 +9,7 @@
 
 namespace zandrel {
 
-void CSeriesListing::Read(const CFolder& folder, const CPieceSeries& series)
+void CSeriesListing::Read(const CFolder& folder, const CSeriesCursor& series)
 {
     m_folder = &folder;
     m_entries.clear();
@@ -44,10 +44,10 @@ FileKind CSeriesListing::Find(const std::string& pieceFileName, CFileIdentity& i
     return kind;
 }
 
-bool CSeriesListing::FindLaterPiece(const CPieceSeries& piece, std::string& laterFileName)
+bool CSeriesListing::FindLaterPiece(const CSeriesCursor& piece, std::string& laterFileName)
 {
     if (!m_listed) {
-        CPieceSeries later = piece;
+        CSeriesCursor later = piece;
         CFileIdentity identity;
         while (later.Advance()) {
             const FileKind kind = FindFileKind(*m_folder, later.FileName(), identity);

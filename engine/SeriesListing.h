@@ -7,14 +7,14 @@
 
 namespace zandrel {
 
-class CPieceSeries;
+class CSeriesCursor;
 
 // The names that a series of pieces can take in its folder, read with one listing of the folder, so
 // that a run costs one call per folder and not one per name.
 class CSeriesListing {
 public:
     // Reads which names of the folder have the series' stem and a counter; the folder must outlive this.
-    void Read(const CFolder& folder, const CPieceSeries& series);
+    void Read(const CFolder& folder, const CSeriesCursor& series);
 
     // Tells what a piece name of the series stands for, and its identity when it is there: as the folder
     // stood when it was read, but for a name the listing does not hold, which is looked up by name once,
@@ -23,7 +23,7 @@ public:
 
     // Finds the first name of the series after the piece that stands for something other than a folder,
     // as a file the series would go on with; returns false when there is none.
-    bool FindLaterPiece(const CPieceSeries& piece, std::string& laterFileName);
+    bool FindLaterPiece(const CSeriesCursor& piece, std::string& laterFileName);
 
 private:
     const CFolder* m_folder = nullptr;

@@ -4,12 +4,12 @@
 #include "engine/ByteCopier.h"
 #include "engine/ChecksumFile.h"
 #include "engine/FileAccess.h"
+#include "engine/FoundSeries.h"
 #include "engine/Messages.h"
 #include "engine/PieceSizes.h"
-#include "engine/PieceSeries.h"
 #include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
-#include "engine/SeriesChecksums.h"
+#include "engine/SeriesCursor.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
 
@@ -37,7 +37,7 @@ public:
           m_sizes(sizes),
           m_log(log, settings.explainFailures),
           m_settings(settings),
-          m_firstPiece(CPieceSeries::ForSource(namingPath)),
+          m_firstPiece(CSeriesCursor::ForSource(namingPath)),
           m_piece(m_firstPiece)
     {
     }
@@ -70,8 +70,8 @@ private:
     CRunLog m_log;
     const CRunSettings& m_settings;
 
-    const CPieceSeries m_firstPiece;
-    CPieceSeries m_piece;
+    const CSeriesCursor m_firstPiece;
+    CSeriesCursor m_piece;
     // The current piece's place in the series, 0 for the first.
     std::uint64_t m_pieceIndex = 0;
     CFolder m_sourceFolder;
@@ -165,7 +165,7 @@ bool CSplitRun::Cancel()
 // the run.
 void CSplitRun::TakeBackPieces()
 {
-    CPieceSeries piece = m_firstPiece;
+    CSeriesCursor piece = m_firstPiece;
     for (auto written = m_filesOfTheRun.begin() + 1; written != m_filesOfTheRun.end(); ++written) {
         TakeBackOutputFile(m_piecesFolder, piece.FileName(), *written);
         piece.Advance();
@@ -238,7 +238,7 @@ bool CSplitRun::FindOutputNameInUse(std::string& fileName, const char*& reason)
 {
     const std::uint64_t nameCount = m_source.isRegular ? CountPieces() : m_firstPiece.CountNames();
     std::vector<std::string> names;
-    CPieceSeries piece = m_firstPiece;
+    CSeriesCursor piece = m_firstPiece;
     for (std::uint64_t index = 0; index < nameCount; ++index, piece.Advance())
         names.push_back(piece.FileName());
     if (m_settings.writeChecksums)
@@ -381,7 +381,7 @@ bool CSplitRun::WriteChecksumFile()
 // that the user did not ask to replace.
 void CSplitRun::NoteLeftovers()
 {
-    CPieceSeries next = m_piece;
+    CSeriesCursor next = m_piece;
     if (next.Advance())
         NoteLeftover(next.FileName(),
                      m_settings.writeChecksums ? messages::kLeftOutByAMergeEnd : messages::kLeftoverPieceEnd);
@@ -394,7 +394,9 @@ void CSplitRun::NoteLeftovers()
 // passed over by a merge.
 bool CSplitRun::WouldAMergeUseTheChecksumFile() const
 {
-    const ChecksumFileFinding finding = ReadSeriesChecksums(m_piecesFolder, m_firstPiece, m_source.identity).finding;
+    CFoundSeries written(m_firstPiece);
+    written.UseFolder(m_piecesFolder, m_source.identity);
+    const ChecksumFileFinding finding = written.ReadChecksumFile().finding;
     return finding != ChecksumFileFinding::Missing && finding != ChecksumFileFinding::NamesNoPiece &&
            finding != ChecksumFileFinding::ListsNotThePiece;
 }
@@ -440,7 +442,7 @@ bool SplitFileIntoPieces(const std::string& sourcePath, const std::string& namin
 std::uint64_t CountPieceNames()
 {
     // Every series starts at 000 and steps through the same counter, whatever its stem.
-    return CPieceSeries::ForSource("piece").CountNames();
+    return CSeriesCursor::ForSource("piece").CountNames();
 }
 
 }  // namespace zandrel

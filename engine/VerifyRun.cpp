@@ -2,15 +2,13 @@
 
 #include "engine/BackgroundSha256.h"
 #include "engine/FileAccess.h"
+#include "engine/FoundSeries.h"
 #include "engine/InputReading.h"
 #include "engine/Messages.h"
-#include "engine/PieceSeries.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
-#include "engine/SeriesChecksums.h"
 #include "engine/VisibleName.h"
-#include "engine/recovery/RecoverySetReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,37 +19,6 @@
 namespace zandrel {
 
 namespace {
-
-// The lines of a check, those of each file in the form of sha256sum -c.
-constexpr char kFileMatches[] = ": OK\r\n";
-constexpr char kFileDiffers[] = ": FAILED\r\n";
-constexpr char kFileUnreadable[] = ": FAILED open or read\r\n";
-constexpr char kWholeFileNotCheckedStart[] = ": not checked, since ";
-constexpr char kWholeFileNotCheckedEnd[] = " FAILED open or read\r\n";
-constexpr char kWholeFileNotCheckedUnlistedEnd[] = " is not listed\r\n";
-constexpr char kPieceUnlistedEnd[] = ": not listed, while a later piece is\r\n";
-constexpr char kSeriesVerified[] = "Series verified: ";
-constexpr char kMatchAgainst[] = " \u00AB";
-constexpr char kErrorSeriesDiffers[] = "Error series does not match \u00AB";
-constexpr char kErrorNoChecksumFile[] = "Error no checksum file \u00AB";
-constexpr char kErrorPieceNotListed[] = "Error piece is not listed \u00AB";
-constexpr char kErrorNotAPiece[] = "Error not a piece of a series \u00AB";
-constexpr char kUnlistedPieceStart[] = "not listed \u00AB";
-// The lines of the series' recovery set, where one is beside the pieces.
-constexpr char kRecoveryStart[] = "recovery set \u00AB";
-constexpr char kRecoveryUnusable[] = "\u00BB cannot be used: ";
-constexpr char kRecoveryPieceMissing[] = "\u00BB: missing \u00AB";
-constexpr char kRecoveryPieceDamaged[] = "\u00BB: damaged \u00AB";
-constexpr char kRecoveryComplete[] = "\u00BB: every piece it protects is whole\r\n";
-constexpr char kRecoveryCanRebuild[] = "\u00BB: can rebuild them: zandrel-cli repair \u00AB";
-constexpr char kRecoveryCannotRebuild[] = "\u00BB: cannot rebuild them: ";
-constexpr char kRecoveryBlocksNeededEnd[] = " more recovery blocks needed\r\n";
-constexpr char kVerifyCancelled[] = "Verify cancelled..\r\n";
-constexpr char kReasonNoChecksumFile[] = "No checksum file beside the series: split --checksum writes one";
-constexpr char kReasonPieceNotListed[] = "The series' checksum file does not list it";
-constexpr char kReasonNotAPiece[] =
-    "Not a piece of a series: a piece's name is a stem, a \".\" and a number, as report.000";
-constexpr char kReasonNamesNoPiece[] = "It names no piece of this series: it is some other file's checksum";
 
 // Each read takes this much of a piece, which both digests hash in place on their threads.
 constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
@@ -71,7 +38,8 @@ std::string CountPieces(std::size_t count)
 class CVerifyRun {
 public:
     CVerifyRun(const std::string& piecePath, CResultsLog& log, const CRunSettings& settings)
-        : m_pickedPiece(CPieceSeries::ForPiece(piecePath)),
+        : m_series(piecePath),
+          m_pickedPiece(m_series.Picked()),
           m_results(log),
           m_log(log, settings.explainFailures),
           m_settings(settings)
@@ -84,8 +52,8 @@ private:
     bool OpenPickedPiece();
     bool ReadChecksumFile();
     void FindSeries();
-    FileCheck CheckPiece(const CPieceSeries& piece);
-    FileCheck ReadPiece(const CPieceSeries& piece, const CInputFile& file);
+    FileCheck CheckPiece(const CSeriesCursor& piece);
+    FileCheck ReadPiece(const CSeriesCursor& piece, const CInputFile& file);
     FileCheck CheckWholeFile();
     void AddFileLine(const std::string& name, FileCheck check);
     void NoteFirstFailure(const CRunFailure& failure);
@@ -96,17 +64,14 @@ private:
     bool Cancel();
     bool Summarize();
 
-    const CPieceSeries m_pickedPiece;
+    CFoundSeries m_series;
+    const CSeriesCursor& m_pickedPiece;
     CResultsLog& m_results;
     CRunLog m_log;
     const CRunSettings& m_settings;
 
-    CFolder m_piecesFolder;
-    CInputFile m_pickedFile;
-    std::optional<CChecksumFile> m_checksums;
-    // The listed pieces in counter order, and the name after the last of them.
-    std::vector<CPieceSeries> m_series;
-    std::optional<CPieceSeries> m_afterSeries;
+    // The series' checksum file, once found.
+    const CChecksumFile* m_checksums = nullptr;
     // The listed name of the whole file, where the check starts at the first piece and the file lists one.
     std::optional<std::string> m_wholeFileName;
     bool m_wholeFileReadable = true;
@@ -134,11 +99,12 @@ bool CVerifyRun::Run()
         return false;
     FindSeries();
 
-    m_bytesExpected = static_cast<std::uint64_t>(m_pickedFile.length) * m_series.size();
+    m_bytesExpected = static_cast<std::uint64_t>(m_series.PickedFile().length) * m_series.Pieces().size();
     m_pieceDigest.emplace();
     if (m_wholeFileName)
         m_wholeDigest.emplace();
-    for (const CPieceSeries& piece : m_series) {
+    for (const CFoundPiece& found : m_series.Pieces()) {
+        const CSeriesCursor& piece = found.name;
         const FileCheck check = CheckPiece(piece);
         if (check == FileCheck::Cancelled)
             return Cancel();
@@ -155,8 +121,8 @@ bool CVerifyRun::Run()
     if (m_wholeFileName) {
         m_wholeFileCheck = CheckWholeFile();
         AddFileLine(*m_wholeFileName, m_wholeFileCheck);
-    } else if (!m_series.empty() && m_series.front().IsFirst()) {
-        m_log.AddNaming(messages::kNoWholeFileListedStart, m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName()),
+    } else if (!m_series.Pieces().empty() && m_series.Pieces().front().name.IsFirst()) {
+        m_log.AddNaming(messages::kNoWholeFileListedStart, m_series.ChecksumFilePath(),
                         messages::kNoWholeFileListedEnd);
     }
     NoteUnlistedPiece();
@@ -173,35 +139,29 @@ bool CVerifyRun::OpenPickedPiece()
 {
     // The series' names and its checksum file's are made from a piece's name: any other has none.
     if (!m_pickedPiece.IsPieceName()) {
-        m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.Path(), kReasonNotAPiece});
-        return m_log.FailNaming(kErrorNotAPiece, m_pickedPiece.Path());
+        m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.Path(), messages::kReasonNotAPiece});
+        return m_log.FailNaming(messages::kErrorNotAPiece, m_pickedPiece.Path());
     }
-    if (!OpenFolder(m_pickedPiece.FolderPath(), m_piecesFolder))
-        return m_log.FailWithSystemReason(messages::kErrorOpeningInput, FailedAction::OpeningForReading,
-                                          m_pickedPiece.Path(), m_piecesFolder.systemError);
-    const InputOpening opening = OpenInputFile(m_piecesFolder, m_pickedPiece.FileName(), m_pickedFile);
-    if (opening != InputOpening::Opened)
-        return m_log.FailOpening(opening, m_pickedFile.systemError, m_pickedPiece.Path());
-    return true;
+    return m_series.Open(m_log) == SeriesOpening::Opened;
 }
 
 // Reads the series' checksum file as a merge does; a series without one that lists the picked piece has
 // nothing to be checked against, which ends the run.
 bool CVerifyRun::ReadChecksumFile()
 {
-    const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
-    CSeriesChecksums found = ReadSeriesChecksums(m_piecesFolder, m_pickedPiece, m_pickedFile.identity);
+    const std::string path = m_series.ChecksumFilePath();
+    const CSeriesChecksums& found = m_series.ReadChecksumFile();
     switch (found.finding) {
-    case ChecksumFileFinding::Found: m_checksums = std::move(found.file); return true;
+    case ChecksumFileFinding::Found: m_checksums = m_series.Checksums(); return true;
     case ChecksumFileFinding::Missing:
-        m_log.NoteFailure({FailedAction::Checking, path, kReasonNoChecksumFile});
-        return m_log.FailNaming(kErrorNoChecksumFile, path);
+        m_log.NoteFailure({FailedAction::Checking, path, messages::kReasonNoChecksumFile});
+        return m_log.FailNaming(messages::kErrorNoChecksumFile, path);
     case ChecksumFileFinding::NamesNoPiece:
-        m_log.NoteFailure({FailedAction::Checking, path, kReasonNamesNoPiece});
-        return m_log.FailNaming(kErrorNoChecksumFile, path);
+        m_log.NoteFailure({FailedAction::Checking, path, messages::kReasonNamesNoPiece});
+        return m_log.FailNaming(messages::kErrorNoChecksumFile, path);
     case ChecksumFileFinding::ListsNotThePiece:
-        m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.Path(), kReasonPieceNotListed});
-        return m_log.FailNaming(kErrorPieceNotListed, m_pickedPiece.Path());
+        m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.Path(), messages::kReasonPieceNotListed});
+        return m_log.FailNaming(messages::kErrorPieceNotListed, m_pickedPiece.Path());
     case ChecksumFileFinding::Unusable:
         m_log.Explain({FailedAction::UsingChecksums, path, found.reason});
         return m_log.FailNaming(messages::kErrorChecksumFileUnusable, path);
@@ -216,21 +176,15 @@ bool CVerifyRun::ReadChecksumFile()
 // and on past a name it does not list to a later one it lists, a gap that fails the check.
 void CVerifyRun::FindSeries()
 {
-    CPieceSeries piece =
-        m_checksums->ListsPiece(m_pickedPiece.First().FileName()) ? m_pickedPiece.First() : m_pickedPiece;
-    if (piece.IsFirst())
-        m_wholeFileName = m_checksums->SourceName(piece.FileName());
-    while (m_checksums->ListsPiece(piece.FileName()) || m_checksums->FindListedPieceAfter(piece.FileName())) {
-        m_series.push_back(piece);
-        if (!piece.Advance())
-            return;
-    }
-    m_afterSeries = piece;
+    m_series.FindPieces(m_checksums->ListsPiece(m_pickedPiece.First().FileName()) ? m_pickedPiece.First()
+                                                                                  : m_pickedPiece);
+    if (!m_series.Pieces().empty() && m_series.Pieces().front().name.IsFirst())
+        m_wholeFileName = m_checksums->SourceName(m_series.Pieces().front().name.FileName());
 }
 
 // Reads one listed piece to its end and compares its digest with the listed one; every byte goes to the
 // whole file's digest as well, while every piece before it was read.
-FileCheck CVerifyRun::CheckPiece(const CPieceSeries& piece)
+FileCheck CVerifyRun::CheckPiece(const CSeriesCursor& piece)
 {
     if (!m_checksums->ListsPiece(piece.FileName())) {
         m_wholeFileReadable = false;
@@ -241,7 +195,7 @@ FileCheck CVerifyRun::CheckPiece(const CPieceSeries& piece)
         return FileCheck::Unlisted;
     }
     CInputFile file;
-    const InputOpening opening = OpenInputFile(m_piecesFolder, piece.FileName(), file, InputKinds::RegularOnly);
+    const InputOpening opening = OpenInputFile(m_series.Folder(), piece.FileName(), file, InputKinds::RegularOnly);
     if (opening != InputOpening::Opened) {
         m_wholeFileReadable = false;
         if (opening == InputOpening::Missing)
@@ -268,7 +222,7 @@ FileCheck CVerifyRun::CheckPiece(const CPieceSeries& piece)
 }
 
 // Hands every byte of the piece to the digests; Matches here only means that the whole piece was read.
-FileCheck CVerifyRun::ReadPiece(const CPieceSeries& piece, const CInputFile& file)
+FileCheck CVerifyRun::ReadPiece(const CSeriesCursor& piece, const CInputFile& file)
 {
     std::int64_t offset = 0;
     for (;;) {
@@ -308,7 +262,7 @@ FileCheck CVerifyRun::CheckWholeFile()
     const std::string digest = m_wholeDigest->Finish();
     if (!m_wholeFileReadable)
         return FileCheck::NotChecked;
-    if (digest == m_checksums->SourceDigest(m_series.front().FileName()))
+    if (digest == m_checksums->SourceDigest(m_series.Pieces().front().name.FileName()))
         return FileCheck::Matches;
     NoteFirstFailure(
         {FailedAction::Checking, m_pickedPiece.PathOf(*m_wholeFileName), messages::kReasonChecksumMismatch});
@@ -319,17 +273,19 @@ void CVerifyRun::AddFileLine(const std::string& name, FileCheck check)
 {
     // The line says which piece kept the whole file from being worked out, not that the file failed.
     if (check == FileCheck::NotChecked) {
-        m_results.Append(MakeVisibleName(name) + kWholeFileNotCheckedStart + MakeVisibleName(m_firstUnreadablePiece) +
-                         (m_firstUnreadablePieceListed ? kWholeFileNotCheckedEnd : kWholeFileNotCheckedUnlistedEnd));
+        m_results.Append(MakeVisibleName(name) + messages::kWholeFileNotCheckedStart +
+                         MakeVisibleName(m_firstUnreadablePiece) +
+                         (m_firstUnreadablePieceListed ? messages::kWholeFileNotCheckedEnd
+                                                       : messages::kWholeFileNotCheckedUnlistedEnd));
         return;
     }
     if (check == FileCheck::Unlisted) {
-        m_results.Append(MakeVisibleName(name) + kPieceUnlistedEnd);
+        m_results.Append(MakeVisibleName(name) + messages::kPieceUnlistedEnd);
         return;
     }
-    const char* end = check == FileCheck::Matches   ? kFileMatches
-                      : check == FileCheck::Differs ? kFileDiffers
-                                                    : kFileUnreadable;
+    const char* end = check == FileCheck::Matches   ? messages::kFileMatches
+                      : check == FileCheck::Differs ? messages::kFileDiffers
+                                                    : messages::kFileUnreadable;
     m_results.Append(MakeVisibleName(name) + end);
 }
 
@@ -343,32 +299,31 @@ void CVerifyRun::NoteFirstFailure(const CRunFailure& failure)
 // Names a file that bears the name after the last listed piece: a merge joins the listed pieces only.
 void CVerifyRun::NoteUnlistedPiece()
 {
-    if (!m_afterSeries)
+    const std::optional<CSeriesCursor>& after = m_series.After();
+    if (!after)
         return;
     CFileIdentity identity;
-    const FileKind kind = FindFileKind(m_piecesFolder, m_afterSeries->FileName(), identity);
+    const FileKind kind = FindFileKind(m_series.Folder(), after->FileName(), identity);
     if (kind == FileKind::Missing || kind == FileKind::Folder)
         return;
-    m_log.AddNaming(kUnlistedPieceStart, m_afterSeries->Path(), messages::kLeftOutByAMergeEnd);
+    m_log.AddNaming(messages::kUnlistedPieceStart, after->Path(), messages::kLeftOutByAMergeEnd);
 }
 
 // Where the series' recovery set is beside it, names each piece the set finds missing or damaged, and
 // says whether its recovery data can rebuild them, or how many more recovery blocks that would take.
 void CVerifyRun::AddRecoveryLines()
 {
-    CFileIdentity identity;
-    if (FindFileKind(m_piecesFolder, m_pickedPiece.RecoveryFileName(), identity) == FileKind::Missing)
+    if (!m_series.HasRecoverySet())
         return;
-    const std::string setStart = kRecoveryStart + MakeVisibleName(m_pickedPiece.PathOf(m_pickedPiece.RecoveryFileName()));
-    CRecoverySetReader reader(m_pickedPiece.PathOf(m_pickedPiece.RecoveryFileName()));
-    std::string error;
-    CRecoveryCheck check;
-    if (!reader.Load(error) || !reader.Check(check, error, [this] { return IsCancelRequested(); })) {
+    const std::string setStart = messages::kRecoveryStart + MakeVisibleName(m_series.RecoverySetPath());
+    if (!m_series.CheckRecoverySet([this] { return IsCancelRequested(); })) {
         if (IsCancelRequested())
             return;
-        m_results.Append(setStart + kRecoveryUnusable + MakeVisibleName(error) + messages::kLineEnd);
+        m_results.Append(setStart + messages::kRecoveryUnusable + MakeVisibleName(m_series.RecoveryError()) +
+                         messages::kLineEnd);
         return;
     }
+    const CRecoveryCheck& check = m_series.RecoveryCheck();
     // The set keeps its files in the order of their ids: the lines name them in the order of their names.
     std::vector<const CRecoveryFileState*> broken;
     for (const CRecoveryFileState& file : check.files) {
@@ -379,17 +334,18 @@ void CVerifyRun::AddRecoveryLines()
         return left->description.name < right->description.name;
     });
     for (const CRecoveryFileState* file : broken) {
-        const char* state =
-            file->status == CRecoveryFileState::Status::Missing ? kRecoveryPieceMissing : kRecoveryPieceDamaged;
+        const char* state = file->status == CRecoveryFileState::Status::Missing ? messages::kRecoveryPieceMissing
+                                                                                : messages::kRecoveryPieceDamaged;
         m_results.Append(setStart + state + MakeVisibleName(file->description.name) + messages::kNameEnd);
     }
     if (check.IsComplete())
-        m_results.Append(setStart + kRecoveryComplete);
+        m_results.Append(setStart + messages::kRecoveryComplete);
     else if (check.CanRepair())
-        m_results.Append(setStart + kRecoveryCanRebuild + MakeVisibleName(m_pickedPiece.Path()) + messages::kNameEnd);
+        m_results.Append(setStart + messages::kRecoveryCanRebuild + MakeVisibleName(m_pickedPiece.Path()) +
+                         messages::kNameEnd);
     else
-        m_results.Append(setStart + kRecoveryCannotRebuild + std::to_string(check.MissingRecoverySlices()) +
-                         kRecoveryBlocksNeededEnd);
+        m_results.Append(setStart + messages::kRecoveryCannotRebuild + std::to_string(check.MissingRecoverySlices()) +
+                         messages::kRecoveryBlocksNeededEnd);
     m_results.Refresh();
 }
 
@@ -411,25 +367,27 @@ bool CVerifyRun::IsCancelRequested() const
 
 bool CVerifyRun::Cancel()
 {
-    return m_log.Fail(kVerifyCancelled);
+    return m_log.Fail(messages::kVerifyCancelled);
 }
 
 // Ends the log with one line: the series verified, or what did not match, as counts.
 bool CVerifyRun::Summarize()
 {
-    const std::string path = m_pickedPiece.PathOf(m_pickedPiece.ChecksumFileName());
+    const std::string path = m_series.ChecksumFilePath();
+    const std::size_t pieceCount = m_series.Pieces().size();
     if (m_piecesDiffering == 0 && m_piecesUnreadable == 0 && m_piecesUnlisted == 0 &&
         m_wholeFileCheck == FileCheck::Matches) {
-        const std::string what = CountPieces(m_series.size()) + (m_wholeFileName        ? " and the whole file match"
-                                                                 : m_series.size() == 1 ? " matches"
-                                                                                        : " match");
-        m_results.Append(kSeriesVerified + what + kMatchAgainst + MakeVisibleName(path) + messages::kNameEnd);
+        const std::string what = CountPieces(pieceCount) + (m_wholeFileName   ? " and the whole file match"
+                                                            : pieceCount == 1 ? " matches"
+                                                                              : " match");
+        m_results.Append(messages::kSeriesVerified + what + messages::kMatchAgainst + MakeVisibleName(path) +
+                         messages::kNameEnd);
         m_results.Refresh();
         return true;
     }
     // "1 of 3 pieces FAILED, 1 of 3 pieces FAILED open or read, the whole file FAILED", as far as each applies.
     std::vector<std::string> counts;
-    const std::string ofAll = " of " + CountPieces(m_series.size());
+    const std::string ofAll = " of " + CountPieces(pieceCount);
     if (m_piecesDiffering > 0)
         counts.push_back(std::to_string(m_piecesDiffering) + ofAll + " FAILED");
     if (m_piecesUnreadable > 0)
@@ -438,7 +396,7 @@ bool CVerifyRun::Summarize()
         counts.push_back(std::to_string(m_piecesUnlisted) + ofAll + " not listed");
     if (m_wholeFileCheck == FileCheck::Differs)
         counts.push_back("the whole file FAILED");
-    std::string line = kErrorSeriesDiffers + MakeVisibleName(path) + "\u00BB:";
+    std::string line = messages::kErrorSeriesDiffers + MakeVisibleName(path) + "\u00BB:";
     for (std::size_t index = 0; index < counts.size(); ++index)
         line += (index == 0 ? " " : ", ") + counts[index];
     if (m_firstFailure)

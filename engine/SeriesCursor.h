@@ -7,17 +7,17 @@ namespace zandrel {
 
 // A series of pieces at one of its pieces: the folder the pieces are in, their stem and the counter of
 // the current piece; it names the series' files and steps from piece to piece.
-class CPieceSeries {
+class CSeriesCursor {
 public:
     // The series a split of the source writes, at its first piece: the path through the first "." of the
     // file's own name (or the path and an added "."), then 000.
-    static CPieceSeries ForSource(const std::string& sourcePath);
+    static CSeriesCursor ForSource(const std::string& sourcePath);
 
     // The series the piece belongs to, at that piece: its last three characters are the counter.
-    static CPieceSeries ForPiece(const std::string& piecePath);
+    static CSeriesCursor ForPiece(const std::string& piecePath);
 
     // The same series at its first piece, 000.
-    CPieceSeries First() const;
+    CSeriesCursor First() const;
 
     // Steps the counter to the next name, in place; returns false, leaving it unchanged, when the counter
     // has no next name or the system cannot hold the next name in a folder.

@@ -1,4 +1,4 @@
-#include "engine/PieceSeries.h"
+#include "engine/SeriesCursor.h"
 
 #include "engine/FileAccess.h"
 #include "engine/PieceCounter.h"
@@ -6,14 +6,14 @@
 
 namespace zandrel {
 
-CPieceSeries CPieceSeries::ForSource(const std::string& sourcePath)
+CSeriesCursor CSeriesCursor::ForSource(const std::string& sourcePath)
 {
     return ForPiece(MakeFirstPieceName(sourcePath));
 }
 
-CPieceSeries CPieceSeries::ForPiece(const std::string& piecePath)
+CSeriesCursor CSeriesCursor::ForPiece(const std::string& piecePath)
 {
-    CPieceSeries series;
+    CSeriesCursor series;
     std::string fileName;
     SplitPath(piecePath, series.m_folderPath, fileName);
     series.m_pathStart = piecePath.substr(0, piecePath.size() - fileName.size());
@@ -23,23 +23,23 @@ CPieceSeries CPieceSeries::ForPiece(const std::string& piecePath)
     return series;
 }
 
-CPieceSeries CPieceSeries::First() const
+CSeriesCursor CSeriesCursor::First() const
 {
-    CPieceSeries first = *this;
+    CSeriesCursor first = *this;
     first.m_counter = kFirstPieceCounter;
     return first;
 }
 
-bool CPieceSeries::Advance()
+bool CSeriesCursor::Advance()
 {
-    CPieceSeries next = *this;
+    CSeriesCursor next = *this;
     if (!next.AdvanceCounter() || !IsUsableFileName(next.FileName()))
         return false;
     *this = std::move(next);
     return true;
 }
 
-bool CPieceSeries::AdvanceCounter()
+bool CSeriesCursor::AdvanceCounter()
 {
     std::string next = FileName();
     if (!AdvancePieceCounter(next))
@@ -48,9 +48,9 @@ bool CPieceSeries::AdvanceCounter()
     return true;
 }
 
-bool CPieceSeries::HasNamesFor(std::uint64_t count) const
+bool CSeriesCursor::HasNamesFor(std::uint64_t count) const
 {
-    CPieceSeries series = *this;
+    CSeriesCursor series = *this;
     for (std::uint64_t piece = 1; piece < count; ++piece) {
         if (!series.Advance())
             return false;
@@ -58,23 +58,23 @@ bool CPieceSeries::HasNamesFor(std::uint64_t count) const
     return count == 0 || IsUsableFileName(FileName());
 }
 
-std::uint64_t CPieceSeries::CountNames() const
+std::uint64_t CSeriesCursor::CountNames() const
 {
     if (!IsUsableFileName(FileName()))
         return 0;
-    CPieceSeries series = *this;
+    CSeriesCursor series = *this;
     std::uint64_t count = 1;
     while (series.Advance())
         ++count;
     return count;
 }
 
-bool CPieceSeries::IsFirst() const
+bool CSeriesCursor::IsFirst() const
 {
     return m_counter == kFirstPieceCounter;
 }
 
-bool CPieceSeries::IsPieceName() const
+bool CSeriesCursor::IsPieceName() const
 {
     return !m_stem.empty() && m_stem.find('.') == m_stem.size() - 1 && IsPieceCounter(m_counter);
 }
