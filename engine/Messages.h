@@ -93,6 +93,8 @@ inline constexpr char kReasonPieceNotListed[] = "The series' checksum file does 
 inline constexpr char kReasonNotAPiece[] =
     "Not a piece of a series: a piece's name is a stem, a \".\" and a number, as report.000";
 inline constexpr char kReasonNamesNoPiece[] = "It names no piece of this series: it is some other file's checksum";
+inline constexpr char kReasonProtectedPieceMissing[] = "A piece the recovery set protects is missing";
+inline constexpr char kReasonProtectedPieceDamaged[] = "The recovery set's checksums do not match it";
 inline constexpr char kSplitSuccessful[] = "\r\nFile split successful!\r\nThank you for using Zandrel";
 inline constexpr char kMergeSuccessful[] = "\r\nFile merge successful!\r\nThank you for using Zandrel";
 

@@ -27,6 +27,10 @@ constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 // unlisted, and the whole file is not checked where a piece could not be read or is unlisted.
 enum class FileCheck { Matches, Differs, Unreadable, Unlisted, NotChecked, Cancelled };
 
+// What the series' recovery set beside it found: none there, one that cannot be used, every piece it
+// protects whole, or a piece missing or damaged.
+enum class RecoveryFinding { None, Unusable, Whole, Broken };
+
 // "1 piece" or "3 pieces".
 std::string CountPieces(std::size_t count)
 {
@@ -58,7 +62,13 @@ private:
     void AddFileLine(const std::string& name, FileCheck check);
     void NoteFirstFailure(const CRunFailure& failure);
     void NoteUnlistedPiece();
-    void AddRecoveryLines();
+    RecoveryFinding AddRecoveryLines();
+    bool GoOnWithoutChecksumFile(const char* reason);
+    bool FailWithoutChecksumFile();
+    bool CheckAgainstRecoverySetAlone();
+    bool SummarizeRecoverySet();
+    bool AddVerifiedLine(const std::string& what, const std::string& path);
+    bool AddDiffersLine(const std::string& path, const std::vector<std::string>& counts);
     std::shared_ptr<std::vector<char>> TakeFreeBuffer();
     bool IsCancelRequested() const;
     bool Cancel();
@@ -89,6 +99,8 @@ private:
     std::size_t m_piecesUnlisted = 0;
     FileCheck m_wholeFileCheck = FileCheck::Matches;
     std::optional<CRunFailure> m_firstFailure;
+    // Why the series has no checksum file to be checked against, where its recovery set is checked alone.
+    const char* m_noChecksumFileReason = nullptr;
 };
 
 bool CVerifyRun::Run()
@@ -97,6 +109,8 @@ bool CVerifyRun::Run()
     m_results.Refresh();
     if (!OpenPickedPiece() || !ReadChecksumFile())
         return false;
+    if (!m_checksums)
+        return CheckAgainstRecoverySetAlone();
     FindSeries();
 
     m_bytesExpected = static_cast<std::uint64_t>(m_series.PickedFile().length) * m_series.Pieces().size();
@@ -126,11 +140,27 @@ bool CVerifyRun::Run()
                         messages::kNoWholeFileListedEnd);
     }
     NoteUnlistedPiece();
-    AddRecoveryLines();
+    const RecoveryFinding recovery = AddRecoveryLines();
     // The recovery set's check reads the series again, and a stop may come while it does.
     if (IsCancelRequested())
         return Cancel();
-    return Summarize();
+    const bool matches = Summarize();
+    // A series is whole only where its recovery set, when it has one, finds every piece whole as well.
+    if (matches && recovery == RecoveryFinding::Broken)
+        return SummarizeRecoverySet();
+    return matches;
+}
+
+// Checks a series that has no checksum file against the recovery set beside it; a series with neither
+// has nothing to be checked against, which ends the run as before.
+bool CVerifyRun::CheckAgainstRecoverySetAlone()
+{
+    const RecoveryFinding recovery = AddRecoveryLines();
+    if (IsCancelRequested())
+        return Cancel();
+    if (recovery == RecoveryFinding::Unusable)
+        return FailWithoutChecksumFile();
+    return SummarizeRecoverySet();
 }
 
 // Opens the piece the user picked, and its folder, which holds the whole series and its checksum file; a
@@ -153,12 +183,11 @@ bool CVerifyRun::ReadChecksumFile()
     const CSeriesChecksums& found = m_series.ReadChecksumFile();
     switch (found.finding) {
     case ChecksumFileFinding::Found: m_checksums = m_series.Checksums(); return true;
-    case ChecksumFileFinding::Missing:
-        m_log.NoteFailure({FailedAction::Checking, path, messages::kReasonNoChecksumFile});
-        return m_log.FailNaming(messages::kErrorNoChecksumFile, path);
+    case ChecksumFileFinding::Missing: return GoOnWithoutChecksumFile(messages::kReasonNoChecksumFile);
     case ChecksumFileFinding::NamesNoPiece:
-        m_log.NoteFailure({FailedAction::Checking, path, messages::kReasonNamesNoPiece});
-        return m_log.FailNaming(messages::kErrorNoChecksumFile, path);
+        if (m_series.HasRecoverySet())
+            m_log.AddNaming(messages::kNotCheckedAgainst, path, messages::kNotCheckedNamesNoPieceEnd);
+        return GoOnWithoutChecksumFile(messages::kReasonNamesNoPiece);
     case ChecksumFileFinding::ListsNotThePiece:
         m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.Path(), messages::kReasonPieceNotListed});
         return m_log.FailNaming(messages::kErrorPieceNotListed, m_pickedPiece.Path());
@@ -169,6 +198,22 @@ bool CVerifyRun::ReadChecksumFile()
         return m_log.Fail(messages::kErrorOpeningInput, {FailedAction::UsingChecksums, path, found.reason});
     }
     return false;
+}
+
+// Goes on with the recovery set beside a series that has no checksum file of its own, which checks it as
+// well; a series with neither has nothing to be checked against, which ends the run.
+bool CVerifyRun::GoOnWithoutChecksumFile(const char* reason)
+{
+    m_noChecksumFileReason = reason;
+    return m_series.HasRecoverySet() || FailWithoutChecksumFile();
+}
+
+// Ends the run of a series that has no checksum file of its own, nor a recovery set it can use.
+bool CVerifyRun::FailWithoutChecksumFile()
+{
+    const std::string path = m_series.ChecksumFilePath();
+    m_log.NoteFailure({FailedAction::Checking, path, m_noChecksumFileReason});
+    return m_log.FailNaming(messages::kErrorNoChecksumFile, path);
 }
 
 // Lists the pieces to check: from the series' first piece, or from the picked one where the file does not
@@ -311,17 +356,18 @@ void CVerifyRun::NoteUnlistedPiece()
 
 // Where the series' recovery set is beside it, names each piece the set finds missing or damaged, and
 // says whether its recovery data can rebuild them, or how many more recovery blocks that would take.
-void CVerifyRun::AddRecoveryLines()
+RecoveryFinding CVerifyRun::AddRecoveryLines()
 {
     if (!m_series.HasRecoverySet())
-        return;
+        return RecoveryFinding::None;
     const std::string setStart = messages::kRecoveryStart + MakeVisibleName(m_series.RecoverySetPath());
     if (!m_series.CheckRecoverySet([this] { return IsCancelRequested(); })) {
         if (IsCancelRequested())
-            return;
+            return RecoveryFinding::Unusable;
         m_results.Append(setStart + messages::kRecoveryUnusable + MakeVisibleName(m_series.RecoveryError()) +
                          messages::kLineEnd);
-        return;
+        m_results.Refresh();
+        return RecoveryFinding::Unusable;
     }
     const CRecoveryCheck& check = m_series.RecoveryCheck();
     // The set keeps its files in the order of their ids: the lines name them in the order of their names.
@@ -347,6 +393,61 @@ void CVerifyRun::AddRecoveryLines()
         m_results.Append(setStart + messages::kRecoveryCannotRebuild + std::to_string(check.MissingRecoverySlices()) +
                          messages::kRecoveryBlocksNeededEnd);
     m_results.Refresh();
+    return check.IsComplete() ? RecoveryFinding::Whole : RecoveryFinding::Broken;
+}
+
+// Ends the log with one line for what the recovery set found: every piece it protects whole, or how many
+// are missing and damaged, as counts.
+bool CVerifyRun::SummarizeRecoverySet()
+{
+    const std::vector<CRecoveryFileState>& files = m_series.RecoveryCheck().files;
+    const std::string path = m_series.RecoverySetPath();
+    std::size_t missing = 0;
+    std::size_t damaged = 0;
+    const CRecoveryFileState* firstBroken = nullptr;
+    for (const CRecoveryFileState& file : files) {
+        if (file.status == CRecoveryFileState::Status::Intact)
+            continue;
+        missing += file.status == CRecoveryFileState::Status::Missing ? 1 : 0;
+        damaged += file.status == CRecoveryFileState::Status::Damaged ? 1 : 0;
+        if (firstBroken == nullptr || file.description.name < firstBroken->description.name)
+            firstBroken = &file;
+    }
+    if (firstBroken == nullptr)
+        return AddVerifiedLine(CountPieces(files.size()) + (files.size() == 1 ? " matches" : " match"), path);
+    // "1 of 3 pieces missing, 1 of 3 pieces damaged", as far as each applies.
+    std::vector<std::string> counts;
+    const std::string ofAll = " of " + CountPieces(files.size());
+    if (missing > 0)
+        counts.push_back(std::to_string(missing) + ofAll + " missing");
+    if (damaged > 0)
+        counts.push_back(std::to_string(damaged) + ofAll + " damaged");
+    m_log.NoteFailure({FailedAction::Checking, m_pickedPiece.PathOf(firstBroken->description.name),
+                       firstBroken->status == CRecoveryFileState::Status::Missing
+                           ? messages::kReasonProtectedPieceMissing
+                           : messages::kReasonProtectedPieceDamaged});
+    return AddDiffersLine(path, counts);
+}
+
+// Ends the log with the line that the series matches the file at the path: "Series verified: " and what.
+bool CVerifyRun::AddVerifiedLine(const std::string& what, const std::string& path)
+{
+    m_results.Append(messages::kSeriesVerified + what + messages::kMatchAgainst + MakeVisibleName(path) +
+                     messages::kNameEnd);
+    m_results.Refresh();
+    return true;
+}
+
+// Ends the log with the line that the series does not match the file at the path, with the counts of
+// what failed; returns false.
+bool CVerifyRun::AddDiffersLine(const std::string& path, const std::vector<std::string>& counts)
+{
+    std::string line = messages::kErrorSeriesDiffers + MakeVisibleName(path) + "\u00BB:";
+    for (std::size_t index = 0; index < counts.size(); ++index)
+        line += (index == 0 ? " " : ", ") + counts[index];
+    m_results.Append(line + "..\r\n");
+    m_results.Refresh();
+    return false;
 }
 
 // A buffer that neither digest holds any longer, or a new one while both still hash the others.
@@ -377,13 +478,10 @@ bool CVerifyRun::Summarize()
     const std::size_t pieceCount = m_series.Pieces().size();
     if (m_piecesDiffering == 0 && m_piecesUnreadable == 0 && m_piecesUnlisted == 0 &&
         m_wholeFileCheck == FileCheck::Matches) {
-        const std::string what = CountPieces(pieceCount) + (m_wholeFileName   ? " and the whole file match"
-                                                            : pieceCount == 1 ? " matches"
-                                                                              : " match");
-        m_results.Append(messages::kSeriesVerified + what + messages::kMatchAgainst + MakeVisibleName(path) +
-                         messages::kNameEnd);
-        m_results.Refresh();
-        return true;
+        return AddVerifiedLine(CountPieces(pieceCount) + (m_wholeFileName   ? " and the whole file match"
+                                                          : pieceCount == 1 ? " matches"
+                                                                            : " match"),
+                               path);
     }
     // "1 of 3 pieces FAILED, 1 of 3 pieces FAILED open or read, the whole file FAILED", as far as each applies.
     std::vector<std::string> counts;
@@ -396,14 +494,9 @@ bool CVerifyRun::Summarize()
         counts.push_back(std::to_string(m_piecesUnlisted) + ofAll + " not listed");
     if (m_wholeFileCheck == FileCheck::Differs)
         counts.push_back("the whole file FAILED");
-    std::string line = messages::kErrorSeriesDiffers + MakeVisibleName(path) + "\u00BB:";
-    for (std::size_t index = 0; index < counts.size(); ++index)
-        line += (index == 0 ? " " : ", ") + counts[index];
     if (m_firstFailure)
         m_log.NoteFailure(*m_firstFailure);
-    m_results.Append(line + "..\r\n");
-    m_results.Refresh();
-    return false;
+    return AddDiffersLine(path, counts);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace zandrel::testing {
 namespace {
 
@@ -241,22 +243,50 @@ TEST_P(RecoveryMergeTest, TheFailedMergeNamesTheRepairWhereTheSetCanRebuildThePi
     EXPECT_TRUE(Piece("joined.bin") == Piece("data.bin"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Recovery, RecoveryMergeTest,
-    ::testing::Values(
-        BrokenMergeCase{"AGap", {"--recovery", "40"}, "data.001", false, "data.000",
-                        "Error piece is missing \u00AB%s\u00BB..", true},
-        BrokenMergeCase{"AListedPieceLost", {"--checksum", "--recovery", "40"}, "data.002", false, "data.000",
-                        "Error listed piece is missing \u00AB%s\u00BB..", true},
-        BrokenMergeCase{"ADamagedPiece", {"--checksum", "--recovery", "40"}, "data.001", true, "data.000",
-                        "Error checksum does not match \u00AB%s\u00BB..", true},
-        BrokenMergeCase{"ThePickedPieceLost", {"--recovery", "40"}, "data.000", false, "data.000",
-                        "Error opening input file..", true},
-        BrokenMergeCase{"MoreThanTheSetCovers", {"--recovery", "10"}, "data.001", false, "data.000",
-                        "Error piece is missing \u00AB%s\u00BB..", false},
-        BrokenMergeCase{"NoSet", {"--checksum"}, "data.001", true, "data.000",
-                        "Error checksum does not match \u00AB%s\u00BB..", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryMergeTest,
+                         ::testing::Values(BrokenMergeCase{"AGap",
+                                                           {"--recovery", "40"},
+                                                           "data.001",
+                                                           false,
+                                                           "data.000",
+                                                           "Error piece is missing \u00AB%s\u00BB..",
+                                                           true},
+                                           BrokenMergeCase{"AListedPieceLost",
+                                                           {"--checksum", "--recovery", "40"},
+                                                           "data.002",
+                                                           false,
+                                                           "data.000",
+                                                           "Error listed piece is missing \u00AB%s\u00BB..",
+                                                           true},
+                                           BrokenMergeCase{"ADamagedPiece",
+                                                           {"--checksum", "--recovery", "40"},
+                                                           "data.001",
+                                                           true,
+                                                           "data.000",
+                                                           "Error checksum does not match \u00AB%s\u00BB..",
+                                                           true},
+                                           BrokenMergeCase{"ThePickedPieceLost",
+                                                           {"--recovery", "40"},
+                                                           "data.000",
+                                                           false,
+                                                           "data.000",
+                                                           "Error opening input file..",
+                                                           true},
+                                           BrokenMergeCase{"MoreThanTheSetCovers",
+                                                           {"--recovery", "10"},
+                                                           "data.001",
+                                                           false,
+                                                           "data.000",
+                                                           "Error piece is missing \u00AB%s\u00BB..",
+                                                           false},
+                                           BrokenMergeCase{"NoSet",
+                                                           {"--checksum"},
+                                                           "data.001",
+                                                           true,
+                                                           "data.000",
+                                                           "Error checksum does not match \u00AB%s\u00BB..",
+                                                           false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // verify with a recovery set beside the series: the pieces lost or damaged, and what the set can do.
 struct RecoveryVerifyCase {
@@ -340,7 +370,11 @@ TEST_P(RecoveryVerifyTest, VerifySaysWhatTheSetCanRebuildAndKeepsItsOtherLines)
 INSTANTIATE_TEST_SUITE_P(
     Recovery, RecoveryVerifyTest,
     ::testing::Values(
-        RecoveryVerifyCase{"AWholeSeries", "10", {}, "", {"recovery set \u00AB%p\u00BB: every piece it protects is whole"}},
+        RecoveryVerifyCase{"AWholeSeries",
+                           "10",
+                           {},
+                           "",
+                           {"recovery set \u00AB%p\u00BB: every piece it protects is whole"}},
         RecoveryVerifyCase{"ALostPieceTheSetRebuilds",
                            "40",
                            {"data.001"},
@@ -361,6 +395,173 @@ INSTANTIATE_TEST_SUITE_P(
                            {"recovery set \u00AB%p\u00BB: missing \u00ABdata.001\u00BB",
                             "recovery set \u00AB%p\u00BB: cannot rebuild them: %n more recovery blocks needed"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// verify of a series that has a recovery set and no checksum file, the set ours or one par2 create made:
+// each piece lost or damaged named, what the set can rebuild, and "not whole" until a repair.
+struct SetAloneCase {
+    const char* name;
+    // Whether par2 create made the set, and with how much recovery data.
+    bool madeByPar2;
+    const char* percent;
+    std::vector<std::string> lostPieces;
+    const char* damagedPiece;
+    // verify's whole output, "%p" standing for the set's path, "%q" for the picked piece's and "%n" for
+    // par2's count of the recovery blocks a repair would need.
+    std::vector<std::string> lines;
+    int status;
+};
+
+void PrintTo(const SetAloneCase& setCase, std::ostream* stream)
+{
+    *stream << setCase.name;
+}
+
+class RecoverySetAloneTest : public RecoveryCliTest, public ::testing::WithParamInterface<SetAloneCase> {};
+
+TEST_P(RecoverySetAloneTest, VerifyChecksTheSeriesAgainstItsRecoverySetAlone)
+{
+    const SetAloneCase& setCase = GetParam();
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024 + 7, 28));
+    if (setCase.madeByPar2) {
+        ASSERT_EQ(Cli({"split", "-q", "--size", "100", "data.bin"}).status, 0);
+        ASSERT_EQ(
+            Par2(std::string("create -q -r") + setCase.percent + " data.par2 data.000 data.001 data.002 data.003"), 0);
+    } else {
+        ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--recovery", setCase.percent, "data.bin"}).status, 0);
+    }
+    ASSERT_FALSE(fs::exists(Work() / "data.sha256"));
+    for (const std::string& lost : setCase.lostPieces)
+        fs::remove(Work() / lost);
+    if (*setCase.damagedPiece != '\0') {
+        std::string damaged = Piece(setCase.damagedPiece);
+        damaged[3000] ^= 0x44;
+        WriteFile((Work() / setCase.damagedPiece).string(), damaged);
+    }
+    const CliResult verified = Cli({"verify", "data.001"});
+
+    std::string expected;
+    for (std::string line : setCase.lines) {
+        if (const std::size_t at = line.find("%p"); at != std::string::npos)
+            line.replace(at, 2, (Work() / "data.par2").string());
+        if (const std::size_t at = line.find("%q"); at != std::string::npos)
+            line.replace(at, 2, (Work() / "data.001").string());
+        if (const std::size_t at = line.find("%n"); at != std::string::npos)
+            line.replace(at, 2, Par2BlocksNeeded());
+        expected += line + "\n";
+    }
+    EXPECT_EQ(verified.out, expected) << verified.err;
+    EXPECT_EQ(verified.status, setCase.status);
+
+    // What the set can rebuild, the repair rebuilds, and the series is whole after it; what it cannot,
+    // the repair refuses as well.
+    const bool rebuildable = setCase.status != 0 && Par2("verify -q data.par2") == 1;
+    EXPECT_EQ(Cli({"repair", "data.001"}).status, setCase.status == 0 ? 0 : rebuildable ? 3 : 1);
+    EXPECT_EQ(Cli({"verify", "data.001"}).status, rebuildable || setCase.status == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, RecoverySetAloneTest,
+    ::testing::Values(
+        SetAloneCase{"OursWhole",
+                     false,
+                     "10",
+                     {},
+                     "",
+                     {"recovery set \u00AB%p\u00BB: every piece it protects is whole",
+                      "Series verified: 4 pieces match \u00AB%p\u00BB"},
+                     0},
+        SetAloneCase{"Par2sWhole",
+                     true,
+                     "10",
+                     {},
+                     "",
+                     {"recovery set \u00AB%p\u00BB: every piece it protects is whole",
+                      "Series verified: 4 pieces match \u00AB%p\u00BB"},
+                     0},
+        SetAloneCase{"OursWithALostPieceItRebuilds",
+                     false,
+                     "40",
+                     {"data.002"},
+                     "",
+                     {"recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
+                      "recovery set \u00AB%p\u00BB: can rebuild them: zandrel-cli repair \u00AB%q\u00BB",
+                      "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing.."},
+                     1},
+        SetAloneCase{"Par2sWithALostAndADamagedPieceItRebuilds",
+                     true,
+                     "80",
+                     {"data.002"},
+                     "data.000",
+                     {"recovery set \u00AB%p\u00BB: damaged \u00ABdata.000\u00BB",
+                      "recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
+                      "recovery set \u00AB%p\u00BB: can rebuild them: zandrel-cli repair \u00AB%q\u00BB",
+                      "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing, 1 of 4 pieces damaged.."},
+                     1},
+        SetAloneCase{"OursWithMoreDamageThanItCovers",
+                     false,
+                     "10",
+                     {"data.002"},
+                     "data.000",
+                     {"recovery set \u00AB%p\u00BB: damaged \u00ABdata.000\u00BB",
+                      "recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
+                      "recovery set \u00AB%p\u00BB: cannot rebuild them: %n more recovery blocks needed",
+                      "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing, 1 of 4 pieces damaged.."},
+                     1},
+        SetAloneCase{"Par2sWithMoreDamageThanItCovers",
+                     true,
+                     "10",
+                     {"data.002"},
+                     "",
+                     {"recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
+                      "recovery set \u00AB%p\u00BB: cannot rebuild them: %n more recovery blocks needed",
+                      "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing.."},
+                     1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A series with a checksum file and a recovery set is whole only where both find it whole: pieces that
+// match their checksum file but not the set beside them are not.
+TEST_F(RecoveryCliTest, VerifyChecksTheSeriesAgainstTheChecksumFileAndTheSetBoth)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024 + 7, 29));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--recovery", "10", "data.bin"}).status, 0);
+    // The set stays; the pieces and their checksum file are those of other bytes of the same length.
+    WriteFile((Work() / "data.bin").string(), MakeBytes(300 * 1024 + 7, 30));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--checksum", "data.bin"}).status, 0);
+    ASSERT_TRUE(fs::exists(Work() / "data.par2"));
+    const CliResult verified = Cli({"verify", "data.000"});
+    EXPECT_EQ(verified.status, 1) << verified.out;
+    const std::string set = (Work() / "data.par2").string();
+    EXPECT_NE(verified.out.find("Series verified: 4 pieces and the whole file match"), std::string::npos)
+        << verified.out;
+    EXPECT_NE(verified.out.find("Error series does not match \u00AB" + set + "\u00BB: 4 of 4 pieces damaged..\n"),
+              std::string::npos)
+        << verified.out;
+}
+
+// A folder or a FIFO at the recovery set's name beside a series without a checksum file checks nothing:
+// verify says the set cannot be used and ends as it does without one, never waiting on the FIFO.
+TEST_F(RecoveryCliTest, AFolderOrAFifoAtTheSetsNameChecksNothing)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(200 * 1024, 31));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "data.bin"}).status, 0);
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        fs::remove_all(Work() / "data.par2");
+        if (fifo)
+            ASSERT_EQ(mkfifo((Work() / "data.par2").c_str(), 0600), 0);
+        else
+            fs::create_directory(Work() / "data.par2");
+        const CliResult verified = Cli({"verify", "data.000"});
+        EXPECT_EQ(verified.status, 1);
+        EXPECT_NE(
+            verified.out.find("recovery set \u00AB" + (Work() / "data.par2").string() + "\u00BB cannot be used: "),
+            std::string::npos)
+            << verified.out;
+        EXPECT_NE(verified.out.find("Error no checksum file \u00AB" + (Work() / "data.sha256").string() + "\u00BB..\n"),
+                  std::string::npos)
+            << verified.out;
+    }
+}
 
 }  // namespace
 }  // namespace zandrel::testing
