@@ -409,6 +409,8 @@ struct SetAloneCase {
     // par2's count of the recovery blocks a repair would need.
     std::vector<std::string> lines;
     int status;
+    // The end of the reason standard error gives for the first piece by name that fails.
+    const char* reason;
 };
 
 void PrintTo(const SetAloneCase& setCase, std::ostream* stream)
@@ -451,6 +453,7 @@ TEST_P(RecoverySetAloneTest, VerifyChecksTheSeriesAgainstItsRecoverySetAlone)
     }
     EXPECT_EQ(verified.out, expected) << verified.err;
     EXPECT_EQ(verified.status, setCase.status);
+    EXPECT_NE(verified.err.find(setCase.reason), std::string::npos) << verified.err;
 
     // What the set can rebuild, the repair rebuilds, and the series is whole after it; what it cannot,
     // the repair refuses as well.
@@ -469,7 +472,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      {"recovery set \u00AB%p\u00BB: every piece it protects is whole",
                       "Series verified: 4 pieces match \u00AB%p\u00BB"},
-                     0},
+                     0,
+                     ""},
         SetAloneCase{"Par2sWhole",
                      true,
                      "10",
@@ -477,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      {"recovery set \u00AB%p\u00BB: every piece it protects is whole",
                       "Series verified: 4 pieces match \u00AB%p\u00BB"},
-                     0},
+                     0,
+                     ""},
         SetAloneCase{"OursWithALostPieceItRebuilds",
                      false,
                      "40",
@@ -486,7 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
                       "recovery set \u00AB%p\u00BB: can rebuild them: zandrel-cli repair \u00AB%q\u00BB",
                       "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing.."},
-                     1},
+                     1,
+                     "data.002': A piece the recovery set protects is missing"},
         SetAloneCase{"Par2sWithALostAndADamagedPieceItRebuilds",
                      true,
                      "80",
@@ -496,7 +502,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
                       "recovery set \u00AB%p\u00BB: can rebuild them: zandrel-cli repair \u00AB%q\u00BB",
                       "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing, 1 of 4 pieces damaged.."},
-                     1},
+                     1,
+                     "data.000': The recovery set's checksums do not match it"},
         SetAloneCase{"OursWithMoreDamageThanItCovers",
                      false,
                      "10",
@@ -506,7 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
                       "recovery set \u00AB%p\u00BB: cannot rebuild them: %n more recovery blocks needed",
                       "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing, 1 of 4 pieces damaged.."},
-                     1},
+                     1,
+                     "data.000': The recovery set's checksums do not match it"},
         SetAloneCase{"Par2sWithMoreDamageThanItCovers",
                      true,
                      "10",
@@ -515,7 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"recovery set \u00AB%p\u00BB: missing \u00ABdata.002\u00BB",
                       "recovery set \u00AB%p\u00BB: cannot rebuild them: %n more recovery blocks needed",
                       "Error series does not match \u00AB%p\u00BB: 1 of 4 pieces missing.."},
-                     1}),
+                     1,
+                     "data.002': A piece the recovery set protects is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A series with a checksum file and a recovery set is whole only where both find it whole: pieces that
