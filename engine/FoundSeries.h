@@ -85,7 +85,7 @@ public:
     }
 
     // The path of the series' checksum file, as the picked piece's path was given.
-    std::string ChecksumFilePath() const { return m_picked.PathOf(m_picked.ChecksumFileName()); }
+    std::string ChecksumFilePath() const { return m_picked.ChecksumFilePath(); }
 
     // The pieces found, in counter order.
     const std::vector<CFoundPiece>& Pieces() const { return m_pieces; }
@@ -95,7 +95,7 @@ public:
 
     // The path of the series' recovery index file, STEM.par2 beside the pieces, as the picked piece's path
     // was given.
-    std::string RecoverySetPath() const { return m_picked.PathOf(m_picked.RecoveryFileName()); }
+    std::string RecoverySetPath() const { return m_picked.RecoveryFilePath(); }
 
     // Whether anything stands at the recovery index file's name.
     bool HasRecoverySet() const;

@@ -61,6 +61,12 @@ public:
     // The name of the series' recovery index file, STEM.par2 beside the pieces.
     std::string RecoveryFileName() const { return m_stem + "par2"; }
 
+    // The path of the series' checksum file, as the series' path was given.
+    std::string ChecksumFilePath() const { return PathOf(ChecksumFileName()); }
+
+    // The path of the series' recovery index file, as the series' path was given.
+    std::string RecoveryFilePath() const { return PathOf(RecoveryFileName()); }
+
     // The path of a file of the pieces' folder, as the series' path was given.
     std::string PathOf(const std::string& fileName) const { return m_pathStart + fileName; }
 

@@ -103,9 +103,8 @@ bool CSplitRun::Run()
                                           PiecesFolderPath(), m_piecesFolder.systemError);
     // Without the digest library no checksum file can be written.
     if (m_settings.writeChecksums && !CSha256::IsAvailable())
-        return m_log.Fail(messages::kErrorOpeningOutput,
-                          {FailedAction::OpeningForWriting, m_firstPiece.PathOf(m_firstPiece.ChecksumFileName()),
-                           messages::kReasonNoDigests});
+        return m_log.Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting,
+                                                          m_firstPiece.ChecksumFilePath(), messages::kReasonNoDigests});
 
     // Every piece shares the first one's stem, which alone makes a name a device's.
     if (IsDeviceName(m_firstPiece.FileName()))
@@ -359,7 +358,7 @@ bool CSplitRun::WriteChecksumFile()
 {
     const std::string pathStart = m_firstPiece.PathOf("");
     m_checksums.Add(m_namingPath.substr(pathStart.size()), m_sourceDigest->Finish());
-    const std::string path = m_firstPiece.PathOf(m_firstPiece.ChecksumFileName());
+    const std::string path = m_firstPiece.ChecksumFilePath();
     COutputFile file;
     const OutputCreation creation =
         CreateOutputFile(m_piecesFolder, m_firstPiece.ChecksumFileName(), m_filesOfTheRun, m_source.permissions, file);
