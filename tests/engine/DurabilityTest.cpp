@@ -99,7 +99,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     ASSERT_EQ(std::system(("sync -f '" + source + "'").c_str()), 0) << "the source alone must fit";
 
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, 1024 * 1024, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, splitLog));
     // The pieces' write-back fails for the file system as a whole, which the folder they went to stands for.
     // The kernel's reason depends, as for the merge below, on which write-back meets the full disk first.
     const auto splitFailedWith = [&](const char* reason) {
@@ -112,7 +112,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     const std::string piece = PathOf("piece.000");
     WriteFile(piece, MakeBytes(7 * 1024 * 1024));
     CTextResultsLog mergeLog;
-    EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
+    EXPECT_FALSE(RunMerge({.piecePath = piece, .target = {OnVolume("joined")}}, mergeLog));
     // The reason is the kernel's, and it depends on which write-back meets the full disk first: the run's
     // own meets it in the target's bytes (no space left), one that the system started meanwhile (another
     // program's sync, as on a busy machine) may meet it in the file system's own blocks (input/output
@@ -165,7 +165,7 @@ TEST_F(DurabilityTest, AJoinOntoABlockDeviceWaitsForTheDiskAsAFileDoes)
     {
         const CStandardOutputAs output(deviceFile);
         ASSERT_TRUE(output.IsReplaced());
-        succeeded = MergeFilesToStandardOutput(piece, log);
+        succeeded = RunMerge({.piecePath = piece, .target = CFileOrStream::StandardStream()}, log);
     }
     ::close(deviceFile);
     EXPECT_FALSE(succeeded);
@@ -179,7 +179,7 @@ TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)
     CRunSettings settings;
     settings.syncToDisk = false;
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(piece, OnVolume("joined"), mergeLog, settings)) << mergeLog.Text();
+    EXPECT_TRUE(RunMerge({.piecePath = piece, .target = {OnVolume("joined")}}, mergeLog, settings)) << mergeLog.Text();
 }
 
 }  // namespace

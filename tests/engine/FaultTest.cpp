@@ -27,13 +27,13 @@ TEST_F(FaultTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIsCreated)
     const std::string folder = PathOf("folder.d");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(folder, 1400 * 1024, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {folder}, .sizes = CPieceSizes::OfSize(1400 * 1024)}, splitLog));
     EXPECT_EQ(splitLog.Text(), SplitLogStart(folder, {}) + CannotOpenForReading(folder, "Is a folder") +
                                    "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("folder.000")));
 
     CTextResultsLog mergeLog;
-    EXPECT_FALSE(MergeFiles(folder, PathOf("joined"), mergeLog));
+    EXPECT_FALSE(RunMerge({.piecePath = folder, .target = {PathOf("joined")}}, mergeLog));
     EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) + CannotOpenForReading(folder, "Is a folder") +
                                    "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("joined")));
@@ -48,8 +48,8 @@ TEST_F(FaultTest, AFileSizeLimitIsAWriteErrorNotASuccess)
     CTextResultsLog mergeLog;
     {
         CFileSizeLimit limit(4096);
-        EXPECT_FALSE(SplitFile(source, 8 * 1024, splitLog));
-        EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), mergeLog));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(8 * 1024)}, splitLog));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, mergeLog));
     }
     EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + ErrorWriting(PathOf("data.000"), "File too large") +
                                    "Error writing output file..\r\n");
@@ -92,7 +92,7 @@ TEST_P(FaultSourceAsPieceTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnything
         ASSERT_EQ(linked, 0);
     }
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
     // The name that reaches the source is the one refused.
     const std::string refused = testCase.link.empty() ? source : PathOf(testCase.link);
     EXPECT_EQ(log.Text(),
@@ -133,7 +133,7 @@ TEST_P(FaultTargetAsPieceTest, AMergeTargetThatIsAPieceToBeReadIsRefusedBeforeIt
     ASSERT_EQ(::link(PathOf("report.002").c_str(), PathOf("second-name-of-002").c_str()), 0);
     ASSERT_EQ(::symlink(PathOf("report.002").c_str(), PathOf("link-to-002").c_str()), 0);
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("report.001"), PathOf(target), log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.001"), .target = {PathOf(target)}}, log));
     EXPECT_EQ(log.Text(), MergeLogStart(PathOf(target), {}) +
                               CannotOpenForWriting(PathOf(target), "Is a file this run reads") + kOutputIsInput);
     for (const char* counter : {"000", "001", "002"})
@@ -147,7 +147,7 @@ TEST_F(FaultTest, AMergeTargetNamedLikeTheNextPieceIsNotReadBackIntoItself)
     for (const char* counter : {"000", "001", "002"})
         WriteFile(PathOf(std::string("report.") + counter), counter);
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf("report.003"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("report.003")}}, log));
     EXPECT_EQ(log.Text(),
               MergeLog(PathOf("report.003"), {PathOf("report.000"), PathOf("report.001"), PathOf("report.002")}));
     EXPECT_EQ(ReadFile(PathOf("report.003")), "000001002");
@@ -158,7 +158,7 @@ TEST_F(FaultTest, AnEarlierPieceMayBeTheMergeTarget)
     for (const char* counter : {"000", "001", "002"})
         WriteFile(PathOf(std::string("report.") + counter), counter);
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("report.001"), PathOf("report.000"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("report.001"), .target = {PathOf("report.000")}}, log));
     EXPECT_EQ(ReadFile(PathOf("report.000")), "001002");
 }
 
@@ -214,13 +214,15 @@ TEST_F(FaultTest, SourcesOfFourGibibytesAndMoreRoundTripByteForByte)
         ::close(file);
     }
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 1048576 * 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1048576 * 1024)}, splitLog))
+        << splitLog.Text();
     for (const char* counter : {"000", "001", "002", "003"})
         EXPECT_EQ(FileSize(PathOf(std::string("large.") + counter)), std::uint64_t{1} << 30);
     EXPECT_EQ(FileSize(PathOf("large.004")), 9000u);
 
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("large.000"), PathOf("joined.img"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("large.000"), .target = {PathOf("joined.img")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_EQ(FileSize(PathOf("joined.img")), static_cast<std::uint64_t>(length));
     EXPECT_TRUE(HaveSameBytes(source, PathOf("joined.img")));
 }
@@ -230,7 +232,7 @@ TEST_F(FaultTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece
     const std::string source = PathOf("huge.bin");
     WriteFile(source, MakeBytes(7900 * 1024 + 1));
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
                               FailureLine("cannot split ", source, "",
                                           "it needs more than 7900 pieces; the smallest size that fits is 2 K") +
@@ -239,7 +241,8 @@ TEST_F(FaultTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece
 
     // The size the log names is one that fits.
     CTextResultsLog fittingLog;
-    EXPECT_TRUE(SplitFile(source, 2 * 1024, fittingLog)) << fittingLog.Text();
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, fittingLog))
+        << fittingLog.Text();
 }
 
 TEST_F(FaultTest, EveryNameOfTheCounterIsUsedAndMergedBack)
@@ -248,11 +251,11 @@ TEST_F(FaultTest, EveryNameOfTheCounterIsUsedAndMergedBack)
     const std::string bytes = MakeBytes(7900 * 1024);
     WriteFile(source, bytes);
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, 1 * 1024, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, splitLog));
     EXPECT_EQ(FileSize(PathOf("full.~99")), 1024u);
 
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(PathOf("full.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("full.000"), .target = {PathOf("joined")}}, mergeLog));
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
     const std::string end = "reading  «" + PathOf("full.~99") + "»\r\n" + NoMoreInput();
     EXPECT_NE(mergeLog.Text().find(end), std::string::npos);

@@ -119,7 +119,7 @@ TEST_P(HostileSeriesGapTest, OnlyAMissingNameOrAFolderEndsASeriesAndAPieceThatDo
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
-    EXPECT_EQ(MergeFiles(PathOf("report.000"), target, log, settings), testCase.succeeds);
+    EXPECT_EQ(RunMerge({.piecePath = PathOf("report.000"), .target = {target}}, log, settings), testCase.succeeds);
     if (testCase.succeeds) {
         EXPECT_EQ(log.Text(), MergeLog(target, {PathOf("report.000")}));
     } else {
@@ -135,7 +135,7 @@ TEST_F(HostileRunTest, ATargetPastTheEndOfASeriesCutShortByAFolderMayBeReplaced)
     WriteSeries({"000", "002"});
     ASSERT_EQ(::mkdir(PathOf("report.001").c_str(), 0755), 0);
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf("report.002"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("report.002")}}, log));
     EXPECT_EQ(ReadFile(PathOf("report.002")), "<000>");
 }
 
@@ -173,13 +173,13 @@ TEST_P(HostileOddOutputTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
     WriteFile(source, MakeBytes(3000));
     testCase.arrange(*this, "data.001");
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, 2 * 1024, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, splitLog));
     EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) +
                                    CannotOpenForWriting(PathOf("data.001"), testCase.reason) + kErrorOpeningOutput);
 
     testCase.arrange(*this, "joined");
     CTextResultsLog mergeLog;
-    EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("data.000"), .target = {PathOf("joined")}}, mergeLog));
     EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {}) +
                                    CannotOpenForWriting(PathOf("joined"), testCase.reason) + kErrorOpeningOutput);
 }
@@ -253,7 +253,7 @@ TEST_P(HostileStreamTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUses
     CTextResultsLog log;
     {
         CPipeWriter writer(source, bytes);
-        EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
+        EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
     }
     EXPECT_TRUE(log.Text().ends_with("writing \u00AB" + PathOf(testCase.lastPiece) + "\u00BB\r\n" + SplitSuccess()))
         << log.Text().substr(log.Text().size() - std::min<std::size_t>(log.Text().size(), 300));
@@ -262,7 +262,7 @@ TEST_P(HostileStreamTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUses
         EXPECT_FALSE(Exists(PathOf(testCase.pastLastPiece)));
     }
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(PathOf("stream.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("stream.000"), .target = {PathOf("joined")}}, mergeLog));
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
 }
 
@@ -281,7 +281,8 @@ TEST_F(HostileRunTest, ASplitOfAStreamReportsItsBytesWithoutATotal)
     CTextResultsLog log;
     {
         CPipeWriter writer(source, bytes);
-        EXPECT_TRUE(SplitFile(source, 1024 * 1024, log, settings)) << log.Text();
+        EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, log, settings))
+            << log.Text();
     }
     const auto& reports = monitor.Reports();
     ASSERT_FALSE(reports.empty());
@@ -346,7 +347,7 @@ TEST_P(HostileNameInUseTest, ASplitRefusedOnTheWayTouchesNoFileOfTheUsers)
         std::optional<CPipeWriter> writer;
         if (testCase.fromStream)
             writer.emplace(source, bytes);
-        EXPECT_FALSE(SplitFile(source, 1024, log, settings));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024)}, log, settings));
         if (writer)
             writer->FinishUnread(source);
     }
@@ -366,7 +367,7 @@ TEST_F(HostileRunTest, AStreamThatRunsOutOfNamesLeavesNoPiece)
     CTextResultsLog log;
     {
         CPipeWriter writer(source, MakeBytes(7901 * 1024));
-        EXPECT_FALSE(SplitFile(source, 1024, log));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024)}, log));
         writer.FinishUnread(source);
     }
     EXPECT_TRUE(log.Text().ends_with("Error too many output files..\r\n"))
@@ -403,7 +404,7 @@ TEST_P(HostileMergeLogFileTest, AMergeIntoOrFromTheFileThatGetsTheLogIsRefusedBe
     CRunSettings settings;
     settings.logFiles.push_back(IdentityOf(testCase.logFile));
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log, settings));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, log, settings));
     EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {}) +
                               CannotOpenForWriting(PathOf(testCase.refusedName), "Is where this run's log goes") +
                               kErrorOutputIsInput);
@@ -423,7 +424,7 @@ TEST_F(HostileRunTest, ASourceThatChangesWhileItIsSplitIsAReadError)
         CRunSettings settings;
         settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(source, 4096 * 1024, log, settings));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(4096 * 1024)}, log, settings));
         EXPECT_TRUE(log.Text().ends_with("\u00BB\r\n" + ErrorReading(source, "The file changed while it was read") +
                                          kErrorReadingInput))
             << log.Text();
@@ -438,7 +439,7 @@ TEST_F(HostileRunTest, AFileLeftFromAnEarlierSplitAfterTheLastPieceIsNamedAndKep
     for (const char* counter : {"003", "004", "009"})
         WriteFile(PathOf(std::string("video.") + counter), "old");
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(source, 1 * 1024, log));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("video.000"), PathOf("video.001"), PathOf("video.002")}) +
                               LeftFromBefore(PathOf("video.003")) + SplitSuccess());
     for (const char* counter : {"003", "004", "009"})
@@ -456,7 +457,8 @@ TEST_F(HostileRunTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)
     ASSERT_LT(sourceUsage, std::uint64_t{8} << 20) << "the temporary folder's file system keeps no holes";
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 102400 * 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(102400 * 1024)}, splitLog))
+        << splitLog.Text();
     std::uint64_t piecesUsage = 0;
     std::uint64_t piecesLength = 0;
     for (int piece = 0; piece < 11; ++piece) {
@@ -469,7 +471,8 @@ TEST_F(HostileRunTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)
     EXPECT_LE(piecesUsage, sourceUsage + 11 * 4096);
 
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("sparse.000"), PathOf("joined.img"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("sparse.000"), .target = {PathOf("joined.img")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_LE(DiskUsage(PathOf("joined.img")), sourceUsage + 11 * 4096);
     EXPECT_EQ(FileSize(PathOf("joined.img")), static_cast<std::uint64_t>(length));
     const int joined = ::open(PathOf("joined.img").c_str(), O_RDONLY);
@@ -550,11 +553,11 @@ TEST_F(HostileRunTest, PathsLongerThanOneSystemCallTakesSplitAndMerge)
 
     const std::string source = deep.Path() + "/data.bin";
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, 2 * 1024, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, splitLog));
     EXPECT_EQ(splitLog.Text(),
               SplitLog(source, {deep.Path() + "/data.000", deep.Path() + "/data.001", deep.Path() + "/data.002"}));
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(deep.Path() + "/data.000", deep.Path() + "/joined", mergeLog));
+    EXPECT_TRUE(RunMerge({.piecePath = deep.Path() + "/data.000", .target = {deep.Path() + "/joined"}}, mergeLog));
     EXPECT_TRUE(ReadAt(deep.Handle(), "joined") == bytes);
 }
 
@@ -576,7 +579,8 @@ TEST_F(HostileRunTest, ALinkedTargetOfALongPathStaysALink)
     for (const char* link : {"near", "far"}) {
         SCOPED_TRACE(link);
         CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf("report.000"), deep.Path() + "/" + link, log)) << log.Text();
+        EXPECT_TRUE(RunMerge({.piecePath = PathOf("report.000"), .target = {deep.Path() + "/" + link}}, log))
+            << log.Text();
         struct stat status {};
         ASSERT_EQ(::fstatat(deep.Handle(), link, &status, AT_SYMLINK_NOFOLLOW), 0);
         EXPECT_TRUE(S_ISLNK(status.st_mode));

@@ -76,7 +76,7 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
     ASSERT_EQ(::mkfifo(PathOf("report.001").c_str(), 0644), 0);
     CPipeWaitBreaker breaker({PathOf("report.001")});
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, log));
     EXPECT_FALSE(breaker.Finish()) << "the merge waited on the pipe";
     EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
                               CannotOpenForReading(PathOf("report.001"), "Not a regular file") + kErrorOpeningInput);
@@ -86,7 +86,7 @@ TEST_F(HostileSurfaceTest, ANamedPipeTheRunOnlyLooksAtIsNeverWaitedOn)
     ASSERT_EQ(::mkfifo(PathOf("report.sha256").c_str(), 0644), 0);
     CPipeWaitBreaker checksumBreaker({PathOf("report.sha256")});
     CTextResultsLog checksumLog;
-    EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), checksumLog));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, checksumLog));
     EXPECT_FALSE(checksumBreaker.Finish()) << "the merge waited on the pipe";
     EXPECT_EQ(checksumLog.Text(), UnusableChecksumLog(PathOf("joined"), PathOf("report.sha256"), "Not a regular file"));
     EXPECT_FALSE(Exists(PathOf("joined")));
@@ -101,7 +101,7 @@ TEST_F(HostileSurfaceTest, AStopEndsTheWaitForAPipeWithNoWriter)
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, 1 * 1024, log, settings));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log, settings));
     EXPECT_FALSE(breaker.Finish()) << "the stop did not end the wait";
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Split cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("stream.000")));
@@ -126,7 +126,7 @@ TEST_F(HostileSurfaceTest, APieceThatChangesWhileItIsMergedIsAReadError)
         CRunSettings settings;
         settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), log, settings));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, log, settings));
         EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
                                   ErrorReading(PathOf("report.000"), "The file changed while it was read") +
                                   kErrorReadingInput);
@@ -182,14 +182,15 @@ TEST_P(HostilePermissionTest, NewPiecesChecksumFileAndTargetAreNoMoreOpenThanThe
     const std::string source = PathOf("private.key");
     WriteFile(source, MakeBytes(3000));
     ASSERT_EQ(::chmod(source.c_str(), testCase.source), 0);
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings)) << splitLog.Text();
+    ASSERT_TRUE(
+        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024), .writeChecksums = true}, splitLog))
+        << splitLog.Text();
     for (const char* name : {"private.000", "private.001", "private.sha256"})
         EXPECT_EQ(PermissionsOf(PathOf(name)), testCase.made) << name;
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("private.000"), PathOf("joined"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("private.000"), .target = {PathOf("joined")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_EQ(PermissionsOf(PathOf("joined")), testCase.made);
 }
 
@@ -206,11 +207,11 @@ TEST_F(HostileSurfaceTest, AReplacedFileKeepsItsOwnPermissions)
     WriteFile(PathOf("joined"), "old");
     ASSERT_EQ(::chmod(PathOf("joined").c_str(), 0660), 0);
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog));
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, splitLog));
     EXPECT_EQ(PermissionsOf(PathOf("private.000")), 0600u);
     EXPECT_EQ(PermissionsOf(PathOf("private.001")), 0604u);
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("private.000"), PathOf("joined"), mergeLog));
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("private.000"), .target = {PathOf("joined")}}, mergeLog));
     EXPECT_EQ(PermissionsOf(PathOf("joined")), 0660u);
 }
 
@@ -235,7 +236,7 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndWhatTheyLeadTo)
     CRunSettings splitSettings;
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, 3072 * 1024, splitLog, splitSettings));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(3072 * 1024)}, splitLog, splitSettings));
     EXPECT_TRUE(splitLog.Text().ends_with("Split cancelled..\r\n")) << splitLog.Text();
     EXPECT_FALSE(Exists(PathOf("data.000")));
     EXPECT_TRUE(IsLink(PathOf("data.001")));
@@ -244,7 +245,7 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndWhatTheyLeadTo)
 
     // The target's name is a link, to a file that is there and to one the run would make: a stopped merge
     // leaves both as they were.
-    ASSERT_TRUE(SplitFile(source, 3072 * 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(3072 * 1024)}, splitLog)) << splitLog.Text();
     for (const char* linkedTo : {"elsewhere/kept", "elsewhere/made"}) {
         SCOPED_TRACE(linkedTo);
         WriteFile(PathOf("elsewhere/kept"), "the user's own bytes");
@@ -254,7 +255,8 @@ TEST_F(HostileSurfaceTest, AStopKeepsTheUsersLinksAndWhatTheyLeadTo)
         CRunSettings mergeSettings;
         mergeSettings.monitor = &mergeMonitor;
         CTextResultsLog mergeLog;
-        EXPECT_FALSE(MergeFiles(PathOf("data.000"), PathOf("joined"), mergeLog, mergeSettings));
+        EXPECT_FALSE(
+            RunMerge({.piecePath = PathOf("data.000"), .target = {PathOf("joined")}}, mergeLog, mergeSettings));
         EXPECT_TRUE(mergeLog.Text().ends_with("Merge cancelled..\r\n")) << mergeLog.Text();
         EXPECT_TRUE(IsLink(PathOf("joined")));
         EXPECT_EQ(FolderNames(PathOf("elsewhere")), (std::set<std::string>{"kept", "piece"}));
@@ -284,7 +286,7 @@ TEST_F(HostileSurfaceTest, AMergeReplacesTheTargetAsTheUserHasIt)
         struct stat before {};
         ASSERT_EQ(::stat(PathOf(target).c_str(), &before), 0);
         CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf(target), log)) << log.Text();
+        EXPECT_TRUE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf(target)}}, log)) << log.Text();
         EXPECT_EQ(ReadFile(PathOf(target)), joined);
         struct stat after {};
         ASSERT_EQ(::stat(PathOf(target).c_str(), &after), 0);
@@ -335,14 +337,14 @@ TEST_F(HostileSurfaceTest, ASeriesIsFoundByNameWhereTheFileSystemIgnoresCase)
         WriteFile(folder + "/report." + counter, std::string("<") + counter + ">");
 
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(folder + "/REPORT.000", folder + "/joined", log));
+    EXPECT_TRUE(RunMerge({.piecePath = folder + "/REPORT.000", .target = {folder + "/joined"}}, log));
     EXPECT_EQ(log.Text(),
               MergeLog(folder + "/joined", {folder + "/REPORT.000", folder + "/REPORT.001", folder + "/REPORT.002"}));
     EXPECT_EQ(ReadFile(folder + "/joined"), "<000><001><002>");
 
     // A target that is a later piece of the series is one of the files read.
     CTextResultsLog targetLog;
-    EXPECT_FALSE(MergeFiles(folder + "/REPORT.000", folder + "/REPORT.002", targetLog));
+    EXPECT_FALSE(RunMerge({.piecePath = folder + "/REPORT.000", .target = {folder + "/REPORT.002"}}, targetLog));
     EXPECT_EQ(targetLog.Text(), MergeLogStart(folder + "/REPORT.002", {}) +
                                     CannotOpenForWriting(folder + "/REPORT.002", "Is a file this run reads") +
                                     kErrorOutputIsInput);
@@ -358,7 +360,7 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
     WriteFile(source, bytes);
     ASSERT_EQ(::symlink("big.002", PathOf("big.004").c_str()), 0);
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(),
               SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
                   CannotOpenForWriting(PathOf("big.004"), "Is a piece this run wrote") + kErrorOutputIsInput);
@@ -366,10 +368,9 @@ TEST_F(HostileSurfaceTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefusedB
 
     ASSERT_EQ(::unlink(PathOf("big.004").c_str()), 0);
     ASSERT_EQ(::symlink("big.001", PathOf("big.sha256").c_str()), 0);
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog checksumLog;
-    EXPECT_FALSE(SplitFile(source, 1 * 1024, checksumLog, settings));
+    EXPECT_FALSE(
+        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true}, checksumLog));
     // The checksum file's name reaches a piece that is there already: refused before any piece is cut.
     EXPECT_EQ(checksumLog.Text(),
               SplitLogStart(source, {}) +
@@ -397,17 +398,16 @@ TEST_F(HostileSurfaceTest, NoNameInTheLogCanDriveATerminalOrForgeALine)
     const std::string stem = "evil\x1B]52;c;aGk=\x07\nFile split successful!\r\x1B[2J";
     const std::string source = PathOf(stem + ".bin");
     WriteFile(source, MakeBytes(3000));
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 2 * 1024, splitLog, settings));
+    ASSERT_TRUE(
+        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024), .writeChecksums = true}, splitLog));
     const std::string shownStem = MakeVisibleName(PathOf(stem));
     EXPECT_EQ(splitLog.Text(),
               SplitLog(shownStem + ".bin", {shownStem + ".000", shownStem + ".001", shownStem + ".sha256"}));
 
     const std::string target = PathOf("out\x1B[8m\x9B");
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf(stem + ".000"), target, mergeLog));
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf(stem + ".000"), .target = {target}}, mergeLog));
     EXPECT_FALSE(HasControlCharacterOtherThanLineEnds(mergeLog.Text())) << mergeLog.Text();
     EXPECT_TRUE(mergeLog.Text().starts_with(MergeLogStart(MakeVisibleName(target), {})));
     EXPECT_EQ(ReadFile(target), ReadFile(source));
