@@ -1,6 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
+#include "tests/engine/PosixFiles.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -180,6 +181,28 @@ TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)
     settings.syncToDisk = false;
     CTextResultsLog mergeLog;
     EXPECT_TRUE(RunMerge({.piecePath = piece, .target = {OnVolume("joined")}}, mergeLog, settings)) << mergeLog.Text();
+}
+
+// A write the system refuses, as one past the process's file size limit, is a write error too.
+class FileSizeLimitTest : public CTemporaryDirectory {};
+
+TEST_F(FileSizeLimitTest, AFileSizeLimitIsAWriteErrorNotASuccess)
+{
+    const std::string source = PathOf("data.bin");
+    WriteFile(source, MakeBytes(20000));
+    WriteFile(PathOf("report.000"), MakeBytes(20000));
+    CTextResultsLog splitLog;
+    CTextResultsLog mergeLog;
+    {
+        CFileSizeLimit limit(4096);
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(8 * 1024)}, splitLog));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, mergeLog));
+    }
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + ErrorWriting(PathOf("data.000"), "File too large") +
+                                   "Error writing output file..\r\n");
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
+                                   ErrorWriting(PathOf("joined"), "File too large") +
+                                   "Error writing output file..\r\n");
 }
 
 }  // namespace
