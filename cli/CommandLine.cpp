@@ -232,7 +232,6 @@ int CCommandLine::Run(int argc, char** argv)
     CRunSettings settings;
     settings.monitor = &display;
     settings.syncToDisk = !m_noSync;
-    settings.writeChecksums = m_writeChecksums;
     // The reason of a failure goes to standard error on a line of its own.
     settings.explainFailures = false;
     std::string streamTrouble;
@@ -307,26 +306,32 @@ bool CCommandLine::FindLogFiles(std::vector<CFileIdentity>& logFiles, std::strin
     return true;
 }
 
+CSplitRequest CCommandLine::MakeSplitRequest() const
+{
+    CSplitRequest request;
+    request.source = m_sourcePath == "-" ? CFileOrStream::StandardStream() : CFileOrStream{MakeFullPath(m_sourcePath)};
+    if (!m_namingPath.empty())
+        request.namingPath = MakeFullPath(m_namingPath);
+    request.sizes = m_countsPieces ? CPieceSizes::InCount(static_cast<std::uint64_t>(m_pieceCount))
+                                   : CPieceSizes::OfSize(BytesOfBlocks(m_blockCount));
+    request.writeChecksums = m_writeChecksums;
+    return request;
+}
+
+CMergeRequest CCommandLine::MakeMergeRequest() const
+{
+    // The target is created relative to the current folder as it is given.
+    return {MakeFullPath(m_piecePath),
+            WritesStandardOutput() ? CFileOrStream::StandardStream() : CFileOrStream{m_targetPath}};
+}
+
 bool CCommandLine::RunEngine(Command command, CResultsLog& log, const CRunSettings& settings) const
 {
-    const bool splits = command == Command::Split;
-    const std::uint64_t pieceBytes = BytesOfBlocks(m_blockCount);
+    if (command == Command::Split)
+        return RunSplit(MakeSplitRequest(), log, settings);
     if (command == Command::Verify)
-        return VerifySeries(MakeFullPath(m_piecePath), log, settings);
-    if (splits && m_countsPieces) {
-        const std::string sourcePath = MakeFullPath(m_sourcePath);
-        const std::string namingPath = m_namingPath.empty() ? sourcePath : MakeFullPath(m_namingPath);
-        return SplitFileIntoPieces(sourcePath, namingPath, static_cast<std::uint64_t>(m_pieceCount), log, settings);
-    }
-    if (splits && m_sourcePath == "-")
-        return SplitStandardInput(MakeFullPath(m_namingPath), pieceBytes, log, settings);
-    if (splits && !m_namingPath.empty())
-        return SplitFileNamedAs(MakeFullPath(m_sourcePath), MakeFullPath(m_namingPath), pieceBytes, log, settings);
-    if (splits)
-        return SplitFile(MakeFullPath(m_sourcePath), pieceBytes, log, settings);
-    if (WritesStandardOutput())
-        return MergeFilesToStandardOutput(MakeFullPath(m_piecePath), log, settings);
-    return MergeFiles(MakeFullPath(m_piecePath), m_targetPath, log, settings);
+        return RunVerify({MakeFullPath(m_piecePath)}, log, settings);
+    return RunMerge(MakeMergeRequest(), log, settings);
 }
 
 int CCommandLine::ReportRun(const CTextResultsLog& log, bool succeeded) const

@@ -2,7 +2,9 @@
 
 #include "cli/StandardStreams.h"
 #include "engine/FileAccess.h"
+#include "engine/MergeRequest.h"
 #include "engine/PieceSize.h"
+#include "engine/SplitRequest.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +35,12 @@ private:
 
     // Checks what the parsed options ask for together; gives the reason they do not fit, or nothing.
     std::string FindUsageMistake(Command command) const;
+
+    // The split that the options ask for.
+    CSplitRequest MakeSplitRequest() const;
+
+    // The merge that the options ask for.
+    CMergeRequest MakeMergeRequest() const;
 
     // Runs the split, merge or check that the options ask for.
     bool RunEngine(Command command, CResultsLog& log, const CRunSettings& settings) const;

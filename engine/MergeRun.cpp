@@ -465,16 +465,9 @@ bool CMergeRun::CheckTarget()
 
 }  // namespace
 
-bool MergeFiles(const std::string& piecePath, const std::string& targetPath, CResultsLog& log,
-                const CRunSettings& settings)
+bool RunMerge(const CMergeRequest& request, CResultsLog& log, const CRunSettings& settings)
 {
-    CMergeRun run(piecePath, targetPath, false, log, settings);
-    return run.Run();
-}
-
-bool MergeFilesToStandardOutput(const std::string& piecePath, CResultsLog& log, const CRunSettings& settings)
-{
-    CMergeRun run(piecePath, "-", true, log, settings);
+    CMergeRun run(request.piecePath, request.target.path, request.target.isStandardStream, log, settings);
     return run.Run();
 }
 

@@ -10,16 +10,13 @@ namespace zandrel {
 class CRunMonitor;
 struct CCopyReport;
 
-// How a front end wants one split or merge run carried out.
+// How a front end wants one split, merge or check carried out, whatever the run is asked to do.
 struct CRunSettings {
     // Follows the run and may stop it; none when null.
     CRunMonitor* monitor = nullptr;
 
     // Whether success waits until every piece or the target is on the disk.
     bool syncToDisk = true;
-
-    // Whether a split also writes the series' checksum file, STEM.sha256, beside the pieces.
-    bool writeChecksums = false;
 
     // Whether the log of a failed run gives its reason, naming the file, on a line before the error line;
     // the command line gives it on standard error instead.

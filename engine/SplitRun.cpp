@@ -27,17 +27,16 @@ constexpr char kReasonNoLengthForPieceCount[] = "Not a regular file: a split int
 // One split: cuts one source into pieces and writes the run's log as it goes.
 class CSplitRun {
 public:
-    // A run that reads the source, or standard input where readsStandardInput is set, and names its
-    // pieces after namingPath.
-    CSplitRun(const std::string& sourcePath, const std::string& namingPath, bool readsStandardInput,
-              const CPieceSizes& sizes, CResultsLog& log, const CRunSettings& settings)
-        : m_sourcePath(sourcePath),
-          m_namingPath(namingPath),
-          m_readsStandardInput(readsStandardInput),
-          m_sizes(sizes),
+    // A run that carries out the request.
+    CSplitRun(const CSplitRequest& request, CResultsLog& log, const CRunSettings& settings)
+        : m_sourcePath(request.source.path),
+          m_namingPath(request.namingPath.empty() ? request.source.path : request.namingPath),
+          m_readsStandardInput(request.source.isStandardStream),
+          m_sizes(request.sizes),
+          m_writeChecksums(request.writeChecksums),
           m_log(log, settings.explainFailures),
           m_settings(settings),
-          m_firstPiece(CSeriesCursor::ForSource(namingPath)),
+          m_firstPiece(CSeriesCursor::ForSource(m_namingPath)),
           m_piece(m_firstPiece)
     {
     }
@@ -67,6 +66,7 @@ private:
     const std::string m_namingPath;
     const bool m_readsStandardInput;
     const CPieceSizes m_sizes;
+    const bool m_writeChecksums;
     CRunLog m_log;
     const CRunSettings& m_settings;
 
@@ -102,7 +102,7 @@ bool CSplitRun::Run()
         return m_log.FailWithSystemReason(messages::kErrorOpeningOutput, FailedAction::OpeningForWriting,
                                           PiecesFolderPath(), m_piecesFolder.systemError);
     // Without the digest library no checksum file can be written.
-    if (m_settings.writeChecksums && !CSha256::IsAvailable())
+    if (m_writeChecksums && !CSha256::IsAvailable())
         return m_log.Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting,
                                                           m_firstPiece.ChecksumFilePath(), messages::kReasonNoDigests});
 
@@ -142,7 +142,7 @@ bool CSplitRun::WriteSeries()
     if (HasInputChanged(m_source))
         return m_log.Fail(messages::kErrorReadingInput,
                           {FailedAction::Reading, m_sourcePath, messages::kReasonChanged});
-    if (m_settings.writeChecksums && !WriteChecksumFile())
+    if (m_writeChecksums && !WriteChecksumFile())
         return false;
     // A stop that comes while the disk catches up is too late to take anything back: the run completes.
     if (!m_settings.syncToDisk)
@@ -240,7 +240,7 @@ bool CSplitRun::FindOutputNameInUse(std::string& fileName, const char*& reason)
     CSeriesCursor piece = m_firstPiece;
     for (std::uint64_t index = 0; index < nameCount; ++index, piece.Advance())
         names.push_back(piece.FileName());
-    if (m_settings.writeChecksums)
+    if (m_writeChecksums)
         names.push_back(m_firstPiece.ChecksumFileName());
 
     std::vector<CFileIdentity> outputs;
@@ -278,7 +278,7 @@ bool CSplitRun::WritePieces()
 {
     CByteCopier copier(static_cast<std::uint64_t>(m_source.length), m_settings.monitor, m_settings.syncToDisk);
     copier.SetReport(m_settings.copyReport);
-    if (m_settings.writeChecksums) {
+    if (m_writeChecksums) {
         m_pieceDigest.emplace();
         m_sourceDigest.emplace();
         copier.SetDigests(&*m_pieceDigest, &*m_sourceDigest);
@@ -291,7 +291,7 @@ bool CSplitRun::WritePieces()
         m_log.AddNaming(messages::kWritingPiece, m_piece.Path(), messages::kNameEnd);
         if (m_settings.writtenPieces)
             m_settings.writtenPieces->push_back(m_piece.FileName());
-        if (m_settings.writeChecksums)
+        if (m_writeChecksums)
             m_checksums.Add(m_piece.FileName(), m_pieceDigest->Finish());
         // A split into a set number of pieces makes each of them, empty ones too, and no more.
         if (m_sizes.IsCountSet() && m_pieceIndex + 1 == CountPieces())
@@ -382,9 +382,8 @@ void CSplitRun::NoteLeftovers()
 {
     CSeriesCursor next = m_piece;
     if (next.Advance())
-        NoteLeftover(next.FileName(),
-                     m_settings.writeChecksums ? messages::kLeftOutByAMergeEnd : messages::kLeftoverPieceEnd);
-    if (!m_settings.writeChecksums && WouldAMergeUseTheChecksumFile())
+        NoteLeftover(next.FileName(), m_writeChecksums ? messages::kLeftOutByAMergeEnd : messages::kLeftoverPieceEnd);
+    if (!m_writeChecksums && WouldAMergeUseTheChecksumFile())
         NoteLeftover(m_firstPiece.ChecksumFileName(), messages::kLeftoverChecksumsEnd);
 }
 
@@ -411,30 +410,9 @@ void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)
 
 }  // namespace
 
-bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
+bool RunSplit(const CSplitRequest& request, CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, sourcePath, false, CPieceSizes::OfSize(pieceBytes), log, settings);
-    return run.Run();
-}
-
-bool SplitFileNamedAs(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceBytes,
-                      CResultsLog& log, const CRunSettings& settings)
-{
-    CSplitRun run(sourcePath, namingPath, false, CPieceSizes::OfSize(pieceBytes), log, settings);
-    return run.Run();
-}
-
-bool SplitStandardInput(const std::string& namingPath, std::uint64_t pieceBytes, CResultsLog& log,
-                        const CRunSettings& settings)
-{
-    CSplitRun run("-", namingPath, true, CPieceSizes::OfSize(pieceBytes), log, settings);
-    return run.Run();
-}
-
-bool SplitFileIntoPieces(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceCount,
-                         CResultsLog& log, const CRunSettings& settings)
-{
-    CSplitRun run(sourcePath, namingPath, false, CPieceSizes::InCount(pieceCount), log, settings);
+    CSplitRun run(request, log, settings);
     return run.Run();
 }
 

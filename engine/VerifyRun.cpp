@@ -501,9 +501,9 @@ bool CVerifyRun::Summarize()
 
 }  // namespace
 
-bool VerifySeries(const std::string& piecePath, CResultsLog& log, const CRunSettings& settings)
+bool RunVerify(const CVerifyRequest& request, CResultsLog& log, const CRunSettings& settings)
 {
-    CVerifyRun run(piecePath, log, settings);
+    CVerifyRun run(request.piecePath, log, settings);
     return run.Run();
 }
 

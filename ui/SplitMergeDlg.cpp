@@ -113,9 +113,10 @@ void CSplitMergeDlg::OnSplit()
 
 void CSplitMergeDlg::SplitFrom(const std::string& source)
 {
-    const std::uint64_t pieceBytes = zandrel::ReadPieceBytes(m_size.Str());
+    const zandrel::CSplitRequest request{.source = {source},
+                                         .sizes = zandrel::CPieceSizes::OfSize(zandrel::ReadPieceBytes(m_size.Str()))};
     RunEngine([&](zandrel::CResultsLog& log,
-                  const zandrel::CRunSettings& settings) { zandrel::SplitFile(source, pieceBytes, log, settings); },
+                  const zandrel::CRunSettings& settings) { zandrel::RunSplit(request, log, settings); },
               "Stop the split?");
 }
 
@@ -139,9 +140,9 @@ void CSplitMergeDlg::OnMerge()
 
 void CSplitMergeDlg::MergeFrom(const std::string& piece)
 {
-    const std::string target = m_target.Str();
+    const zandrel::CMergeRequest request{.piecePath = piece, .target = {m_target.Str()}};
     RunEngine([&](zandrel::CResultsLog& log,
-                  const zandrel::CRunSettings& settings) { zandrel::MergeFiles(piece, target, log, settings); },
+                  const zandrel::CRunSettings& settings) { zandrel::RunMerge(request, log, settings); },
               "Stop the merge?");
 }
 

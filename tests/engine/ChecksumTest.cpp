@@ -29,10 +29,9 @@ protected:
     {
         m_bytes = MakeBytes(3 * 1024 * 1024 + 5);
         WriteFile(PathOf("movie.mkv"), m_bytes);
-        CRunSettings settings;
-        settings.writeChecksums = true;
         CTextResultsLog log;
-        ASSERT_TRUE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log, settings));
+        ASSERT_TRUE(RunSplit(
+            {.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(1024 * 1024), .writeChecksums = true}, log));
         ASSERT_EQ(log.Text(),
                   SplitLog(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
                                                  PathOf("movie.003"), PathOf("movie.sha256")}));
@@ -92,7 +91,7 @@ TEST_P(ChecksumDamageTest, AMergeChecksEveryPieceAndTheWholeAgainstTheChecksumFi
     WriteFile(PathOf("joined.mkv"), "the user's old file");
     const std::set<std::string> before = FolderNames(m_directory);
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, log));
     std::string logEnd = testCase.logEnd;
     for (std::size_t at = logEnd.find("{D}"); at != std::string::npos; at = logEnd.find("{D}"))
         logEnd.replace(at, 3, m_directory);
@@ -109,14 +108,14 @@ TEST_F(ChecksumTest, AStalePieceAfterTheListedOnesIsLeftOut)
     SplitWithChecksums();
     WriteFile(PathOf("movie.004"), "left over from an earlier split");
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, log));
     const std::vector<std::string> pieces = {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
                                              PathOf("movie.003")};
     EXPECT_EQ(log.Text(), CheckedMergeLog(PathOf("joined.mkv"), pieces, PathOf("movie.sha256")));
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
 
     CTextResultsLog fromLater;
-    EXPECT_TRUE(MergeFiles(PathOf("movie.002"), PathOf("tail.mkv"), fromLater));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("movie.002"), .target = {PathOf("tail.mkv")}}, fromLater));
     EXPECT_TRUE(ReadFile(PathOf("tail.mkv")) == m_bytes.substr(2 * 1024 * 1024));
 }
 
@@ -126,14 +125,13 @@ TEST_F(ChecksumTest, ASplitWithChecksumsNamesAPieceLeftFromBeforeAsLeftOut)
 {
     SplitWithChecksums();
     CTextResultsLog log;
-    CRunSettings settings;
-    settings.writeChecksums = true;
-    EXPECT_TRUE(SplitFile(PathOf("movie.mkv"), 2048 * 1024, log, settings));
+    EXPECT_TRUE(RunSplit(
+        {.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(2048 * 1024), .writeChecksums = true}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"),
                                         {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.sha256")}) +
                               LeftOutFromBefore(PathOf("movie.002")) + SplitSuccess());
     CTextResultsLog merged;
-    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), merged));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, merged));
     EXPECT_EQ(merged.Text(), CheckedMergeLog(PathOf("joined.mkv"), {PathOf("movie.000"), PathOf("movie.001")},
                                              PathOf("movie.sha256")));
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
@@ -143,7 +141,7 @@ TEST_F(ChecksumTest, ASplitWithoutChecksumsNamesAChecksumFileLeftFromBefore)
 {
     SplitWithChecksums();
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(PathOf("movie.mkv"), 2048 * 1024, log));
+    EXPECT_TRUE(RunSplit({.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(2048 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001")}) +
                               LeftFromBefore(PathOf("movie.002")) + "left from before \u00AB" + PathOf("movie.sha256") +
                               "\u00BB: a merge would check against it..\r\n" + SplitSuccess());
@@ -174,10 +172,10 @@ TEST_F(ChecksumTest, AChecksumFileOfAnotherFileIsPassedOverWithALine)
         SCOPED_TRACE(name);
         WriteFile(PathOf("image.sha256"), text);
         CTextResultsLog splitLog;
-        EXPECT_TRUE(SplitFile(PathOf("image.iso"), 1024 * 1024, splitLog));
+        EXPECT_TRUE(RunSplit({.source = {PathOf("image.iso")}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, splitLog));
         EXPECT_EQ(splitLog.Text(), SplitLog(PathOf("image.iso"), pieces));
         CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf("image.000"), PathOf("joined.iso"), log)) << log.Text();
+        EXPECT_TRUE(RunMerge({.piecePath = PathOf("image.000"), .target = {PathOf("joined.iso")}}, log)) << log.Text();
         EXPECT_EQ(log.Text(),
                   MergeLogStart(PathOf("joined.iso"), {}) + "not checked against \u00AB" + PathOf("image.sha256") +
                       reasonEnd +
@@ -254,7 +252,7 @@ TEST_P(ChecksumFormTest, AChecksumFileInEveryFormSha256sumReadsIsUsed)
     SplitWithChecksums();
     GetParam().edit(PathOf("movie.sha256"));
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, log));
     EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf("movie.sha256")))) << log.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
 
@@ -262,7 +260,7 @@ TEST_P(ChecksumFormTest, AChecksumFileInEveryFormSha256sumReadsIsUsed)
     piece[7] ^= 0x40;
     WriteFile(PathOf("movie.002"), piece);
     CTextResultsLog tamperedLog;
-    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), tamperedLog));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, tamperedLog));
     EXPECT_TRUE(
         tamperedLog.Text().ends_with("Error checksum does not match \u00AB" + PathOf("movie.002") + "\u00BB..\r\n"))
         << tamperedLog.Text();
@@ -314,7 +312,7 @@ TEST_P(ChecksumUnusableTest, AChecksumFileThatCannotBeUsedEndsTheMergeBeforeTheT
     SplitWithChecksums();
     GetParam().arrange(*this);
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, log));
     EXPECT_EQ(log.Text(), UnusableChecksumLog(PathOf("joined.mkv"), PathOf("movie.sha256"), GetParam().reason));
     EXPECT_FALSE(Exists(PathOf("joined.mkv")));
 }
@@ -331,17 +329,17 @@ TEST_F(ChecksumTest, TheChecksumFileOfTheLongestNamesIsReadWhole)
     const std::string bytes = MakeBytes(4000 * 1024);
     WriteFile(PathOf(stem + ".bin"), bytes);
     CRunSettings settings;
-    settings.writeChecksums = true;
     settings.syncToDisk = false;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(PathOf(stem + ".bin"), 1 * 1024, splitLog, settings));
+    ASSERT_TRUE(
+        RunSplit({.source = {PathOf(stem + ".bin")}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true},
+                 splitLog, settings));
     ASSERT_GT(FileSize(PathOf(stem + ".sha256")), 1024u * 1024u);
     std::string piece = ReadFile(PathOf(stem + ".999"));
     piece[0] ^= 0x01;
     WriteFile(PathOf(stem + ".999"), piece);
     CTextResultsLog log;
-    settings.writeChecksums = false;
-    EXPECT_FALSE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), log, settings));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf(stem + ".000"), .target = {PathOf("joined")}}, log, settings));
     EXPECT_TRUE(log.Text().ends_with("Error checksum does not match \u00AB" + PathOf(stem + ".999") + "\u00BB..\r\n"));
 }
 
@@ -356,7 +354,7 @@ TEST_F(ChecksumTest, AChecksumFileThatSkipsAPieceFailsTheMergeAtIt)
     WriteFile(PathOf("movie.sha256"), text);
     WriteFile(PathOf("joined.mkv"), "old bytes");
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, log));
     EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.mkv"), {}) +
                               FailureLine("", PathOf("movie.001"), "",
                                           "Not listed in the checksum file, while \u00ABmovie.002\u00BB after it is: "
@@ -374,19 +372,20 @@ TEST_F(ChecksumTest, ASeriesWhoseNamesAreEscapedInItsChecksumFileIsChecked)
         SCOPED_TRACE(stem);
         const std::string bytes = MakeBytes(5000);
         WriteFile(PathOf(stem + ".bin"), bytes);
-        CRunSettings settings;
-        settings.writeChecksums = true;
         CTextResultsLog splitLog;
-        ASSERT_TRUE(SplitFile(PathOf(stem + ".bin"), 2 * 1024, splitLog, settings)) << splitLog.Text();
+        ASSERT_TRUE(RunSplit(
+            {.source = {PathOf(stem + ".bin")}, .sizes = CPieceSizes::OfSize(2 * 1024), .writeChecksums = true},
+            splitLog))
+            << splitLog.Text();
         ASSERT_TRUE(ReadFile(PathOf(stem + ".sha256")).starts_with("\\")) << "the lines are escaped";
         CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), log)) << log.Text();
+        EXPECT_TRUE(RunMerge({.piecePath = PathOf(stem + ".000"), .target = {PathOf("joined")}}, log)) << log.Text();
         EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(MakeVisibleName(PathOf(stem + ".sha256"))))) << log.Text();
         std::string piece = ReadFile(PathOf(stem + ".001"));
         piece[0] ^= 0x01;
         WriteFile(PathOf(stem + ".001"), piece);
         CTextResultsLog damaged;
-        EXPECT_FALSE(MergeFiles(PathOf(stem + ".000"), PathOf("joined"), damaged));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf(stem + ".000"), .target = {PathOf("joined")}}, damaged));
         EXPECT_NE(damaged.Text().find("Error checksum does not match"), std::string::npos) << damaged.Text();
     }
 }
@@ -403,24 +402,24 @@ TEST_F(ChecksumTest, AChecksumFileWithoutAWholeFileLineChecksThePiecesAlone)
     const std::vector<std::string> pieces = {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
                                              PathOf("movie.003")};
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), log)) << log.Text();
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, log)) << log.Text();
     EXPECT_EQ(log.Text(), MergeLogStart(PathOf("joined.mkv"), pieces) + NoMoreInput() +
                               "no line for the whole file in \u00AB" + PathOf("movie.sha256") +
                               "\u00BB: only the pieces are checked..\r\n" + CheckedAgainst(PathOf("movie.sha256")) +
                               MergeSuccess());
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == m_bytes);
     CTextResultsLog fromTheSecond;
-    EXPECT_TRUE(MergeFiles(PathOf("movie.001"), PathOf("rest.mkv"), fromTheSecond)) << fromTheSecond.Text();
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("movie.001"), .target = {PathOf("rest.mkv")}}, fromTheSecond))
+        << fromTheSecond.Text();
     EXPECT_TRUE(ReadFile(PathOf("rest.mkv")) == m_bytes.substr(1024 * 1024));
 }
 
 TEST_F(ChecksumTest, ASourceNamedLikeTheChecksumFileIsRefusedBeforeThePieces)
 {
     WriteFile(PathOf("notes.sha256"), MakeBytes(5000));
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(PathOf("notes.sha256"), 1 * 1024, log, settings));
+    EXPECT_FALSE(RunSplit(
+        {.source = {PathOf("notes.sha256")}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("notes.sha256"), {}) +
                               CannotOpenForWriting(PathOf("notes.sha256"), "Is a file this run reads") +
                               "Error output file is an input file..\r\n");
@@ -454,12 +453,13 @@ TEST_P(ChecksumSourceTest, ASeriesSplitWithChecksumsAlwaysMergesBack)
     std::filesystem::create_directories(std::filesystem::path(PathOf(testCase.source)).parent_path());
     const std::string bytes = MakeBytes(3 * 1024 - 5);
     WriteFile(PathOf(testCase.source), bytes);
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(PathOf(testCase.source), 1 * 1024, splitLog, settings)) << splitLog.Text();
+    ASSERT_TRUE(
+        RunSplit({.source = {PathOf(testCase.source)}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true},
+                 splitLog))
+        << splitLog.Text();
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf(testCase.firstPiece), PathOf("joined"), log)) << log.Text();
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf(testCase.firstPiece), .target = {PathOf("joined")}}, log)) << log.Text();
     EXPECT_TRUE(log.Text().ends_with(CheckedMergeEnd(PathOf(testCase.checksumFile)))) << log.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
 #ifndef _WIN32

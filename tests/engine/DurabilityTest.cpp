@@ -1,6 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
+#include "tests/engine/PosixFiles.h"
 #include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -99,7 +100,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     ASSERT_EQ(std::system(("sync -f '" + source + "'").c_str()), 0) << "the source alone must fit";
 
     CTextResultsLog splitLog;
-    EXPECT_FALSE(SplitFile(source, 1024 * 1024, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, splitLog));
     // The pieces' write-back fails for the file system as a whole, which the folder they went to stands for.
     // The kernel's reason depends, as for the merge below, on which write-back meets the full disk first.
     const auto splitFailedWith = [&](const char* reason) {
@@ -112,7 +113,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     const std::string piece = PathOf("piece.000");
     WriteFile(piece, MakeBytes(7 * 1024 * 1024));
     CTextResultsLog mergeLog;
-    EXPECT_FALSE(MergeFiles(piece, OnVolume("joined"), mergeLog));
+    EXPECT_FALSE(RunMerge({.piecePath = piece, .target = {OnVolume("joined")}}, mergeLog));
     // The reason is the kernel's, and it depends on which write-back meets the full disk first: the run's
     // own meets it in the target's bytes (no space left), one that the system started meanwhile (another
     // program's sync, as on a busy machine) may meet it in the file system's own blocks (input/output
@@ -165,7 +166,7 @@ TEST_F(DurabilityTest, AJoinOntoABlockDeviceWaitsForTheDiskAsAFileDoes)
     {
         const CStandardOutputAs output(deviceFile);
         ASSERT_TRUE(output.IsReplaced());
-        succeeded = MergeFilesToStandardOutput(piece, log);
+        succeeded = RunMerge({.piecePath = piece, .target = CFileOrStream::StandardStream()}, log);
     }
     ::close(deviceFile);
     EXPECT_FALSE(succeeded);
@@ -179,7 +180,29 @@ TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)
     CRunSettings settings;
     settings.syncToDisk = false;
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(piece, OnVolume("joined"), mergeLog, settings)) << mergeLog.Text();
+    EXPECT_TRUE(RunMerge({.piecePath = piece, .target = {OnVolume("joined")}}, mergeLog, settings)) << mergeLog.Text();
+}
+
+// A write the system refuses, as one past the process's file size limit, is a write error too.
+class FileSizeLimitTest : public CTemporaryDirectory {};
+
+TEST_F(FileSizeLimitTest, AFileSizeLimitIsAWriteErrorNotASuccess)
+{
+    const std::string source = PathOf("data.bin");
+    WriteFile(source, MakeBytes(20000));
+    WriteFile(PathOf("report.000"), MakeBytes(20000));
+    CTextResultsLog splitLog;
+    CTextResultsLog mergeLog;
+    {
+        CFileSizeLimit limit(4096);
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(8 * 1024)}, splitLog));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, mergeLog));
+    }
+    EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + ErrorWriting(PathOf("data.000"), "File too large") +
+                                   "Error writing output file..\r\n");
+    EXPECT_EQ(mergeLog.Text(), MergeLogStart(PathOf("joined"), {PathOf("report.000")}) +
+                                   ErrorWriting(PathOf("joined"), "File too large") +
+                                   "Error writing output file..\r\n");
 }
 
 }  // namespace

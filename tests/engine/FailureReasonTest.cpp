@@ -61,7 +61,8 @@ TEST_P(FailureReasonTest, TheLineBeforeTheErrorLineNamesTheFileAndTheReason)
     const std::string file = PathOf(failure.file);
 
     CTextResultsLog log;
-    const bool succeeded = failure.splits ? SplitFile(file, 1024, log) : MergeFiles(file, PathOf(failure.target), log);
+    const bool succeeded = failure.splits ? RunSplit({.source = {file}, .sizes = CPieceSizes::OfSize(1024)}, log)
+                                          : RunMerge({.piecePath = file, .target = {PathOf(failure.target)}}, log);
 
     EXPECT_FALSE(succeeded);
     const std::string opening = failure.splits ? SplitLogStart(file, {}) : MergeLogStart(PathOf(failure.target), {});
@@ -85,7 +86,7 @@ TEST_F(FailureNoteTest, AFailureExplainedElsewhereLeavesTheLogAsItWas)
     CTextResultsLog log;
     CRunSettings settings;
     settings.explainFailures = false;
-    EXPECT_FALSE(SplitFile(PathOf("missing.doc"), 1024, log, settings));
+    EXPECT_FALSE(RunSplit({.source = {PathOf("missing.doc")}, .sizes = CPieceSizes::OfSize(1024)}, log, settings));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("missing.doc"), {}) + kErrorOpeningInput);
     ASSERT_TRUE(log.Failure().has_value());
     EXPECT_EQ(log.Failure()->reason, MissingFileReason());
@@ -95,7 +96,7 @@ TEST_F(FailureNoteTest, ASuccessfulRunNotesNoFailure)
 {
     WriteFile(PathOf("report.doc"), MakeBytes(2500, 1));
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(PathOf("report.doc"), 1024, log));
+    EXPECT_TRUE(RunSplit({.source = {PathOf("report.doc")}, .sizes = CPieceSizes::OfSize(1024)}, log));
     EXPECT_FALSE(log.Failure().has_value());
 }
 

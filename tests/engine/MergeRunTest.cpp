@@ -63,7 +63,7 @@ TEST_P(MergeSeriesTest, JoinsFromThePickedPieceUntilANameDoesNotOpen)
     WritePieces(testCase.onDisk);
     const std::string target = PathOf("joined.doc");
     CRefreshRecordingLog log;
-    EXPECT_TRUE(MergeFiles(Piece(testCase.picked), target, log));
+    EXPECT_TRUE(RunMerge({.piecePath = Piece(testCase.picked), .target = {target}}, log));
     std::vector<std::string> joinedPaths;
     for (const std::string& counter : testCase.joined)
         joinedPaths.push_back(Piece(counter));
@@ -116,7 +116,7 @@ TEST_P(MergeGapTest, FailsNamingTheMissingPieceAndKeepsTheOldTarget)
     WriteFile(target, "old bytes");
     CTextResultsLog log;
 
-    EXPECT_FALSE(MergeFiles(Piece(testCase.picked), target, log));
+    EXPECT_FALSE(RunMerge({.piecePath = Piece(testCase.picked), .target = {target}}, log));
 
     const std::string reason = "Missing, while «report." + testCase.later + "» after it is there: the series has a gap";
     EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + FailureLine("", Piece(testCase.missing), "", reason) +
@@ -138,7 +138,7 @@ TEST_F(MergeRunTest, AnEmptyPieceIsLoggedAndAddsNothing)
     WriteFile(Piece("001"), "");
     WriteFile(Piece("002"), "cd");
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(Piece("000"), PathOf("joined"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = Piece("000"), .target = {PathOf("joined")}}, log));
     EXPECT_EQ(log.Text(), MergeLog(PathOf("joined"), {Piece("000"), Piece("001"), Piece("002")}));
     EXPECT_EQ(ReadFile(PathOf("joined")), "abcd");
 }
@@ -148,14 +148,14 @@ TEST_F(MergeRunTest, ReplacesAnExistingTarget)
     WriteFile(Piece("000"), "short");
     WriteFile(PathOf("joined"), MakeBytes(100000));
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(Piece("000"), PathOf("joined"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = Piece("000"), .target = {PathOf("joined")}}, log));
     EXPECT_EQ(ReadFile(PathOf("joined")), "short");
 }
 
 TEST_F(MergeRunTest, ReportsAPickedPieceThatDoesNotOpenAndCreatesNoTarget)
 {
     CRefreshRecordingLog log;
-    EXPECT_FALSE(MergeFiles(Piece("000"), PathOf("joined"), log));
+    EXPECT_FALSE(RunMerge({.piecePath = Piece("000"), .target = {PathOf("joined")}}, log));
     const std::string opening = MergeLogStart(PathOf("joined"), {});
     EXPECT_EQ(log.Shown(),
               (std::vector<std::string>{opening, opening + CannotOpenForReading(Piece("000"), MissingFileReason()) +
@@ -168,7 +168,7 @@ TEST_F(MergeRunTest, ReportsATargetThatCannotBeCreated)
     WritePieces({"000"});
     const std::string target = PathOf("no-such-folder/joined");
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(Piece("000"), target, log));
+    EXPECT_FALSE(RunMerge({.piecePath = Piece("000"), .target = {target}}, log));
     EXPECT_EQ(log.Text(), MergeLogStart(target, {}) + CannotOpenForWriting(target, MissingFileReason()) +
                               "Error opening output file..\r\n");
 }
@@ -200,7 +200,7 @@ TEST_F(MergeRunTest, AFailedOrStoppedMergeKeepsTheFileThatWasThere)
         CRunSettings settings;
         settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_FALSE(MergeFiles(Piece("000"), target, log, settings));
+        EXPECT_FALSE(RunMerge({.piecePath = Piece("000"), .target = {target}}, log, settings));
         EXPECT_TRUE(log.Text().ends_with(logEnd)) << log.Text();
         EXPECT_EQ(ReadFile(target), "the user's old file");
         EXPECT_EQ(FolderNames(m_directory), namesAfter) << "a file was left beside the target";
@@ -208,7 +208,7 @@ TEST_F(MergeRunTest, AFailedOrStoppedMergeKeepsTheFileThatWasThere)
 
     WriteFile(Piece("001"), pieceBytes);
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(Piece("000"), target, log)) << log.Text();
+    EXPECT_TRUE(RunMerge({.piecePath = Piece("000"), .target = {target}}, log)) << log.Text();
     EXPECT_TRUE(ReadFile(target) == pieceBytes + pieceBytes);
     EXPECT_EQ(FolderNames(m_directory), (std::set<std::string>{"joined", "report.000", "report.001"}));
 }

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,5 +60,35 @@ inline void WriteSparseFile(const std::string& path, off_t length, off_t spacing
         ASSERT_EQ(::pwrite(file, "x", 1, offset), 1);
     ::close(file);
 }
+
+// Listening sockets of the local domain, each bound under a file's name: files that exist yet never
+// open. They are closed when the set goes.
+class CBoundSockets {
+public:
+    CBoundSockets() = default;
+    ~CBoundSockets()
+    {
+        for (const int socketHandle : m_sockets)
+            ::close(socketHandle);
+    }
+    CBoundSockets(const CBoundSockets&) = delete;
+    CBoundSockets& operator=(const CBoundSockets&) = delete;
+
+    // Binds a listening socket under the path.
+    void Bind(const std::string& path)
+    {
+        const int socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socketHandle, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        m_sockets.push_back(socketHandle);
+    }
+
+private:
+    std::vector<int> m_sockets;
+};
 
 }  // namespace zandrel::testing

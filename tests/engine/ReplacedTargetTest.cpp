@@ -74,7 +74,7 @@ std::string AsUser(uid_t user, const std::function<std::string()>& step)
 std::string Merge(const std::string& piece, const std::string& target)
 {
     CTextResultsLog log;
-    const bool succeeded = MergeFiles(piece, target, log);
+    const bool succeeded = RunMerge({.piecePath = piece, .target = {target}}, log);
     return (succeeded ? "succeeded\n" : "failed\n") + log.Text();
 }
 

@@ -80,10 +80,10 @@ TEST_P(SharedExtentsTest, ACheckedSplitSharesTheSourcesExtentsAndItsSeriesChecks
     WriteFile(source, bytes);
     const std::uint64_t usedBefore = UsedBytes();
 
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 1400 * 1024, splitLog, settings)) << splitLog.Text();
+    ASSERT_TRUE(
+        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1400 * 1024), .writeChecksums = true}, splitLog))
+        << splitLog.Text();
     const std::uint64_t usedAfter = UsedBytes();
     // 48 MiB of pieces, of which at most a few blocks per piece (and the checksum file) are new.
     EXPECT_LT(usedAfter - usedBefore, std::uint64_t{8} << 20)
@@ -92,7 +92,8 @@ TEST_P(SharedExtentsTest, ACheckedSplitSharesTheSourcesExtentsAndItsSeriesChecks
     const std::string check = "cd '" + m_mountPoint + "' && sha256sum --quiet -c movie.sha256 >/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << "the checksum file does not match the pieces and the source";
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(OnVolume("movie.000"), PathOf("joined.mkv"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = OnVolume("movie.000"), .target = {PathOf("joined.mkv")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
 }
 

@@ -59,11 +59,13 @@ TEST_P(SplitIntoPiecesCountTest, CutsExactlyThatManyPiecesThatJoinAndCheckBackTo
     const CountCase& count = GetParam();
     const std::string source = MakeBytes(count.sourceLength, 3);
     WriteFile(PathOf("data.bin"), source);
-    CRunSettings settings;
-    settings.writeChecksums = true;
     CTextResultsLog log;
 
-    ASSERT_TRUE(SplitFileIntoPieces(PathOf("data.bin"), PathOf("data.bin"), count.pieceCount, log, settings))
+    ASSERT_TRUE(RunSplit({.source = {PathOf("data.bin")},
+                          .namingPath = PathOf("data.bin"),
+                          .sizes = CPieceSizes::InCount(count.pieceCount),
+                          .writeChecksums = true},
+                         log))
         << log.Text();
 
     std::vector<std::string> logged;
@@ -79,9 +81,10 @@ TEST_P(SplitIntoPiecesCountTest, CutsExactlyThatManyPiecesThatJoinAndCheckBackTo
     EXPECT_FALSE(Exists(PathOf("data.00" + std::to_string(count.pieceLengths.size()))));
 
     CTextResultsLog verifyLog;
-    EXPECT_TRUE(VerifySeries(PathOf("data.000"), verifyLog)) << verifyLog.Text();
+    EXPECT_TRUE(RunVerify({.piecePath = PathOf("data.000")}, verifyLog)) << verifyLog.Text();
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("data.000"), PathOf("joined.bin"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("data.000"), .target = {PathOf("joined.bin")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined.bin")) == source);
 }
 
@@ -92,7 +95,9 @@ TEST_F(SplitIntoPiecesTest, NamesThePiecesAfterTheNameGiven)
     WriteFile(PathOf("data.bin"), MakeBytes(10, 4));
     CTextResultsLog log;
 
-    ASSERT_TRUE(SplitFileIntoPieces(PathOf("data.bin"), PathOf("other.iso"), 2, log)) << log.Text();
+    ASSERT_TRUE(RunSplit(
+        {.source = {PathOf("data.bin")}, .namingPath = PathOf("other.iso"), .sizes = CPieceSizes::InCount(2)}, log))
+        << log.Text();
 
     EXPECT_EQ(Files(), (std::vector<std::string>{"data.bin", "other.000", "other.001"}));
     EXPECT_EQ(ReadFile(PathOf("other.000")) + ReadFile(PathOf("other.001")), MakeBytes(10, 4));
@@ -106,7 +111,9 @@ TEST_F(SplitIntoPiecesTest, MakesAsManyPiecesAsTheCounterHasNamesAndNoMore)
     settings.syncToDisk = false;
 
     CTextResultsLog tooMany;
-    EXPECT_FALSE(SplitFileIntoPieces(PathOf("data.bin"), PathOf("data.bin"), most + 1, tooMany, settings));
+    EXPECT_FALSE(RunSplit(
+        {.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceSizes::InCount(most + 1)},
+        tooMany, settings));
     EXPECT_EQ(tooMany.Text(), SplitLogStart(PathOf("data.bin"), {}) +
                                   FailureLine("cannot split ", PathOf("data.bin"), "",
                                               std::to_string(most + 1) +
@@ -117,13 +124,17 @@ TEST_F(SplitIntoPiecesTest, MakesAsManyPiecesAsTheCounterHasNamesAndNoMore)
     EXPECT_EQ(Files(), std::vector<std::string>{"data.bin"});
 
     CTextResultsLog log;
-    ASSERT_TRUE(SplitFileIntoPieces(PathOf("data.bin"), PathOf("data.bin"), most, log, settings)) << log.Text();
+    ASSERT_TRUE(RunSplit(
+        {.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceSizes::InCount(most)}, log,
+        settings))
+        << log.Text();
     EXPECT_EQ(Files().size(), most + 1);
     // 7 pieces of 2 bytes, then 1 byte each.
     EXPECT_EQ(FileSize(PathOf("data.006")), 2u);
     EXPECT_EQ(FileSize(PathOf("data.007")), 1u);
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("data.000"), PathOf("joined.bin"), mergeLog, settings)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("data.000"), .target = {PathOf("joined.bin")}}, mergeLog, settings))
+        << mergeLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined.bin")) == MakeBytes(most + 7, 5));
 }
 
@@ -135,7 +146,9 @@ TEST_F(SplitIntoPiecesTest, ACancelledRunRemovesEveryPieceItWrote)
     settings.monitor = &monitor;
     CTextResultsLog log;
 
-    EXPECT_FALSE(SplitFileIntoPieces(PathOf("data.bin"), PathOf("data.bin"), 3, log, settings));
+    EXPECT_FALSE(
+        RunSplit({.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceSizes::InCount(3)},
+                 log, settings));
 
     EXPECT_TRUE(log.Text().ends_with("Split cancelled..\r\n")) << log.Text();
     EXPECT_EQ(Files(), std::vector<std::string>{"data.bin"});

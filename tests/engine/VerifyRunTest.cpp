@@ -27,10 +27,10 @@ protected:
     void SplitWithChecksums()
     {
         WriteFile(PathOf("movie.mkv"), MakeBytes(3 * 1024 * 1024 + 5));
-        CRunSettings settings;
-        settings.writeChecksums = true;
         CTextResultsLog log;
-        ASSERT_TRUE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log, settings)) << log.Text();
+        ASSERT_TRUE(RunSplit(
+            {.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(1024 * 1024), .writeChecksums = true}, log))
+            << log.Text();
         fs::remove(PathOf("movie.mkv"));
     }
 
@@ -66,7 +66,7 @@ TEST_F(VerifyRunTest, ChecksEveryListedPieceAndTheWholeFileFromAnyPieceAndWrites
         settings.monitor = &monitor;
         CTextResultsLog log;
 
-        EXPECT_TRUE(VerifySeries(PathOf(picked), log, settings));
+        EXPECT_TRUE(RunVerify({.piecePath = PathOf(picked)}, log, settings));
 
         EXPECT_EQ(log.Text(), Expand(std::string(kIntactLines) + kVerified));
         EXPECT_FALSE(log.Failure());
@@ -182,7 +182,7 @@ TEST_P(VerifyDamageTest, NamesEachPieceThatDoesNotMatchAndFails)
     damage.damage(*this);
     CTextResultsLog log;
 
-    EXPECT_EQ(VerifySeries(PathOf("movie.000"), log), damage.matches);
+    EXPECT_EQ(RunVerify({.piecePath = PathOf("movie.000")}, log), damage.matches);
 
     EXPECT_EQ(log.Text(), Expand("movie.000: OK\r\n" + damage.logAfterFirstLine));
     if (damage.matches) {
@@ -243,7 +243,7 @@ TEST_P(VerifyNoCheckTest, EndsWithTheReasonAndReadsNoPiece)
     settings.monitor = &monitor;
     CTextResultsLog log;
 
-    EXPECT_FALSE(VerifySeries(PathOf(noCheck.picked), log, settings));
+    EXPECT_FALSE(RunVerify({.piecePath = PathOf(noCheck.picked)}, log, settings));
 
     EXPECT_EQ(log.Text(), Expand(noCheck.log));
     EXPECT_TRUE(log.Failure());
@@ -260,7 +260,7 @@ TEST_F(VerifyRunTest, AStopEndsTheCheckWithItsOwnLine)
     settings.monitor = &monitor;
     CTextResultsLog log;
 
-    EXPECT_FALSE(VerifySeries(PathOf("movie.000"), log, settings));
+    EXPECT_FALSE(RunVerify({.piecePath = PathOf("movie.000")}, log, settings));
 
     EXPECT_EQ(log.Text(), "Verify cancelled..\r\n");
     EXPECT_LT(monitor.Reports().back().first, 3u * 1024 * 1024 + 5);

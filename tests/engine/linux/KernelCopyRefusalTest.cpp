@@ -101,7 +101,7 @@ TEST_P(KernelCopyRefusedTest, SplitAndMergeGoOnThroughTheBufferByteForByte)
     CKernelRefusal refusal(testCase.error, testCase.callsBeforeRefusal);
 
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, 9 * 1024 * 1024, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(9 * 1024 * 1024)}, splitLog));
     EXPECT_EQ(refusal.TakeCalls(), testCase.callsBeforeRefusal + 1) << "the buffer does the rest of the run";
     EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
     EXPECT_TRUE(ReadFile(pieces[0]) == bytes.substr(0, 9 * 1024 * 1024));
@@ -109,7 +109,7 @@ TEST_P(KernelCopyRefusedTest, SplitAndMergeGoOnThroughTheBufferByteForByte)
     EXPECT_TRUE(ReadFile(pieces[2]) == bytes.substr(18 * 1024 * 1024));
 
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(pieces[0], PathOf("joined.mkv"), mergeLog));
+    EXPECT_TRUE(RunMerge({.piecePath = pieces[0], .target = {PathOf("joined.mkv")}}, mergeLog));
     EXPECT_EQ(refusal.TakeCalls(), testCase.callsBeforeRefusal + 1) << "the buffer does the rest of the run";
     EXPECT_EQ(mergeLog.Text(), MergeLog(PathOf("joined.mkv"), pieces));
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
@@ -131,7 +131,8 @@ TEST_F(KernelCopyRefusalTest, HolesStayHolesWhenTheBufferCopies)
     CKernelRefusal refusal(EXDEV, 0);
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 10 * 1024 * 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(10 * 1024 * 1024)}, splitLog))
+        << splitLog.Text();
     EXPECT_EQ(refusal.TakeCalls(), 1);
     EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
     std::uint64_t piecesUsage = 0;
@@ -141,7 +142,7 @@ TEST_F(KernelCopyRefusalTest, HolesStayHolesWhenTheBufferCopies)
     EXPECT_LE(piecesUsage, sourceUsage + pieces.size() * 4096);
 
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(pieces[0], PathOf("joined.img"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = pieces[0], .target = {PathOf("joined.img")}}, mergeLog)) << mergeLog.Text();
     EXPECT_EQ(refusal.TakeCalls(), 1);
     EXPECT_EQ(mergeLog.Text(), MergeLog(PathOf("joined.img"), pieces));
     EXPECT_LE(DiskUsage(PathOf("joined.img")), sourceUsage + pieces.size() * 4096);
@@ -182,9 +183,9 @@ TEST_P(KernelCopyFullDiskTest, AWriteErrorIsStillReportedAsOne)
     {
         CKernelRefusal refusal(testCase.kernelError, 0);
         CFileSizeLimit limit(testCase.fileSizeLimit);
-        EXPECT_FALSE(SplitFile(source, 8 * 1024, splitLog));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(8 * 1024)}, splitLog));
         splitCalls = refusal.TakeCalls();
-        EXPECT_FALSE(MergeFiles(PathOf("report.000"), PathOf("joined"), mergeLog));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, mergeLog));
         mergeCalls = refusal.TakeCalls();
     }
     EXPECT_EQ(splitCalls, 1);

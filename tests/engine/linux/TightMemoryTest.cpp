@@ -227,7 +227,7 @@ TEST_P(TightMemoryFromTheStartTest, ASplitAndAMergeInAQuarterOfTheSourceLeaveThe
         CTextResultsLog log;
         CRunSettings reported = settings;
         reported.copyReport = &report;
-        return SplitFile(m_source, kPieceBytes, log, reported);
+        return RunSplit({.source = {m_source}, .sizes = CPieceSizes::OfSize(kPieceBytes)}, log, reported);
     });
     ASSERT_TRUE(split.succeeded);
     // The source is larger than the cgroup's room: memory is tight from the first byte.
@@ -250,7 +250,7 @@ TEST_P(TightMemoryFromTheStartTest, ASplitAndAMergeInAQuarterOfTheSourceLeaveThe
         CTextResultsLog log;
         CRunSettings reported = settings;
         reported.copyReport = &report;
-        return MergeFiles(PathOf("disk.000"), PathOf("joined.img"), log, reported);
+        return RunMerge({.piecePath = PathOf("disk.000"), .target = {PathOf("joined.img")}}, log, reported);
     });
     ASSERT_TRUE(merge.succeeded);
     // Each piece is smaller than the cgroup's room, but comes from the disk: the merge reads the pieces
@@ -278,7 +278,7 @@ TEST_F(TightMemoryTest, ASplitWhoseMemoryTurnsTightMidwayLeavesTheKernelsCopyFro
             CTextResultsLog log;
             CRunSettings reported = settings;
             reported.copyReport = &report;
-            return SplitFile(m_source, kPieceBytes, log, reported);
+            return RunSplit({.source = {m_source}, .sizes = CPieceSizes::OfSize(kPieceBytes)}, log, reported);
         },
         [&] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -219,12 +219,14 @@ TEST_P(WritebackOfEveryByteTest, NoPieceNorTheJoinedFileLeavesAMebibyteToTheFina
     const std::string source = PathOf("movie.mkv");
     const std::string bytes = MakeBytes(testCase.sourceBytes, 5);
     WriteFile(source, bytes);
-    CRunSettings settings;
-    settings.writeChecksums = testCase.writeChecksums;
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, testCase.pieceBytes, splitLog, settings)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source},
+                          .sizes = CPieceSizes::OfSize(testCase.pieceBytes),
+                          .writeChecksums = testCase.writeChecksums},
+                         splitLog))
+        << splitLog.Text();
     const std::uint64_t pieceCount = (testCase.sourceBytes + testCase.pieceBytes - 1) / testCase.pieceBytes;
     for (std::uint64_t index = 0; index < pieceCount; ++index) {
         const std::string piece = PathOf(PieceFileName(index));
@@ -233,7 +235,8 @@ TEST_P(WritebackOfEveryByteTest, NoPieceNorTheJoinedFileLeavesAMebibyteToTheFina
 
     ClearStretches();
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_LE(BytesNeverStarted(PathOf("joined.mkv")), kMostLeftToTheFinalSync);
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
 }
@@ -247,7 +250,7 @@ TEST_F(WritebackTest, TinyPiecesAreNotEachASeparateRequest)
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 7 * 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(7 * 1024)}, splitLog)) << splitLog.Text();
     // One request for each 8 MiB written, not one for each of the 2,926 pieces.
     EXPECT_LE(TakeCalls(), 3);
 }
@@ -261,9 +264,11 @@ TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingOfAnInputInMe
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 1400 * 1024, splitLog, settings)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1400 * 1024)}, splitLog, settings))
+        << splitLog.Text();
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(PathOf("movie.000"), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, mergeLog, settings))
+        << mergeLog.Text();
     EXPECT_EQ(TakeCalls(), 0);
     EXPECT_EQ(TakeReadAheads(), 0) << "pieces in memory were asked to be read ahead";
 }
@@ -297,7 +302,8 @@ TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndRea
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, kPieceBytes, splitLog, settings)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(kPieceBytes)}, splitLog, settings))
+        << splitLog.Text();
     std::vector<std::string> pieces;
     for (std::uint64_t index = 0; index < kPieceCount; ++index)
         pieces.push_back(PathOf(PieceFileName(index)));
@@ -314,7 +320,8 @@ TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndRea
     CCopyReport mergeReport;
     settings.copyReport = &mergeReport;
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles(pieces.front(), PathOf("joined.mkv"), mergeLog, settings)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = pieces.front(), .target = {PathOf("joined.mkv")}}, mergeLog, settings))
+        << mergeLog.Text();
     EXPECT_LE(BytesNeverStarted(PathOf("joined.mkv")), kMostLeftToTheFinalSync);
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes) << "the joined file differs from the source";
     ASSERT_EQ(mergeReport.records.size(), kPieceCount);

@@ -42,7 +42,7 @@ TEST_P(WindowsDeviceNameTest, ATargetNamedForADeviceIsRefusedBeforeAnythingIsWri
     const std::set<std::string> before = Names();
     const std::string target = PathOf(GetParam());
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("report.000"), target, log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {target}}, log));
     EXPECT_EQ(log.Text(),
               MergeLogStart(target, {}) + CannotOpenForWriting(target, kDeviceReason) + kErrorOpeningOutput);
     EXPECT_EQ(Names(), before);
@@ -63,7 +63,7 @@ TEST_F(WindowsNamesTest, PiecesOfASourceNamedForADeviceAreRefusedBeforeAnyIsWrit
     ::CloseHandle(file);
 
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(PathOf("aux.txt"), 1024, log));
+    EXPECT_FALSE(RunSplit({.source = {PathOf("aux.txt")}, .sizes = CPieceSizes::OfSize(1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("aux.txt"), {}) +
                               CannotOpenForWriting(PathOf("aux.000"), kDeviceReason) + kErrorOpeningOutput);
     EXPECT_EQ(Names(), (std::set<std::string>{"aux.txt"}));
@@ -75,11 +75,12 @@ TEST_F(WindowsNamesTest, ATargetWithFinalDotsOrSpacesIsMadeAsWindowsMakesIt)
     const std::string bytes = MakeBytes(3000, 2);
     WriteFile(PathOf("report.doc"), bytes);
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(PathOf("report.doc"), 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {PathOf("report.doc")}, .sizes = CPieceSizes::OfSize(1024)}, splitLog))
+        << splitLog.Text();
     for (const char* typed : {"out.", "spaced . .", "dots..."}) {
         SCOPED_TRACE(typed);
         CTextResultsLog log;
-        EXPECT_TRUE(MergeFiles(PathOf("report.000"), PathOf(typed), log)) << log.Text();
+        EXPECT_TRUE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf(typed)}}, log)) << log.Text();
         std::string made = typed;
         made.erase(made.find_last_not_of(". ") + 1);
         EXPECT_TRUE(ReadFile(PathOf(made)) == bytes);
@@ -128,11 +129,12 @@ TEST_F(WindowsNamesTest, AFileNamedInTheDeviceNamespaceIsCutBesideItself)
     WriteFile(PathOf("movie.mkv"), bytes);
     const std::string source = "\\\\.\\" + PathOf("movie.mkv");
     CTextResultsLog splitLog;
-    ASSERT_TRUE(SplitFile(source, 1024, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024)}, splitLog)) << splitLog.Text();
     EXPECT_EQ(Names(), (std::set<std::string>{"movie.000", "movie.001", "movie.002", "movie.mkv"}));
 
     CTextResultsLog mergeLog;
-    ASSERT_TRUE(MergeFiles("\\\\.\\" + PathOf("movie.000"), PathOf("joined.mkv"), mergeLog)) << mergeLog.Text();
+    ASSERT_TRUE(RunMerge({.piecePath = "\\\\.\\" + PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, mergeLog))
+        << mergeLog.Text();
     EXPECT_TRUE(ReadFile(PathOf("joined.mkv")) == bytes);
 }
 
@@ -161,7 +163,7 @@ protected:
     void ExpectSplitRefused(DWORD error)
     {
         CTextResultsLog log;
-        EXPECT_FALSE(SplitFile(PathOf("movie.mkv"), 1024 * 1024, log));
+        EXPECT_FALSE(RunSplit({.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, log));
         EXPECT_EQ(log.Text(),
                   SplitLogStart(PathOf("movie.mkv"), {}) +
                       CannotOpenForWriting(PathOf("movie.000"), DescribeSystemError(static_cast<int>(error))) +
@@ -210,7 +212,7 @@ TEST_F(WindowsNamesTest, AReadOnlyTargetIsNotReplaced)
     WriteFile(target, "the user's old file");
     ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
     CTextResultsLog log;
-    EXPECT_FALSE(MergeFiles(PathOf("movie.000"), target, log));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("movie.000"), .target = {target}}, log));
     EXPECT_EQ(log.Text(), MergeLogStart(target, {}) +
                               CannotOpenForWriting(target, DescribeSystemError(ERROR_ACCESS_DENIED)) +
                               "Error opening output file..\r\n");
@@ -230,7 +232,7 @@ TEST_F(WindowsNamesTest, ATargetHeldOpenElsewhereIsKeptAndTheReasonGiven)
     {
         const CHeldFile held(target, FILE_SHARE_READ | FILE_SHARE_WRITE);
         CTextResultsLog log;
-        EXPECT_FALSE(MergeFiles(PathOf("movie.000"), target, log));
+        EXPECT_FALSE(RunMerge({.piecePath = PathOf("movie.000"), .target = {target}}, log));
         EXPECT_NE(log.Text().find("error writing \u00AB" + target + "\u00BB: "), std::string::npos) << log.Text();
         EXPECT_TRUE(log.Text().ends_with("Error writing output file..\r\n")) << log.Text();
     }

@@ -29,7 +29,7 @@ TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBe
     const std::string source = PathOf("many.bin");
     WriteFile(source, MakeBytes(1000 * 1024 + 1));
     CTextResultsLog log;
-    EXPECT_FALSE(SplitFile(source, 1 * 1024, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
                               FailureLine("cannot split ", source, "",
                                           "it needs more than 1000 pieces; the smallest size that fits is 2 K") +
@@ -44,11 +44,11 @@ TEST_F(WindowsSeriesTest, EveryNameUpToNineHundredNinetyNineIsUsedAndMergedBack)
     const std::string bytes = MakeBytes(1000 * 1024);
     WriteFile(source, bytes);
     CTextResultsLog splitLog;
-    EXPECT_TRUE(SplitFile(source, 1 * 1024, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, splitLog));
     EXPECT_EQ(FileSize(PathOf("full.999")), 1024u);
 
     CTextResultsLog mergeLog;
-    EXPECT_TRUE(MergeFiles(PathOf("full.000"), PathOf("joined"), mergeLog));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("full.000"), .target = {PathOf("joined")}}, mergeLog));
     EXPECT_TRUE(ReadFile(PathOf("joined")) == bytes);
     EXPECT_NE(mergeLog.Text().find("full.999\xC2\xBB\r\n" + NoMoreInput()), std::string::npos);
 }
@@ -58,13 +58,13 @@ TEST_F(WindowsSeriesTest, ASeriesIsFoundByNameWhateverTheCaseItIsPickedIn)
     for (const char* counter : {"000", "001", "002"})
         WriteFile(PathOf(std::string("report.") + counter), std::string("<") + counter + ">");
     CTextResultsLog log;
-    EXPECT_TRUE(MergeFiles(PathOf("REPORT.000"), PathOf("joined"), log));
+    EXPECT_TRUE(RunMerge({.piecePath = PathOf("REPORT.000"), .target = {PathOf("joined")}}, log));
     EXPECT_EQ(ReadFile(PathOf("joined")), "<000><001><002>");
     EXPECT_NE(log.Text().find("REPORT.002\xC2\xBB\r\n" + NoMoreInput()), std::string::npos) << log.Text();
 
     // A target that is a later piece of the series, named in another case, is one of the files read.
     CTextResultsLog targetLog;
-    EXPECT_FALSE(MergeFiles(PathOf("REPORT.000"), PathOf("Report.002"), targetLog));
+    EXPECT_FALSE(RunMerge({.piecePath = PathOf("REPORT.000"), .target = {PathOf("Report.002")}}, targetLog));
     EXPECT_EQ(targetLog.Text(), MergeLogStart(PathOf("Report.002"), {}) +
                                     CannotOpenForWriting(PathOf("Report.002"), "Is a file this run reads") +
                                     "Error output file is an input file..\r\n");
@@ -77,9 +77,10 @@ TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
     const std::filesystem::path folder(m_directory);
     std::ofstream(folder / u8"clear\u009B2J.bin", std::ios::binary) << "abc";
     CTextResultsLog log;
-    EXPECT_TRUE(SplitFile(PathOf("clear\xC2\x9B"
-                                 "2J.bin"),
-                          1 * 1024, log));
+    EXPECT_TRUE(RunSplit({.source = {PathOf("clear\xC2\x9B"
+                                            "2J.bin")},
+                          .sizes = CPieceSizes::OfSize(1 * 1024)},
+                         log));
     EXPECT_EQ(log.Text().find("\xC2\x9B"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
     EXPECT_TRUE(std::filesystem::exists(folder / u8"clear\u009B2J.000"));
@@ -105,7 +106,10 @@ TEST_F(WindowsSeriesTest, AStopEndsTheWaitOfStandardInputOnAPipeThatNoOneWritesT
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
-    const bool succeeded = SplitStandardInput(PathOf("stream.bin"), 1024, log, settings);
+    const bool succeeded = RunSplit({.source = CFileOrStream::StandardStream(),
+                                     .namingPath = PathOf("stream.bin"),
+                                     .sizes = CPieceSizes::OfSize(1024)},
+                                    log, settings);
     runEnded = true;
     writer.join();
     ::SetStdHandle(STD_INPUT_HANDLE, savedInput);
