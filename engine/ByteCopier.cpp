@@ -35,8 +35,8 @@ void CByteCopier::StartInput(const CInputFile& input, const std::string& path)
     m_inputPath = path;
     m_input = input.handle.Get();
     m_inputIsRegular = input.isRegular;
-    // A stream output has no holes: every byte is written.
-    m_skipHoles = input.isSparse && !m_outputIsStream;
+    // Only a file output keeps holes: a stream's every byte is written, and the digests read every byte.
+    m_skipHoles = input.isSparse && m_outputKind == OutputKind::File;
     m_inputLength = input.length;
     m_inputOffset = 0;
     m_dataEnd = 0;
@@ -49,14 +49,25 @@ void CByteCopier::StartOutput(const COutputFile& output, const std::string& path
 {
     m_outputPath = path;
     m_output = output.handle.Get();
-    m_outputIsStream = output.isStream;
-    if (m_outputIsStream)
+    m_outputKind = output.isStream ? OutputKind::Stream : OutputKind::File;
+    if (m_outputKind == OutputKind::Stream)
         m_skipHoles = false;
     m_outputOffset = 0;
     m_writebackFrom = 0;
     m_outputEndsInHole = false;
     if (!m_inputPath.empty())
         BeginRecord();
+}
+
+void CByteCopier::StartDigestsOnly()
+{
+    m_outputPath.clear();
+    m_output = CFileHandle::kNone;
+    m_outputKind = OutputKind::DigestsOnly;
+    m_skipHoles = false;
+    m_outputOffset = 0;
+    m_writebackFrom = 0;
+    m_outputEndsInHole = false;
 }
 
 // Starts the report's record of the current input and output.
@@ -99,7 +110,7 @@ CopyStretch CByteCopier::CurrentStretch() const
 {
     CopyStretch stretch;
     stretch.inputHasKnownLength = HasKnownLength();
-    stretch.outputIsStream = m_outputIsStream;
+    stretch.outputIsStream = m_outputKind != OutputKind::File;
     stretch.digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
     return stretch;
 }
@@ -240,10 +251,12 @@ bool CByteCopier::WritePending(std::uint64_t length)
     // Bytes read from a file on disk, for the digests, are not written again where the file system can
     // share the file's extents instead.
     Moved moved = Moved::ReadWritten;
-    if (m_policy.SharesBufferedBytes(CurrentStretch()) && ShareInputBytes(length, m_outputOffset))
-        moved = Moved::Shared;
-    else if (!WriteOutput(bytes, length, m_outputOffset))
-        return false;
+    if (m_outputKind != OutputKind::DigestsOnly) {
+        if (m_policy.SharesBufferedBytes(CurrentStretch()) && ShareInputBytes(length, m_outputOffset))
+            moved = Moved::Shared;
+        else if (!WriteOutput(bytes, length, m_outputOffset))
+            return false;
+    }
     m_pendingStart += length;
     m_pendingLength -= length;
     m_outputEndsInHole = false;

@@ -52,6 +52,10 @@ public:
     // Makes the empty file at the path the output of the next copies.
     void StartOutput(const COutputFile& output, const std::string& path);
 
+    // Makes the digests alone the output of the next copies: every byte is read into the buffer and
+    // hashed, and nothing is written.
+    void StartDigestsOnly();
+
     // Copies from the input's position until limit bytes are copied or the input ends; copied tells how many.
     CopyEnd Copy(std::uint64_t limit, std::uint64_t& copied);
 
@@ -76,6 +80,8 @@ public:
 
 private:
     enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed, Cancelled };
+    // Where the bytes go: a file written at offsets, a stream written as it comes, or the digests alone.
+    enum class OutputKind { File, Stream, DigestsOnly };
     // How bytes went from the input to the output.
     enum class Moved { AsHole, Shared, KernelCopied, ReadWritten };
 
@@ -132,7 +138,7 @@ private:
     std::int64_t m_dataEnd = 0;
 
     CFileHandle::Native m_output = CFileHandle::kNone;
-    bool m_outputIsStream = false;
+    OutputKind m_outputKind = OutputKind::File;
     std::int64_t m_outputOffset = 0;
     std::int64_t m_writebackFrom = 0;
     std::uint64_t m_bytesSinceWriteback = 0;

@@ -178,7 +178,8 @@ CSystemResult CByteCopier::FinishOutput()
 
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
-    if (HasKnownLength())
+    // The digests alone take bytes read into the buffer: memory and the disk need no look.
+    if (HasKnownLength() && m_outputKind != OutputKind::DigestsOnly)
         LookAtMemory();
     switch (m_policy.ChooseMethod(CurrentStretch())) {
     case CopyMethod::KernelCopy: return CopyInKernel(length, copied);
@@ -294,9 +295,9 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 {
     // A stream may have no room for as long as its reader reads nothing: its wait sees a stop.
     const CSystemResult written =
-        m_outputIsStream ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
+        m_outputKind == OutputKind::Stream ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
                          : WriteAll(Descriptor(m_output), bytes, length, offset, false);
-    m_outputStopped = !written && m_outputIsStream && written.Code() == ECANCELED;
+    m_outputStopped = !written && m_outputKind == OutputKind::Stream && written.Code() == ECANCELED;
     if (!written)
         m_systemError = written.Code();
     return static_cast<bool>(written);
@@ -358,7 +359,7 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    if (!m_policy.WantsWriteback() || m_outputIsStream || m_outputOffset <= m_writebackFrom)
+    if (!m_policy.WantsWriteback() || m_outputKind != OutputKind::File || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.
     ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom, SYNC_FILE_RANGE_WRITE);

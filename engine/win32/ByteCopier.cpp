@@ -38,7 +38,7 @@ CSystemResult CByteCopier::FinishOutput()
 {
     // Windows has no way for a program to flush a whole volume's files at the end, as the run does
     // elsewhere; a pipe's flush would wait for its reader, and the run syncs a redirected file itself.
-    if (m_policy.RunWaitsForDisk() && !m_outputIsStream && !::FlushFileBuffers(HandleOf(m_output)))
+    if (m_policy.RunWaitsForDisk() && m_outputKind == OutputKind::File && !::FlushFileBuffers(HandleOf(m_output)))
         return CSystemResult::Failure(static_cast<int>(::GetLastError()));
     return {};
 }
@@ -83,7 +83,7 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 {
     // A stream is written where it stands, as a pipe or a redirected file takes it. A pipe nobody reads
     // may hold the write for ever: a stop cuts it short (CancelSynchronousIo), and the run is stopped.
-    const CSystemResult written = WriteAll(m_output, bytes, length, offset, m_outputIsStream);
+    const CSystemResult written = WriteAll(m_output, bytes, length, offset, m_outputKind == OutputKind::Stream);
     m_outputStopped = !written && written.Code() == ERROR_OPERATION_ABORTED && IsCancelRequested();
     if (!written)
         m_systemError = written.Code();
