@@ -4,14 +4,17 @@
 #include "engine/CopyReport.h"
 #include "engine/CopyTuning.h"
 #include "engine/RunMonitor.h"
+#include "engine/SystemMeasures.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <utility>
 
-// The copier's course, the same on every system: holes, limits, look-ahead, digests, progress and
-// stop requests. The calls to the system are in the platform's own file.
+// The copier's course, the same on every system: holes, limits, look-ahead, digests, progress, stop
+// requests, and each stretch copied the way the policy chose from what the system measures. The calls
+// to the system are in the platform's own file.
 
 namespace zandrel {
 
@@ -151,6 +154,56 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
             return CopyEnd::Cancelled;
     }
     return CopyEnd::LimitReached;
+}
+
+CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
+{
+    // The digests alone take bytes read into the buffer: memory and the disk need no look.
+    if (HasKnownLength() && m_outputKind != OutputKind::DigestsOnly)
+        LookAtMemory();
+    switch (m_policy.ChooseMethod(CurrentStretch())) {
+    case CopyMethod::KernelCopy: return CopyInKernel(length, copied);
+    case CopyMethod::ShareExtents: return ShareOrRead(length, copied);
+    case CopyMethod::ReadWrite: break;
+    }
+    return CopyThroughBuffer(length, copied);
+}
+
+// Measures, when the policy asks for a look, what the disk has read for the process and, at the first
+// look, the memory cgroup's room and the kernel's limit of unwritten bytes. Where memory has just turned
+// tight the pages of the input already copied are given back.
+void CByteCopier::LookAtMemory()
+{
+    if (!m_policy.IsLookDue(m_bytesDone))
+        return;
+    MemoryMeasures measures;
+    measures.bytesTotal = m_bytesTotal;
+    measures.bytesDone = m_bytesDone;
+    measures.inputBytesLeft = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
+    measures.readFromDisk = MeasureReadFromDisk();
+    if (m_policy.NeedsUnwrittenLimit())
+        measures.unwrittenLimit = MeasureUnwrittenLimit();
+    if (m_policy.NeedsMemoryRoom(measures.inputBytesLeft))
+        measures.memoryRoom = MeasureMemoryRoom();
+    if (m_policy.TakeLook(measures))
+        GiveBackCopiedPages();
+}
+
+// Copies a stretch where memory is tight: the output shares the input's extents where the file system
+// can, and the bytes go through the buffer where it cannot.
+CByteCopier::Step CByteCopier::ShareOrRead(std::uint64_t length, std::uint64_t& copied)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (ShareInputBytes(length, m_outputOffset)) {
+        m_policy.TakeKernelCallTime(length, std::chrono::steady_clock::now() - start);
+        copied = length;
+        m_outputEndsInHole = false;
+        Advance(copied, Moved::Shared);
+        return Step::Copied;
+    }
+    if (m_policy.MethodAfterSharingRefused() == CopyMethod::KernelCopy)
+        return CopyInKernel(length, copied);
+    return CopyThroughBuffer(length, copied);
 }
 
 InputAhead CByteCopier::LookAhead()

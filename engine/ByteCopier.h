@@ -62,8 +62,9 @@ public:
     // Tells whether the input has bytes left, reading ahead into the buffer where only reading can tell.
     InputAhead LookAhead();
 
-    // The decisions taken so far from what the run measured.
-    const CCopyPolicy& Policy() const { return m_policy; }
+    // Whether the inputs come from the disk, which then paces the run: the next input is worth reading
+    // ahead while the current one is copied.
+    bool InputsComeFromDisk() const { return m_policy.ReadsAhead(); }
 
     // Has the disk read the file, which is to be an input later, while the current input is copied.
     void ReadAhead(const CInputFile& file);
@@ -89,7 +90,6 @@ private:
     bool IsCancelRequested() const;
     Step WaitForStreamInput();
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
-    Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);
     void LookAtMemory();
     CopyStretch CurrentStretch() const;
@@ -102,6 +102,8 @@ private:
 
     // The system's part, in the platform's own file.
     static std::uint64_t BufferSize();
+    Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
+    void GiveBackCopiedPages();
     Step ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got);
     bool WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset);
     bool ShareInputBytes(std::uint64_t length, std::int64_t offset);

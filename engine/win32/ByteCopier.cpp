@@ -47,10 +47,16 @@ CSystemResult CByteCopier::FinishOutput()
 // the disk, so it asks for nothing here.
 void CByteCopier::ReadAhead(const CInputFile&) {}
 
-CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
+// Windows has no call that copies between two files in the kernel: the policy is told once, and the
+// buffer does the rest of the run.
+CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t& copied)
 {
+    m_policy.TakeKernelCopyRefusal();
     return CopyThroughBuffer(length, copied);
 }
+
+// Memory never turns tight here, as Windows tells nothing of it that the policy reads.
+void CByteCopier::GiveBackCopiedPages() {}
 
 CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got)
 {
