@@ -126,8 +126,9 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 {
     // A stream may have no room for as long as its reader reads nothing: its wait sees a stop.
     const CSystemResult written =
-        m_outputKind == OutputKind::Stream ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
-                         : WriteAll(Descriptor(m_output), bytes, length, offset, false);
+        m_outputKind == OutputKind::Stream
+            ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
+            : WriteAll(Descriptor(m_output), bytes, length, offset, false);
     m_outputStopped = !written && m_outputKind == OutputKind::Stream && written.Code() == ECANCELED;
     if (!written)
         m_systemError = written.Code();
