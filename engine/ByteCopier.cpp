@@ -44,6 +44,7 @@ void CByteCopier::StartInput(const CInputFile& input, const std::string& path)
     m_inputOffset = 0;
     m_dataEnd = 0;
     m_pendingLength = 0;
+    m_plan = {};
     if (!m_outputPath.empty())
         BeginRecord();
 }
@@ -115,6 +116,10 @@ CopyStretch CByteCopier::CurrentStretch() const
     stretch.inputHasKnownLength = HasKnownLength();
     stretch.outputIsStream = m_outputKind != OutputKind::File;
     stretch.digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
+    stretch.writesOutput = m_outputKind != OutputKind::DigestsOnly;
+    stretch.bytesTotal = m_bytesTotal;
+    stretch.bytesDone = m_bytesDone;
+    stretch.inputBytesLeft = HasKnownLength() ? static_cast<std::uint64_t>(m_inputLength - m_inputOffset) : 0;
     return stretch;
 }
 
@@ -138,11 +143,13 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
             if (copied == limit)
                 return CopyEnd::LimitReached;
         }
-        std::uint64_t length = std::min({limit - copied, DataAhead(), m_policy.KernelChunk()});
+        PlanStretch();
+        std::uint64_t length = std::min({limit - copied, DataAhead(), m_plan.chunk});
         if (HasKnownLength())
             length = std::min(length, static_cast<std::uint64_t>(m_inputLength - m_inputOffset));
         std::uint64_t stepCopied = 0;
         const Step step = CopyStep(length, stepCopied);
+        m_policy.Learn(m_outcome);
         copied += stepCopied;
         if (step == Step::ReadFailed)
             return CopyEnd::ReadFailed;
@@ -156,12 +163,20 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
     return CopyEnd::LimitReached;
 }
 
+// Asks the policy how to copy the stretch at the input's position, measuring the system where it looks;
+// where memory has just turned tight the pages of the input already copied are given back.
+void CByteCopier::PlanStretch()
+{
+    static const SystemGauge gauge{MeasureReadFromDisk, MeasureMemoryRoom, MeasureUnwrittenLimit};
+    m_outcome = {};
+    m_plan = m_policy.Plan(CurrentStretch(), gauge);
+    if (m_plan.givesBackPages)
+        GiveBackCopiedPages();
+}
+
 CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
 {
-    // The digests alone take bytes read into the buffer: memory and the disk need no look.
-    if (HasKnownLength() && m_outputKind != OutputKind::DigestsOnly)
-        LookAtMemory();
-    switch (m_policy.ChooseMethod(CurrentStretch())) {
+    switch (m_plan.method) {
     case CopyMethod::KernelCopy: return CopyInKernel(length, copied);
     case CopyMethod::ShareExtents: return ShareOrRead(length, copied);
     case CopyMethod::ReadWrite: break;
@@ -169,41 +184,32 @@ CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& cop
     return CopyThroughBuffer(length, copied);
 }
 
-// Measures, when the policy asks for a look, what the disk has read for the process and, at the first
-// look, the memory cgroup's room and the kernel's limit of unwritten bytes. Where memory has just turned
-// tight the pages of the input already copied are given back.
-void CByteCopier::LookAtMemory()
-{
-    if (!m_policy.IsLookDue(m_bytesDone))
-        return;
-    MemoryMeasures measures;
-    measures.bytesTotal = m_bytesTotal;
-    measures.bytesDone = m_bytesDone;
-    measures.inputBytesLeft = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
-    measures.readFromDisk = MeasureReadFromDisk();
-    if (m_policy.NeedsUnwrittenLimit())
-        measures.unwrittenLimit = MeasureUnwrittenLimit();
-    if (m_policy.NeedsMemoryRoom(measures.inputBytesLeft))
-        measures.memoryRoom = MeasureMemoryRoom();
-    if (m_policy.TakeLook(measures))
-        GiveBackCopiedPages();
-}
-
 // Copies a stretch where memory is tight: the output shares the input's extents where the file system
-// can, and the bytes go through the buffer where it cannot.
+// can, and the stretch goes on as planned where it cannot.
 CByteCopier::Step CByteCopier::ShareOrRead(std::uint64_t length, std::uint64_t& copied)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (ShareInputBytes(length, m_outputOffset)) {
-        m_policy.TakeKernelCallTime(length, std::chrono::steady_clock::now() - start);
+    const SharingAnswer answer = ShareInputBytes(length, m_outputOffset);
+    NoteSharing(answer);
+    if (answer == SharingAnswer::Shared) {
+        m_outcome.kernelBytes = length;
+        m_outcome.kernelTime = std::chrono::steady_clock::now() - start;
         copied = length;
         m_outputEndsInHole = false;
         Advance(copied, Moved::Shared);
         return Step::Copied;
     }
-    if (m_policy.MethodAfterSharingRefused() == CopyMethod::KernelCopy)
+    const CopyMethod next = answer == SharingAnswer::RefusedForPartialBlocks ? m_plan.afterPartialBlocksRefused
+                                                                             : m_plan.afterSharingRefusedForGood;
+    if (next == CopyMethod::KernelCopy)
         return CopyInKernel(length, copied);
     return CopyThroughBuffer(length, copied);
+}
+
+// Keeps the file system's answer for the policy: a refusal for good outweighs any other.
+void CByteCopier::NoteSharing(SharingAnswer answer)
+{
+    m_outcome.sharing = std::max(m_outcome.sharing, answer);
 }
 
 InputAhead CByteCopier::LookAhead()
@@ -305,7 +311,12 @@ bool CByteCopier::WritePending(std::uint64_t length)
     // share the file's extents instead.
     Moved moved = Moved::ReadWritten;
     if (m_outputKind != OutputKind::DigestsOnly) {
-        if (m_policy.SharesBufferedBytes(CurrentStretch()) && ShareInputBytes(length, m_outputOffset))
+        SharingAnswer answer = SharingAnswer::NotAsked;
+        if (m_plan.sharesBufferedBytes && m_outcome.sharing != SharingAnswer::RefusedForGood) {
+            answer = ShareInputBytes(length, m_outputOffset);
+            NoteSharing(answer);
+        }
+        if (answer == SharingAnswer::Shared)
             moved = Moved::Shared;
         else if (!WriteOutput(bytes, length, m_outputOffset))
             return false;

@@ -89,9 +89,10 @@ private:
     bool HasKnownLength() const;
     bool IsCancelRequested() const;
     Step WaitForStreamInput();
+    void PlanStretch();
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
     Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);
-    void LookAtMemory();
+    void NoteSharing(SharingAnswer answer);
     CopyStretch CurrentStretch() const;
     void BeginRecord();
     CCopyRecord* CurrentRecord();
@@ -106,7 +107,7 @@ private:
     void GiveBackCopiedPages();
     Step ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got);
     bool WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset);
-    bool ShareInputBytes(std::uint64_t length, std::int64_t offset);
+    SharingAnswer ShareInputBytes(std::uint64_t length, std::int64_t offset);
     bool WritePending(std::uint64_t length);
     std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
@@ -117,6 +118,9 @@ private:
     std::uint64_t m_bytesDone = 0;
     CRunMonitor* m_monitor;
     CCopyPolicy m_policy;
+    // The policy's plan of the stretch being copied, and what has come of it so far.
+    CopyPlan m_plan;
+    CopyOutcome m_outcome;
     std::uint64_t m_bufferSize;
     CCopyReport* m_report = nullptr;
     std::string m_inputPath;

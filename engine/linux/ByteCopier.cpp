@@ -73,7 +73,8 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         const ssize_t result =
             ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output), &outputOffset, length, 0);
         if (result > 0) {
-            m_policy.TakeKernelCallTime(static_cast<std::uint64_t>(result), std::chrono::steady_clock::now() - start);
+            m_outcome.kernelBytes = static_cast<std::uint64_t>(result);
+            m_outcome.kernelTime = std::chrono::steady_clock::now() - start;
             copied = static_cast<std::uint64_t>(result);
             m_outputEndsInHole = false;
             Advance(copied, Moved::KernelCopied);
@@ -90,7 +91,7 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         }
         // The kernel cannot copy between these files: the buffer does the rest of the run and tells
         // a read failure from a write failure where the kernel's error could be either.
-        m_policy.TakeKernelCopyRefusal();
+        m_outcome.kernelCopyRefused = true;
         return CopyThroughBuffer(length, copied);
     }
 }
@@ -135,9 +136,9 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
     return static_cast<bool>(written);
 }
 
-// Has the output share, at offset, the extents of the length bytes at the input's offset; returns false
-// where they must be copied, and stops trying where the file system cannot share.
-bool CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
+// Has the output share, at offset, the extents of the length bytes at the input's offset; the file system
+// refuses partial blocks with EINVAL, and anything else for good.
+SharingAnswer CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
 {
     file_clone_range range{};
     range.src_fd = Descriptor(m_input);
@@ -145,9 +146,8 @@ bool CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
     range.src_length = length;
     range.dest_offset = static_cast<std::uint64_t>(offset);
     if (::ioctl(Descriptor(m_output), FICLONERANGE, &range) == 0)
-        return true;
-    m_policy.TakeSharingRefusal(errno == EINVAL);
-    return false;
+        return SharingAnswer::Shared;
+    return errno == EINVAL ? SharingAnswer::RefusedForPartialBlocks : SharingAnswer::RefusedForGood;
 }
 
 // Steps over the hole at the input's offset, if there is one, leaving the same hole in the output, and

@@ -51,7 +51,7 @@ void CByteCopier::ReadAhead(const CInputFile&) {}
 // buffer does the rest of the run.
 CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t& copied)
 {
-    m_policy.TakeKernelCopyRefusal();
+    m_outcome.kernelCopyRefused = true;
     return CopyThroughBuffer(length, copied);
 }
 
@@ -98,10 +98,9 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 
 // Windows has no call that shares a file's extents with another: the policy is told once, and every
 // byte is written.
-bool CByteCopier::ShareInputBytes(std::uint64_t, std::int64_t)
+SharingAnswer CByteCopier::ShareInputBytes(std::uint64_t, std::int64_t)
 {
-    m_policy.TakeSharingRefusal(false);
-    return false;
+    return SharingAnswer::RefusedForGood;
 }
 
 // Holes are not looked for on Windows: every byte is copied.

@@ -50,6 +50,48 @@ MemoryMeasures LaterLook(std::uint64_t bytesDone, std::uint64_t readSinceStart)
 // How the file system answered a request to share extents.
 enum class Sharing { NotTried, RefusedForPartialBlocks, RefusedForGood };
 
+// The stretch the copier is about to copy where the look found the run.
+CopyStretch StretchAt(const CopyStretch& stretch, const MemoryMeasures& look)
+{
+    CopyStretch at = stretch;
+    at.bytesTotal = look.bytesTotal;
+    at.bytesDone = look.bytesDone;
+    at.inputBytesLeft = look.inputBytesLeft;
+    return at;
+}
+
+// A system that tells what the look holds, counting what the policy asks of it.
+struct CountingGauge {
+    explicit CountingGauge(const MemoryMeasures& look)
+        : gauge{[this, look] { return ++readFromDiskAsked, look.readFromDisk; },
+                [this, look] { return ++memoryRoomAsked, look.memoryRoom; },
+                [this, look] { return ++unwrittenLimitAsked, look.unwrittenLimit; }}
+    {
+    }
+    CountingGauge(const CountingGauge&) = delete;
+    CountingGauge& operator=(const CountingGauge&) = delete;
+
+    int readFromDiskAsked = 0;
+    int memoryRoomAsked = 0;
+    int unwrittenLimitAsked = 0;
+    SystemGauge gauge;
+};
+
+// The plan of a stretch where the look found the run, the system telling what the look holds; the
+// counts of what the policy asked go to asked, where not null.
+CopyPlan PlanAt(CCopyPolicy& policy, const CopyStretch& stretch, const MemoryMeasures& look,
+                CountingGauge* asked = nullptr)
+{
+    CountingGauge gauge(look);
+    const CopyPlan plan = policy.Plan(StretchAt(stretch, look), gauge.gauge);
+    if (asked) {
+        asked->readFromDiskAsked = gauge.readFromDiskAsked;
+        asked->memoryRoomAsked = gauge.memoryRoomAsked;
+        asked->unwrittenLimitAsked = gauge.unwrittenLimitAsked;
+    }
+    return plan;
+}
+
 // A situation, as the looks the copier took and the refusals it met, and the decisions expected.
 struct PolicyCase {
     const char* name;
@@ -364,17 +406,25 @@ TEST_P(CopyPolicyDecisionTest, DecidesAsExpected)
     const PolicyCase& policyCase = GetParam();
     CCopyPolicy policy(policyCase.runWaitsForDisk);
     bool gaveBackPages = false;
+    MemoryMeasures lastLook;
     for (const MemoryMeasures& look : policyCase.looks) {
-        ASSERT_TRUE(policy.IsLookDue(look.bytesDone)) << "at " << look.bytesDone;
-        gaveBackPages = policy.TakeLook(look);
+        CountingGauge asked(look);
+        gaveBackPages = PlanAt(policy, kFileToFile, look, &asked).givesBackPages;
+        ASSERT_EQ(asked.readFromDiskAsked, 1) << "a look due at " << look.bytesDone;
+        lastLook = look;
     }
-    if (policyCase.kernelRefused)
-        policy.TakeKernelCopyRefusal();
-    if (policyCase.sharing != Sharing::NotTried)
-        policy.TakeSharingRefusal(policyCase.sharing == Sharing::RefusedForPartialBlocks);
+    CopyOutcome outcome;
+    outcome.kernelCopyRefused = policyCase.kernelRefused;
+    if (policyCase.sharing == Sharing::RefusedForPartialBlocks)
+        outcome.sharing = SharingAnswer::RefusedForPartialBlocks;
+    if (policyCase.sharing == Sharing::RefusedForGood)
+        outcome.sharing = SharingAnswer::RefusedForGood;
+    policy.Learn(outcome);
 
-    EXPECT_EQ(policy.ChooseMethod(policyCase.stretch), policyCase.method);
-    EXPECT_EQ(policy.SharesBufferedBytes(policyCase.stretch), policyCase.sharesBufferedBytes);
+    // The stretch where the last look found the run: no look is due there again.
+    const CopyPlan plan = PlanAt(policy, policyCase.stretch, lastLook);
+    EXPECT_EQ(plan.method, policyCase.method);
+    EXPECT_EQ(plan.sharesBufferedBytes, policyCase.sharesBufferedBytes);
     EXPECT_EQ(policy.IsMemoryTight(), policyCase.memoryTight);
     EXPECT_EQ(policy.WantsWriteback(), policyCase.wantsWriteback);
     EXPECT_EQ(policy.ReadsAhead(), policyCase.readsAhead);
@@ -386,34 +436,71 @@ INSTANTIATE_TEST_SUITE_P(Situations, CopyPolicyDecisionTest, ::testing::ValuesIn
 TEST(CopyPolicyTest, AStretchWhoseExtentsCannotBeSharedGoesToTheKernelUnlessTheFileSystemRefusesForGood)
 {
     CCopyPolicy policy(true);
-    policy.TakeSharingRefusal(true);
-    EXPECT_EQ(policy.MethodAfterSharingRefused(), CopyMethod::KernelCopy);
-    policy.TakeSharingRefusal(false);
-    EXPECT_EQ(policy.MethodAfterSharingRefused(), CopyMethod::ReadWrite);
+    CopyOutcome partialBlocks;
+    partialBlocks.sharing = SharingAnswer::RefusedForPartialBlocks;
+    policy.Learn(partialBlocks);
+    CopyPlan plan = PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom));
+    EXPECT_EQ(plan.afterPartialBlocksRefused, CopyMethod::KernelCopy);
+    EXPECT_EQ(plan.afterSharingRefusedForGood, CopyMethod::ReadWrite);
+    CopyOutcome forGood;
+    forGood.sharing = SharingAnswer::RefusedForGood;
+    policy.Learn(forGood);
+    plan = PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom));
+    EXPECT_EQ(plan.afterPartialBlocksRefused, CopyMethod::ReadWrite);
 }
 
 TEST(CopyPolicyTest, LooksAtMemoryEveryEightMebibytesUntilItIsTight)
 {
     CCopyPolicy policy(false);
-    EXPECT_TRUE(policy.IsLookDue(0));
-    EXPECT_TRUE(policy.NeedsUnwrittenLimit());
-    EXPECT_TRUE(policy.NeedsMemoryRoom(8 * kMebibyte + 1));
-    EXPECT_FALSE(policy.NeedsMemoryRoom(8 * kMebibyte));
-    EXPECT_FALSE(policy.TakeLook(FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom)));
+    CountingGauge asked(MemoryMeasures{});
+    EXPECT_FALSE(
+        PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), &asked).givesBackPages);
+    EXPECT_EQ(asked.readFromDiskAsked, 1);
+    EXPECT_EQ(asked.unwrittenLimitAsked, 1);
+    EXPECT_EQ(asked.memoryRoomAsked, 1);
     // The kernel's limit and the cgroup's room are measured at the first look only.
-    EXPECT_FALSE(policy.NeedsUnwrittenLimit());
-    EXPECT_FALSE(policy.NeedsMemoryRoom(1024 * kMebibyte));
-    EXPECT_FALSE(policy.IsLookDue(8 * kMebibyte - 1));
-    EXPECT_TRUE(policy.IsLookDue(8 * kMebibyte));
-    EXPECT_TRUE(policy.TakeLook(LaterLook(8 * kMebibyte, 200 * kMebibyte)));
-    EXPECT_FALSE(policy.IsLookDue(1024 * kMebibyte)) << "memory once tight stays tight: no more looks";
+    PlanAt(policy, kFileToFile, LaterLook(8 * kMebibyte - 1, 0), &asked);
+    EXPECT_EQ(asked.readFromDiskAsked, 0) << "no look before 8 MiB are copied";
+    EXPECT_TRUE(PlanAt(policy, kFileToFile, LaterLook(8 * kMebibyte, 200 * kMebibyte), &asked).givesBackPages);
+    EXPECT_EQ(asked.readFromDiskAsked, 1);
+    EXPECT_EQ(asked.unwrittenLimitAsked, 0);
+    EXPECT_EQ(asked.memoryRoomAsked, 0);
+    PlanAt(policy, kFileToFile, LaterLook(1024 * kMebibyte, 200 * kMebibyte), &asked);
+    EXPECT_EQ(asked.readFromDiskAsked, 0) << "memory once tight stays tight: no more looks";
+}
+
+// The cgroup's room is measured only for an input with more bytes left than one stretch between looks.
+TEST(CopyPolicyTest, MeasuresTheMemoryRoomOnlyForAnInputLargerThanOneStretchBetweenLooks)
+{
+    for (const auto& [bytesLeft, measured] : {std::pair{8 * kMebibyte + 1, 1}, std::pair{8 * kMebibyte, 0}}) {
+        CCopyPolicy policy(false);
+        CountingGauge asked(MemoryMeasures{});
+        PlanAt(policy, kFileToFile, FirstLook(bytesLeft, kLargeRoom), &asked);
+        EXPECT_EQ(asked.memoryRoomAsked, measured) << bytesLeft << " bytes left";
+    }
 }
 
 TEST(CopyPolicyTest, ARunThatWaitsForTheDiskNeverMeasuresTheUnwrittenLimit)
 {
     CCopyPolicy policy(true);
-    EXPECT_FALSE(policy.NeedsUnwrittenLimit());
+    CountingGauge asked(MemoryMeasures{});
+    PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom), &asked);
+    EXPECT_EQ(asked.readFromDiskAsked, 1);
+    EXPECT_EQ(asked.unwrittenLimitAsked, 0);
     EXPECT_TRUE(policy.RunWaitsForDisk());
+}
+
+// Neither a stream nor a run that writes nothing, the digests alone taking its bytes, has memory looked at.
+TEST(CopyPolicyTest, LooksOnlyBeforeAFileWrittenOut)
+{
+    CopyStretch digestsOnly = kFileHashed;
+    digestsOnly.writesOutput = false;
+    for (const CopyStretch& stretch : {kStreamToFile, digestsOnly}) {
+        CCopyPolicy policy(false);
+        CountingGauge asked(MemoryMeasures{});
+        PlanAt(policy, stretch, FirstLook(1024 * kMebibyte, 0), &asked);
+        EXPECT_EQ(asked.readFromDiskAsked + asked.memoryRoomAsked + asked.unwrittenLimitAsked, 0);
+    }
 }
 
 // Calls to the kernel, each the bytes it did and the time it took, and the stretch handed to it next.
@@ -457,9 +544,13 @@ class KernelChunkTest : public ::testing::TestWithParam<KernelChunkCase> {};
 TEST_P(KernelChunkTest, FollowsTheTimeOfTheLastCall)
 {
     CCopyPolicy policy(true);
-    for (const auto& [done, took] : GetParam().calls)
-        policy.TakeKernelCallTime(done, took);
-    EXPECT_EQ(policy.KernelChunk(), GetParam().nextChunk);
+    for (const auto& [done, took] : GetParam().calls) {
+        CopyOutcome call;
+        call.kernelBytes = done;
+        call.kernelTime = took;
+        policy.Learn(call);
+    }
+    EXPECT_EQ(PlanAt(policy, kStreamToFile, MemoryMeasures{}).chunk, GetParam().nextChunk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, KernelChunkTest, ::testing::ValuesIn(kKernelChunkCases), kCaseName);
