@@ -7,7 +7,6 @@
 #include "engine/SystemMeasures.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <limits>
 #include <utility>
@@ -19,7 +18,7 @@
 namespace zandrel {
 
 CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback)
-    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_policy(startWriteback), m_bufferSize(BufferSize())
+    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_policy(startWriteback), m_buffers(BufferSize())
 {
 }
 
@@ -30,7 +29,7 @@ void CByteCopier::SetDigests(CBackgroundSha256* outputDigest, CBackgroundSha256*
     m_outputDigest = outputDigest;
     m_runDigest = runDigest;
     if (outputDigest != nullptr || runDigest != nullptr)
-        m_bufferSize = std::max(BufferSize(), tuning::kDigestBufferSize);
+        m_buffers.SetSize(std::max(BufferSize(), tuning::kDigestBufferSize));
 }
 
 void CByteCopier::StartInput(const CInputFile& input, const std::string& path)
@@ -218,7 +217,7 @@ InputAhead CByteCopier::LookAhead()
         return InputAhead::MoreBytes;
     if (HasKnownLength())
         return m_inputOffset < m_inputLength ? InputAhead::MoreBytes : InputAhead::Ended;
-    const Step step = ReadIntoBuffer(m_bufferSize);
+    const Step step = ReadIntoBuffer(m_buffers.Size());
     if (step == Step::ReadFailed)
         return InputAhead::ReadFailed;
     if (step == Step::Cancelled)
@@ -269,9 +268,9 @@ CByteCopier::Step CByteCopier::CopyThroughBuffer(std::uint64_t length, std::uint
 
 CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
 {
-    TakeFreeBuffer();
+    m_buffers.TakeFree();
     std::uint64_t got = 0;
-    const Step step = ReadInput(m_buffer->data(), std::min(length, m_bufferSize), got);
+    const Step step = ReadInput(m_buffers.Current()->data(), std::min(length, m_buffers.Size()), got);
     if (step != Step::Copied)
         return step;
     m_pendingStart = 0;
@@ -279,34 +278,15 @@ CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
     return Step::Copied;
 }
 
-// Makes m_buffer one that no digest's thread still reads: the current one, a spare, or a new one.
-void CByteCopier::TakeFreeBuffer()
-{
-    if (m_buffer && m_buffer.use_count() == 1) {
-        // Whatever a digest's thread read of it is done before it is filled again.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return;
-    }
-    for (auto& spare : m_spareBuffers) {
-        if (spare.use_count() == 1) {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            std::swap(m_buffer, spare);
-            return;
-        }
-    }
-    if (m_buffer)
-        m_spareBuffers.push_back(std::move(m_buffer));
-    m_buffer = std::make_shared<std::vector<char>>(static_cast<std::size_t>(m_bufferSize));
-}
-
 // Writes the first length bytes waiting in the buffer.
 bool CByteCopier::WritePending(std::uint64_t length)
 {
-    const char* bytes = m_buffer->data() + m_pendingStart;
+    const std::shared_ptr<std::vector<char>>& buffer = m_buffers.Current();
+    const char* bytes = buffer->data() + m_pendingStart;
     if (m_runDigest)
-        m_runDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
+        m_runDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
     if (m_outputDigest)
-        m_outputDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
+        m_outputDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
     // Bytes read from a file on disk, for the digests, are not written again where the file system can
     // share the file's extents instead.
     Moved moved = Moved::ReadWritten;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BufferPool.h"
 #include "engine/CopyPolicy.h"
 #include "engine/FileAccess.h"
 
@@ -99,7 +100,6 @@ private:
     void CountInRecord(std::uint64_t length, Moved moved);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
-    void TakeFreeBuffer();
 
     // The system's part, in the platform's own file.
     static std::uint64_t BufferSize();
@@ -121,15 +121,13 @@ private:
     // The policy's plan of the stretch being copied, and what has come of it so far.
     CopyPlan m_plan;
     CopyOutcome m_outcome;
-    std::uint64_t m_bufferSize;
     CCopyReport* m_report = nullptr;
     std::string m_inputPath;
     std::string m_outputPath;
     // Whether the disk was asked to read the next input ahead.
     bool m_nextInputReadAhead = false;
     // The buffer being filled and written, and those that wait while the digests' threads read them.
-    std::shared_ptr<std::vector<char>> m_buffer;
-    std::vector<std::shared_ptr<std::vector<char>>> m_spareBuffers;
+    CBufferPool m_buffers;
     std::uint64_t m_pendingStart = 0;
     std::uint64_t m_pendingLength = 0;
 
