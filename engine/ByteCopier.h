@@ -126,7 +126,7 @@ private:
     std::string m_outputPath;
     // Whether the disk was asked to read the next input ahead.
     bool m_nextInputReadAhead = false;
-    // The buffer being filled and written, and those that wait while the digests' threads read them.
+    // The buffers bytes are read into, to be written and hashed.
     CBufferPool m_buffers;
     std::uint64_t m_pendingStart = 0;
     std::uint64_t m_pendingLength = 0;

@@ -267,7 +267,8 @@ FileCheck CVerifyRun::CheckPiece(const CPieceSeries& piece)
 FileCheck CVerifyRun::ReadPiece(const CPieceSeries& piece, const CInputFile& file)
 {
     if (!m_copier) {
-        m_copier.emplace(m_bytesExpected, m_settings.monitor, false);
+        // A total of 0 is a stream's unknown one to the copier: the progress counts at least the bytes read.
+        m_copier.emplace(std::max<std::uint64_t>(m_bytesExpected, 1), m_settings.monitor, false);
         m_copier->StartDigestsOnly();
     }
     // The whole file's digest takes the piece's bytes only while every piece before it was read.
