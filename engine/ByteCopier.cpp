@@ -4,19 +4,21 @@
 #include "engine/CopyReport.h"
 #include "engine/CopyTuning.h"
 #include "engine/RunMonitor.h"
+#include "engine/SystemMeasures.h"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <limits>
 #include <utility>
 
-// The copier's course, the same on every system: holes, limits, look-ahead, digests, progress and
-// stop requests. The calls to the system are in the platform's own file.
+// The copier's course, the same on every system: holes, limits, look-ahead, digests, progress, stop
+// requests, and each stretch copied the way the policy chose from what the system measures. The calls
+// to the system are in the platform's own file.
 
 namespace zandrel {
 
 CByteCopier::CByteCopier(std::uint64_t bytesTotal, CRunMonitor* monitor, bool startWriteback)
-    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_policy(startWriteback), m_bufferSize(BufferSize())
+    : m_bytesTotal(bytesTotal), m_monitor(monitor), m_policy(startWriteback), m_buffers(BufferSize())
 {
 }
 
@@ -27,7 +29,7 @@ void CByteCopier::SetDigests(CBackgroundSha256* outputDigest, CBackgroundSha256*
     m_outputDigest = outputDigest;
     m_runDigest = runDigest;
     if (outputDigest != nullptr || runDigest != nullptr)
-        m_bufferSize = std::max(BufferSize(), tuning::kDigestBufferSize);
+        m_buffers.SetSize(std::max(BufferSize(), tuning::kDigestBufferSize));
 }
 
 void CByteCopier::StartInput(const CInputFile& input, const std::string& path)
@@ -35,12 +37,13 @@ void CByteCopier::StartInput(const CInputFile& input, const std::string& path)
     m_inputPath = path;
     m_input = input.handle.Get();
     m_inputIsRegular = input.isRegular;
-    // A stream output has no holes: every byte is written.
-    m_skipHoles = input.isSparse && !m_outputIsStream;
+    // Only a file output keeps holes: a stream's every byte is written, and the digests read every byte.
+    m_skipHoles = input.isSparse && m_outputKind == OutputKind::File;
     m_inputLength = input.length;
     m_inputOffset = 0;
     m_dataEnd = 0;
     m_pendingLength = 0;
+    m_plan = {};
     if (!m_outputPath.empty())
         BeginRecord();
 }
@@ -49,14 +52,25 @@ void CByteCopier::StartOutput(const COutputFile& output, const std::string& path
 {
     m_outputPath = path;
     m_output = output.handle.Get();
-    m_outputIsStream = output.isStream;
-    if (m_outputIsStream)
+    m_outputKind = output.isStream ? OutputKind::Stream : OutputKind::File;
+    if (m_outputKind == OutputKind::Stream)
         m_skipHoles = false;
     m_outputOffset = 0;
     m_writebackFrom = 0;
     m_outputEndsInHole = false;
     if (!m_inputPath.empty())
         BeginRecord();
+}
+
+void CByteCopier::StartDigestsOnly()
+{
+    m_outputPath.clear();
+    m_output = CFileHandle::kNone;
+    m_outputKind = OutputKind::DigestsOnly;
+    m_skipHoles = false;
+    m_outputOffset = 0;
+    m_writebackFrom = 0;
+    m_outputEndsInHole = false;
 }
 
 // Starts the report's record of the current input and output.
@@ -99,8 +113,12 @@ CopyStretch CByteCopier::CurrentStretch() const
 {
     CopyStretch stretch;
     stretch.inputHasKnownLength = HasKnownLength();
-    stretch.outputIsStream = m_outputIsStream;
+    stretch.outputIsStream = m_outputKind != OutputKind::File;
     stretch.digesting = m_outputDigest != nullptr || m_runDigest != nullptr;
+    stretch.writesOutput = m_outputKind != OutputKind::DigestsOnly;
+    stretch.bytesTotal = m_bytesTotal;
+    stretch.bytesDone = m_bytesDone;
+    stretch.inputBytesLeft = HasKnownLength() ? static_cast<std::uint64_t>(m_inputLength - m_inputOffset) : 0;
     return stretch;
 }
 
@@ -124,11 +142,13 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
             if (copied == limit)
                 return CopyEnd::LimitReached;
         }
-        std::uint64_t length = std::min({limit - copied, DataAhead(), m_policy.KernelChunk()});
+        PlanStretch();
+        std::uint64_t length = std::min({limit - copied, DataAhead(), m_plan.chunk});
         if (HasKnownLength())
             length = std::min(length, static_cast<std::uint64_t>(m_inputLength - m_inputOffset));
         std::uint64_t stepCopied = 0;
         const Step step = CopyStep(length, stepCopied);
+        m_policy.Learn(m_outcome);
         copied += stepCopied;
         if (step == Step::ReadFailed)
             return CopyEnd::ReadFailed;
@@ -142,13 +162,62 @@ CopyEnd CByteCopier::Copy(std::uint64_t limit, std::uint64_t& copied)
     return CopyEnd::LimitReached;
 }
 
+// Asks the policy how to copy the stretch at the input's position, measuring the system where it looks;
+// where memory has just turned tight the pages of the input already copied are given back.
+void CByteCopier::PlanStretch()
+{
+    static const SystemGauge gauge{MeasureReadFromDisk, MeasureMemoryRoom, MeasureUnwrittenLimit};
+    m_outcome = {};
+    m_plan = m_policy.Plan(CurrentStretch(), gauge);
+    if (m_plan.givesBackPages)
+        GiveBackCopiedPages();
+}
+
+CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
+{
+    switch (m_plan.method) {
+    case CopyMethod::KernelCopy: return CopyInKernel(length, copied);
+    case CopyMethod::ShareExtents: return ShareOrRead(length, copied);
+    case CopyMethod::ReadWrite: break;
+    }
+    return CopyThroughBuffer(length, copied);
+}
+
+// Copies a stretch where memory is tight: the output shares the input's extents where the file system
+// can, and the stretch goes on as planned where it cannot.
+CByteCopier::Step CByteCopier::ShareOrRead(std::uint64_t length, std::uint64_t& copied)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const SharingAnswer answer = ShareInputBytes(length, m_outputOffset);
+    NoteSharing(answer);
+    if (answer == SharingAnswer::Shared) {
+        m_outcome.kernelBytes = length;
+        m_outcome.kernelTime = std::chrono::steady_clock::now() - start;
+        copied = length;
+        m_outputEndsInHole = false;
+        Advance(copied, Moved::Shared);
+        return Step::Copied;
+    }
+    const CopyMethod next = answer == SharingAnswer::RefusedForPartialBlocks ? m_plan.afterPartialBlocksRefused
+                                                                             : m_plan.afterSharingRefusedForGood;
+    if (next == CopyMethod::KernelCopy)
+        return CopyInKernel(length, copied);
+    return CopyThroughBuffer(length, copied);
+}
+
+// Keeps the file system's answer for the policy: a refusal for good outweighs any other.
+void CByteCopier::NoteSharing(SharingAnswer answer)
+{
+    m_outcome.sharing = std::max(m_outcome.sharing, answer);
+}
+
 InputAhead CByteCopier::LookAhead()
 {
     if (m_pendingLength > 0)
         return InputAhead::MoreBytes;
     if (HasKnownLength())
         return m_inputOffset < m_inputLength ? InputAhead::MoreBytes : InputAhead::Ended;
-    const Step step = ReadIntoBuffer(m_bufferSize);
+    const Step step = ReadIntoBuffer(m_buffers.Size());
     if (step == Step::ReadFailed)
         return InputAhead::ReadFailed;
     if (step == Step::Cancelled)
@@ -199,9 +268,9 @@ CByteCopier::Step CByteCopier::CopyThroughBuffer(std::uint64_t length, std::uint
 
 CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
 {
-    TakeFreeBuffer();
+    m_buffers.TakeFree();
     std::uint64_t got = 0;
-    const Step step = ReadInput(m_buffer->data(), std::min(length, m_bufferSize), got);
+    const Step step = ReadInput(m_buffers.Current()->data(), std::min(length, m_buffers.Size()), got);
     if (step != Step::Copied)
         return step;
     m_pendingStart = 0;
@@ -209,41 +278,29 @@ CByteCopier::Step CByteCopier::ReadIntoBuffer(std::uint64_t length)
     return Step::Copied;
 }
 
-// Makes m_buffer one that no digest's thread still reads: the current one, a spare, or a new one.
-void CByteCopier::TakeFreeBuffer()
-{
-    if (m_buffer && m_buffer.use_count() == 1) {
-        // Whatever a digest's thread read of it is done before it is filled again.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return;
-    }
-    for (auto& spare : m_spareBuffers) {
-        if (spare.use_count() == 1) {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            std::swap(m_buffer, spare);
-            return;
-        }
-    }
-    if (m_buffer)
-        m_spareBuffers.push_back(std::move(m_buffer));
-    m_buffer = std::make_shared<std::vector<char>>(static_cast<std::size_t>(m_bufferSize));
-}
-
 // Writes the first length bytes waiting in the buffer.
 bool CByteCopier::WritePending(std::uint64_t length)
 {
-    const char* bytes = m_buffer->data() + m_pendingStart;
+    const std::shared_ptr<std::vector<char>>& buffer = m_buffers.Current();
+    const char* bytes = buffer->data() + m_pendingStart;
     if (m_runDigest)
-        m_runDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
+        m_runDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
     if (m_outputDigest)
-        m_outputDigest->Add(m_buffer, bytes, static_cast<std::size_t>(length));
+        m_outputDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
     // Bytes read from a file on disk, for the digests, are not written again where the file system can
     // share the file's extents instead.
     Moved moved = Moved::ReadWritten;
-    if (m_policy.SharesBufferedBytes(CurrentStretch()) && ShareInputBytes(length, m_outputOffset))
-        moved = Moved::Shared;
-    else if (!WriteOutput(bytes, length, m_outputOffset))
-        return false;
+    if (m_outputKind != OutputKind::DigestsOnly) {
+        SharingAnswer answer = SharingAnswer::NotAsked;
+        if (m_plan.sharesBufferedBytes && m_outcome.sharing != SharingAnswer::RefusedForGood) {
+            answer = ShareInputBytes(length, m_outputOffset);
+            NoteSharing(answer);
+        }
+        if (answer == SharingAnswer::Shared)
+            moved = Moved::Shared;
+        else if (!WriteOutput(bytes, length, m_outputOffset))
+            return false;
+    }
     m_pendingStart += length;
     m_pendingLength -= length;
     m_outputEndsInHole = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BufferPool.h"
 #include "engine/CopyPolicy.h"
 #include "engine/FileAccess.h"
 
@@ -52,14 +53,19 @@ public:
     // Makes the empty file at the path the output of the next copies.
     void StartOutput(const COutputFile& output, const std::string& path);
 
+    // Makes the digests alone the output of the next copies: every byte is read into the buffer and
+    // hashed, and nothing is written.
+    void StartDigestsOnly();
+
     // Copies from the input's position until limit bytes are copied or the input ends; copied tells how many.
     CopyEnd Copy(std::uint64_t limit, std::uint64_t& copied);
 
     // Tells whether the input has bytes left, reading ahead into the buffer where only reading can tell.
     InputAhead LookAhead();
 
-    // The decisions taken so far from what the run measured.
-    const CCopyPolicy& Policy() const { return m_policy; }
+    // Whether the inputs come from the disk, which then paces the run: the next input is worth reading
+    // ahead while the current one is copied.
+    bool InputsComeFromDisk() const { return m_policy.ReadsAhead(); }
 
     // Has the disk read the file, which is to be an input later, while the current input is copied.
     void ReadAhead(const CInputFile& file);
@@ -76,29 +82,32 @@ public:
 
 private:
     enum class Step { Copied, EndOfInput, ReadFailed, WriteFailed, Cancelled };
+    // Where the bytes go: a file written at offsets, a stream written as it comes, or the digests alone.
+    enum class OutputKind { File, Stream, DigestsOnly };
     // How bytes went from the input to the output.
     enum class Moved { AsHole, Shared, KernelCopied, ReadWritten };
 
     bool HasKnownLength() const;
     bool IsCancelRequested() const;
     Step WaitForStreamInput();
+    void PlanStretch();
     Step CopyStep(std::uint64_t length, std::uint64_t& copied);
-    Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
     Step ShareOrRead(std::uint64_t length, std::uint64_t& copied);
-    void LookAtMemory();
+    void NoteSharing(SharingAnswer answer);
     CopyStretch CurrentStretch() const;
     void BeginRecord();
     CCopyRecord* CurrentRecord();
     void CountInRecord(std::uint64_t length, Moved moved);
     Step CopyThroughBuffer(std::uint64_t length, std::uint64_t& copied);
     Step ReadIntoBuffer(std::uint64_t length);
-    void TakeFreeBuffer();
 
     // The system's part, in the platform's own file.
     static std::uint64_t BufferSize();
+    Step CopyInKernel(std::uint64_t length, std::uint64_t& copied);
+    void GiveBackCopiedPages();
     Step ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got);
     bool WriteOutput(const char* bytes, std::uint64_t length, std::int64_t offset);
-    bool ShareInputBytes(std::uint64_t length, std::int64_t offset);
+    SharingAnswer ShareInputBytes(std::uint64_t length, std::int64_t offset);
     bool WritePending(std::uint64_t length);
     std::uint64_t SkipHole(std::uint64_t limit);
     std::uint64_t DataAhead() const;
@@ -109,15 +118,16 @@ private:
     std::uint64_t m_bytesDone = 0;
     CRunMonitor* m_monitor;
     CCopyPolicy m_policy;
-    std::uint64_t m_bufferSize;
+    // The policy's plan of the stretch being copied, and what has come of it so far.
+    CopyPlan m_plan;
+    CopyOutcome m_outcome;
     CCopyReport* m_report = nullptr;
     std::string m_inputPath;
     std::string m_outputPath;
     // Whether the disk was asked to read the next input ahead.
     bool m_nextInputReadAhead = false;
-    // The buffer being filled and written, and those that wait while the digests' threads read them.
-    std::shared_ptr<std::vector<char>> m_buffer;
-    std::vector<std::shared_ptr<std::vector<char>>> m_spareBuffers;
+    // The buffers bytes are read into, to be written and hashed.
+    CBufferPool m_buffers;
     std::uint64_t m_pendingStart = 0;
     std::uint64_t m_pendingLength = 0;
 
@@ -132,7 +142,7 @@ private:
     std::int64_t m_dataEnd = 0;
 
     CFileHandle::Native m_output = CFileHandle::kNone;
-    bool m_outputIsStream = false;
+    OutputKind m_outputKind = OutputKind::File;
     std::int64_t m_outputOffset = 0;
     std::int64_t m_writebackFrom = 0;
     std::uint64_t m_bytesSinceWriteback = 0;

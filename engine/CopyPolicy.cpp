@@ -11,14 +11,53 @@ CCopyPolicy::CCopyPolicy(bool runWaitsForDisk)
 {
 }
 
-bool CCopyPolicy::IsLookDue(std::uint64_t bytesDone) const
+// A look measures what the disk has read for the process and, at the run's first look only, the memory
+// cgroup's room, for an input with more bytes left than one stretch between looks, and the kernel's
+// limit of unwritten bytes, for a run that does not wait for the disk (one that does has it start on
+// every output whatever the limit). A sharing refusal for partial blocks sends the stretch to the
+// kernel's copy, which shares the whole blocks in it; one for good sends it through the buffer.
+CopyPlan CCopyPolicy::Plan(const CopyStretch& stretch, const SystemGauge& gauge)
 {
-    return !m_memoryIsTight && (!m_looked || bytesDone >= m_nextLook);
+    CopyPlan plan;
+    if (IsLookDue(stretch)) {
+        MemoryMeasures measures;
+        measures.bytesTotal = stretch.bytesTotal;
+        measures.bytesDone = stretch.bytesDone;
+        measures.inputBytesLeft = stretch.inputBytesLeft;
+        measures.readFromDisk = gauge.readFromDisk();
+        if (!m_looked && !m_runWaitsForDisk)
+            measures.unwrittenLimit = gauge.unwrittenLimit();
+        if (!m_looked && stretch.inputBytesLeft > tuning::kMemoryWatchStretch)
+            measures.memoryRoom = gauge.memoryRoom();
+        plan.givesBackPages = TakeLook(measures);
+    }
+    plan.method = ChooseMethod(stretch);
+    plan.chunk = m_kernelChunk;
+    plan.afterPartialBlocksRefused = m_sharingRefused ? CopyMethod::ReadWrite : CopyMethod::KernelCopy;
+    plan.afterSharingRefusedForGood = CopyMethod::ReadWrite;
+    plan.sharesBufferedBytes = SharesBufferedBytes(stretch);
+    return plan;
 }
 
-bool CCopyPolicy::NeedsMemoryRoom(std::uint64_t inputBytesLeft) const
+// Stretches that are not whole blocks can never be shared, but the next ones may be; a kernel that
+// refused to copy between the files leaves the rest of the run to the buffer.
+void CCopyPolicy::Learn(const CopyOutcome& outcome)
 {
-    return !m_looked && inputBytesLeft > tuning::kMemoryWatchStretch;
+    if (outcome.kernelCopyRefused)
+        m_kernelCopyRefused = true;
+    if (outcome.sharing == SharingAnswer::RefusedForGood)
+        m_sharingRefused = true;
+    if (outcome.kernelBytes > 0)
+        TakeKernelCallTime(outcome.kernelBytes, outcome.kernelTime);
+}
+
+// The copier looks at memory and the disk before a stretch of a file it writes, every stretch between
+// looks, until memory is tight.
+bool CCopyPolicy::IsLookDue(const CopyStretch& stretch) const
+{
+    if (!stretch.inputHasKnownLength || !stretch.writesOutput)
+        return false;
+    return !m_memoryIsTight && (!m_looked || stretch.bytesDone >= m_nextLook);
 }
 
 // Memory is too tight for the kernel's copy where the input is larger than what its memory cgroup may
@@ -76,19 +115,6 @@ CopyMethod CCopyPolicy::ChooseMethod(const CopyStretch& stretch) const
 bool CCopyPolicy::SharesBufferedBytes(const CopyStretch& stretch) const
 {
     return !m_sharingRefused && stretch.inputHasKnownLength && !stretch.outputIsStream;
-}
-
-void CCopyPolicy::TakeSharingRefusal(bool partialBlocksOnly)
-{
-    // Stretches that are not whole blocks can never be shared, but the next ones may be.
-    if (!partialBlocksOnly)
-        m_sharingRefused = true;
-}
-
-// A stretch that is not whole blocks goes to the kernel's copy, which shares the whole blocks in it.
-CopyMethod CCopyPolicy::MethodAfterSharingRefused() const
-{
-    return m_sharingRefused ? CopyMethod::ReadWrite : CopyMethod::KernelCopy;
 }
 
 // Where the kernel shares extents instead of copying, a call takes far less time and the stretch grows;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace zandrel {
@@ -9,13 +10,18 @@ namespace zandrel {
 // How a stretch of bytes goes from the input to the output.
 enum class CopyMethod { ShareExtents, KernelCopy, ReadWrite };
 
-// What the copier knows of the stretch it is about to copy.
+// What the copier knows of the stretch it is about to copy, and how far the run has come.
 struct CopyStretch {
     // A regular file read at known offsets, not a stream.
     bool inputHasKnownLength = false;
     bool outputIsStream = false;
     // Whether the bytes are hashed, and so must be read into the buffer.
     bool digesting = false;
+    // Whether anything is written: where the digests alone take the bytes, memory and the disk need no look.
+    bool writesOutput = true;
+    std::uint64_t bytesTotal = 0;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t inputBytesLeft = 0;
 };
 
 // What the copier measured of memory and the disk at one look.
@@ -34,6 +40,45 @@ struct MemoryMeasures {
     std::uint64_t unwrittenLimit = kUnknown;
 };
 
+// What the copier measures of the system when the policy looks, each only where the look needs it:
+// the system's own numbers in the copier, given here so that the policy is tried without a kernel.
+struct SystemGauge {
+    // What the disk has read for the process so far.
+    std::function<std::uint64_t()> readFromDisk;
+    // The bytes the memory cgroup can still take.
+    std::function<std::uint64_t()> memoryRoom;
+    // The unwritten bytes the kernel lets files hold before it writes them by itself.
+    std::function<std::uint64_t()> unwrittenLimit;
+};
+
+// How the copier is to copy one stretch.
+struct CopyPlan {
+    CopyMethod method = CopyMethod::ReadWrite;
+    // The most bytes the stretch takes.
+    std::uint64_t chunk = 0;
+    // How the stretch goes on where a request to share its extents is refused: for its partial blocks
+    // only, or by the file system for good.
+    CopyMethod afterPartialBlocksRefused = CopyMethod::ReadWrite;
+    CopyMethod afterSharingRefusedForGood = CopyMethod::ReadWrite;
+    // Whether bytes read into the buffer are given to the output by sharing the input's extents rather
+    // than written.
+    bool sharesBufferedBytes = false;
+    // Whether the pages of the input copied so far are given back first: memory has just turned tight.
+    bool givesBackPages = false;
+};
+
+// How the file system answered the stretch's requests to share extents.
+enum class SharingAnswer { NotAsked, Shared, RefusedForPartialBlocks, RefusedForGood };
+
+// What came of a stretch, as the copier reports it back.
+struct CopyOutcome {
+    // The bytes a call to the kernel copied or shared, and the time it took; none where no call did.
+    std::uint64_t kernelBytes = 0;
+    std::chrono::nanoseconds kernelTime{};
+    bool kernelCopyRefused = false;
+    SharingAnswer sharing = SharingAnswer::NotAsked;
+};
+
 // The copier's decisions from what it measured, with no call to the system: how each stretch is copied
 // and how large it is, whether memory is tight, when the disk starts writing and whether the next input
 // is read ahead.
@@ -42,46 +87,14 @@ public:
     // A policy for a run that waits for the disk at its end, or not.
     explicit CCopyPolicy(bool runWaitsForDisk);
 
-    // Whether the copier is to look at memory and the disk before it copies on from bytesDone.
-    bool IsLookDue(std::uint64_t bytesDone) const;
+    // The plan of the stretch, after a look at memory and the disk through the gauge where one is due.
+    CopyPlan Plan(const CopyStretch& stretch, const SystemGauge& gauge);
+
+    // Takes what came of the stretch copied as planned.
+    void Learn(const CopyOutcome& outcome);
 
     // Whether success waits until the outputs are on the disk.
     bool RunWaitsForDisk() const { return m_runWaitsForDisk; }
-
-    // Whether the look due is to measure the memory cgroup's room: at the run's first look only, and only
-    // for an input with more bytes left than one stretch between looks.
-    bool NeedsMemoryRoom(std::uint64_t inputBytesLeft) const;
-
-    // Whether the look due is to measure the kernel's limit of unwritten bytes: at the run's first look
-    // only, and not for a run that waits for the disk, which has it start on every output whatever the
-    // limit.
-    bool NeedsUnwrittenLimit() const { return !m_looked && !m_runWaitsForDisk; }
-
-    // Takes what a look measured; gives true when memory has just turned tight midway, where the pages
-    // of the input already copied are to be given back.
-    bool TakeLook(const MemoryMeasures& measures);
-
-    // How the stretch is copied.
-    CopyMethod ChooseMethod(const CopyStretch& stretch) const;
-
-    // Whether bytes read into the buffer are given to the output by sharing the input's extents rather
-    // than written.
-    bool SharesBufferedBytes(const CopyStretch& stretch) const;
-
-    // Takes a refusal of the kernel to copy between the files: the buffer does the rest of the run.
-    void TakeKernelCopyRefusal() { m_kernelCopyRefused = true; }
-
-    // Takes a refusal to share extents: a stretch of partial blocks only, or the file system for good.
-    void TakeSharingRefusal(bool partialBlocksOnly);
-
-    // How a stretch whose extents could not be shared is copied instead.
-    CopyMethod MethodAfterSharingRefused() const;
-
-    // Takes how long a call to the kernel took to copy or share done bytes.
-    void TakeKernelCallTime(std::uint64_t done, std::chrono::nanoseconds took);
-
-    // The most bytes handed to the kernel in one call.
-    std::uint64_t KernelChunk() const { return m_kernelChunk; }
 
     // Whether the bytes written since the last request make the next request due.
     bool IsWritebackStretchDone(std::uint64_t bytesSinceWriteback) const;
@@ -100,6 +113,12 @@ public:
     bool IsMemoryTight() const { return m_memoryIsTight; }
 
 private:
+    bool IsLookDue(const CopyStretch& stretch) const;
+    bool TakeLook(const MemoryMeasures& measures);
+    CopyMethod ChooseMethod(const CopyStretch& stretch) const;
+    bool SharesBufferedBytes(const CopyStretch& stretch) const;
+    void TakeKernelCallTime(std::uint64_t done, std::chrono::nanoseconds took);
+
     bool m_runWaitsForDisk;
     bool m_looked = false;
     std::uint64_t m_nextLook = 0;

@@ -377,7 +377,7 @@ bool CMergeRun::AppendPieces(CByteCopier& copier)
 // from the disk: it then has the next stretch to read at hand, not one file at a time.
 void CMergeRun::ReadFollowingPieceAhead(CByteCopier& copier) const
 {
-    if (!copier.Policy().ReadsAhead() || m_pieceIndex + 1 >= m_series.Pieces().size())
+    if (!copier.InputsComeFromDisk() || m_pieceIndex + 1 >= m_series.Pieces().size())
         return;
     CSeriesCursor following = m_piece;
     CInputFile file;

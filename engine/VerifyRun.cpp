@@ -1,6 +1,7 @@
 #include "engine/VerifyRun.h"
 
 #include "engine/BackgroundSha256.h"
+#include "engine/ByteCopier.h"
 #include "engine/FileAccess.h"
 #include "engine/FoundSeries.h"
 #include "engine/InputReading.h"
@@ -20,8 +21,6 @@ namespace zandrel {
 
 namespace {
 
-// Each read takes this much of a piece, which both digests hash in place on their threads.
-constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 
 // What the check of one file found: a piece the checksum file skips while it lists a later one is
 // unlisted, and the whole file is not checked where a piece could not be read or is unlisted.
@@ -69,7 +68,6 @@ private:
     bool SummarizeRecoverySet();
     bool AddVerifiedLine(const std::string& what, const std::string& path);
     bool AddDiffersLine(const std::string& path, const std::vector<std::string>& counts);
-    std::shared_ptr<std::vector<char>> TakeFreeBuffer();
     bool IsCancelRequested() const;
     bool Cancel();
     bool Summarize();
@@ -90,8 +88,8 @@ private:
     bool m_firstUnreadablePieceListed = true;
     std::optional<CBackgroundSha256> m_pieceDigest;
     std::optional<CBackgroundSha256> m_wholeDigest;
-    std::vector<std::shared_ptr<std::vector<char>>> m_buffers;
-    std::uint64_t m_bytesDone = 0;
+    // Reads the pieces into its buffers for the digests, which hash them in place on their threads.
+    std::optional<CByteCopier> m_copier;
     std::uint64_t m_bytesExpected = 0;
 
     std::size_t m_piecesDiffering = 0;
@@ -269,28 +267,22 @@ FileCheck CVerifyRun::CheckPiece(const CSeriesCursor& piece)
 // Hands every byte of the piece to the digests; Matches here only means that the whole piece was read.
 FileCheck CVerifyRun::ReadPiece(const CSeriesCursor& piece, const CInputFile& file)
 {
-    std::int64_t offset = 0;
-    for (;;) {
-        if (IsCancelRequested())
-            return FileCheck::Cancelled;
-        std::shared_ptr<std::vector<char>> buffer = TakeFreeBuffer();
-        std::size_t got = 0;
-        int systemError = 0;
-        const InputRead read = ReadInputAt(file, offset, buffer->data(), buffer->size(), got, systemError);
-        if (read == InputRead::Ended)
-            break;
-        if (read == InputRead::Failed) {
-            m_wholeFileReadable = false;
-            NoteFirstFailure({FailedAction::Reading, piece.Path(), DescribeSystemError(systemError)});
-            return FileCheck::Unreadable;
-        }
-        m_pieceDigest->Add(buffer, buffer->data(), got);
-        if (m_wholeDigest && m_wholeFileReadable)
-            m_wholeDigest->Add(buffer, buffer->data(), got);
-        offset += static_cast<std::int64_t>(got);
-        m_bytesDone += got;
-        if (m_settings.monitor)
-            m_settings.monitor->OnProgress(m_bytesDone, std::max(m_bytesDone, m_bytesExpected));
+    if (!m_copier) {
+        // A total of 0 is a stream's unknown one to the copier: the progress counts at least the bytes read.
+        m_copier.emplace(std::max<std::uint64_t>(m_bytesExpected, 1), m_settings.monitor, false);
+        m_copier->StartDigestsOnly();
+    }
+    // The whole file's digest takes the piece's bytes only while every piece before it was read.
+    m_copier->SetDigests(&*m_pieceDigest, m_wholeDigest && m_wholeFileReadable ? &*m_wholeDigest : nullptr);
+    m_copier->StartInput(file, piece.Path());
+    std::uint64_t copied = 0;
+    const CopyEnd end = m_copier->Copy(kNoLimit, copied);
+    if (end == CopyEnd::Cancelled)
+        return FileCheck::Cancelled;
+    if (end == CopyEnd::ReadFailed) {
+        m_wholeFileReadable = false;
+        NoteFirstFailure({FailedAction::Reading, piece.Path(), DescribeSystemError(m_copier->SystemError())});
+        return FileCheck::Unreadable;
     }
     // A piece cut short, grown or rewritten while it was read was not read as it stands.
     if (HasInputChanged(file)) {
@@ -448,17 +440,6 @@ bool CVerifyRun::AddDiffersLine(const std::string& path, const std::vector<std::
     m_results.Append(line + "..\r\n");
     m_results.Refresh();
     return false;
-}
-
-// A buffer that neither digest holds any longer, or a new one while both still hash the others.
-std::shared_ptr<std::vector<char>> CVerifyRun::TakeFreeBuffer()
-{
-    for (const std::shared_ptr<std::vector<char>>& buffer : m_buffers) {
-        if (buffer.use_count() == 1)
-            return buffer;
-    }
-    m_buffers.push_back(std::make_shared<std::vector<char>>(kBufferSize));
-    return m_buffers.back();
 }
 
 bool CVerifyRun::IsCancelRequested() const

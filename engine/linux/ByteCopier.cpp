@@ -1,9 +1,9 @@
 #include "engine/ByteCopier.h"
 
 // The copier's calls to Linux: copy_file_range at explicit offsets, pread and pwrite, shared
-// extents with FICLONERANGE where memory is tight and where bytes are read for digests, tight memory seen
-// in the memory cgroup's files and in what the disk read (/proc/self/io), holes found with SEEK_DATA and
-// SEEK_HOLE, and early write-back with sync_file_range of every stretch and of each output as finished.
+// extents with FICLONERANGE where memory is tight and where bytes are read for digests, pages given
+// back with posix_fadvise, holes found with SEEK_DATA and SEEK_HOLE, and early write-back with
+// sync_file_range of every stretch and of each output as finished.
 
 #include "engine/BackgroundSha256.h"
 #include "engine/CopyReport.h"
@@ -13,15 +13,11 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
-#include <cstdlib>
-#include <limits>
-#include <string>
 
 namespace zandrel {
 
@@ -36,127 +32,6 @@ bool IsWriteError(int error)
 int Descriptor(CFileHandle::Native handle)
 {
     return static_cast<int>(handle);
-}
-
-// The text of a small file of the system's, such as a cgroup's; empty where it cannot be read or is no
-// regular file. It is opened without waiting, as a pipe put in its place would have the run wait.
-std::string ReadSystemFile(const std::string& path)
-{
-    // Far more than any of the kernel's files that the run reads holds.
-    constexpr std::size_t kLongestSystemFile = 1024 * 1024;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return {};
-    struct stat status {};
-    std::string text;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        char chunk[4096];
-        ssize_t got;
-        while (text.size() < kLongestSystemFile && (got = ::read(descriptor, chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(descriptor);
-    return text;
-}
-
-// Whether a cgroup's path, as /proc/self/cgroup gives it, is one to look under /sys/fs/cgroup: from the
-// root, without a step up.
-bool IsCgroupPath(const std::string& path)
-{
-    return path.starts_with('/') && path.find("/..") == std::string::npos;
-}
-
-// The number that starts the text of a system file or, given a name, its line that starts with the name
-// and a space; the maximum where there is none ("max" in a cgroup's file, no such file or line).
-std::uint64_t NumberInText(const std::string& fileText, const std::string& name = {})
-{
-    const std::string text = "\n" + fileText;
-    const std::string key = name.empty() ? "\n" : "\n" + name + " ";
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos)
-        return std::numeric_limits<std::uint64_t>::max();
-    const char* start = text.c_str() + at + key.size();
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(start, &end, 10);
-    return end == start ? std::numeric_limits<std::uint64_t>::max() : value;
-}
-
-// The number in a system file, as NumberInText finds it.
-std::uint64_t SystemNumber(const std::string& path, const std::string& name = {})
-{
-    return NumberInText(ReadSystemFile(path), name);
-}
-
-// The bytes a cgroup can still take under its limit; none where it holds more, which it may for a moment.
-std::uint64_t RoomUnder(std::uint64_t limit, std::uint64_t used)
-{
-    if (used == std::numeric_limits<std::uint64_t>::max())
-        return limit;
-    return used < limit ? limit - used : 0;
-}
-
-// The bytes this process's memory cgroup can still take before the kernel must reclaim some: its limit,
-// with those of the cgroups it is in, less what it holds; the maximum where memory has no limit there.
-std::uint64_t CgroupMemoryRoom()
-{
-    const std::string list = ReadSystemFile("/proc/self/cgroup");
-    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
-    std::size_t lineStart = 0;
-    while (lineStart < list.size()) {
-        std::size_t lineEnd = list.find('\n', lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = list.size();
-        // "hierarchy:controllers:path", with no controllers in cgroup v2.
-        const std::string line = list.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        const std::size_t first = line.find(':');
-        const std::size_t second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            continue;
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
-        std::string path = line.substr(second + 1);
-        // Text the run does not understand tells of no limit.
-        if (!IsCgroupPath(path))
-            continue;
-        if (controllers.find(",memory,") != std::string::npos) {
-            const std::string folder = "/sys/fs/cgroup/memory" + path;
-            room = std::min(room, RoomUnder(SystemNumber(folder + "/memory.stat", "hierarchical_memory_limit"),
-                                            SystemNumber(folder + "/memory.usage_in_bytes")));
-            continue;
-        }
-        if (controllers != ",,")
-            continue;
-        // In cgroup v2 every cgroup up to the root may set a limit of its own.
-        while (path.size() > 1) {
-            room = std::min(room, RoomUnder(SystemNumber("/sys/fs/cgroup" + path + "/memory.max"),
-                                            SystemNumber("/sys/fs/cgroup" + path + "/memory.current")));
-            path.erase(std::max<std::size_t>(path.rfind('/'), 1));
-        }
-    }
-    return room;
-}
-
-// The unwritten bytes the kernel lets files hold before it starts writing them out by itself: the set
-// number of bytes, or the set share of the memory that may hold them (free memory and the file cache);
-// the maximum where the system does not tell.
-std::uint64_t DirtyBytesBeforeWriteback()
-{
-    const std::uint64_t bytes = SystemNumber("/proc/sys/vm/dirty_background_bytes");
-    if (bytes != 0)
-        return bytes;
-    const std::uint64_t percent = SystemNumber("/proc/sys/vm/dirty_background_ratio");
-    if (percent > 100)
-        return std::numeric_limits<std::uint64_t>::max();
-    const std::string memory = ReadSystemFile("/proc/meminfo");
-    const std::uint64_t kibibytes[] = {NumberInText(memory, "MemFree:"), NumberInText(memory, "Active(file):"),
-                                       NumberInText(memory, "Inactive(file):")};
-    std::uint64_t dirtyable = 0;
-    for (const std::uint64_t amount : kibibytes) {
-        if (amount == std::numeric_limits<std::uint64_t>::max())
-            return std::numeric_limits<std::uint64_t>::max();
-        dirtyable += amount * 1024;
-    }
-    return dirtyable / 100 * percent;
 }
 
 }  // namespace
@@ -176,36 +51,10 @@ CSystemResult CByteCopier::FinishOutput()
     return {};
 }
 
-CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
+void CByteCopier::GiveBackCopiedPages()
 {
-    if (HasKnownLength())
-        LookAtMemory();
-    switch (m_policy.ChooseMethod(CurrentStretch())) {
-    case CopyMethod::KernelCopy: return CopyInKernel(length, copied);
-    case CopyMethod::ShareExtents: return ShareOrRead(length, copied);
-    case CopyMethod::ReadWrite: break;
-    }
-    return CopyThroughBuffer(length, copied);
-}
-
-// Measures, when the policy asks for a look, what the disk has read for the process and, at the first
-// look, the memory cgroup's room and the kernel's limit of unwritten bytes. Where memory has just turned
-// tight the pages of the input already copied are given back.
-void CByteCopier::LookAtMemory()
-{
-    if (!m_policy.IsLookDue(m_bytesDone))
-        return;
-    MemoryMeasures measures;
-    measures.bytesTotal = m_bytesTotal;
-    measures.bytesDone = m_bytesDone;
-    measures.inputBytesLeft = static_cast<std::uint64_t>(m_inputLength - m_inputOffset);
-    measures.readFromDisk = SystemNumber("/proc/self/io", "read_bytes:");
-    if (m_policy.NeedsUnwrittenLimit())
-        measures.unwrittenLimit = DirtyBytesBeforeWriteback();
-    if (m_policy.NeedsMemoryRoom(measures.inputBytesLeft))
-        measures.memoryRoom = CgroupMemoryRoom();
-    if (m_policy.TakeLook(measures))
-        ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
+    // Advice only: where the kernel keeps the pages, reclaim takes them later.
+    ::posix_fadvise(Descriptor(m_input), 0, m_inputOffset, POSIX_FADV_DONTNEED);
 }
 
 void CByteCopier::ReadAhead(const CInputFile& file)
@@ -213,23 +62,6 @@ void CByteCopier::ReadAhead(const CInputFile& file)
     // Advice only: where the disk does not read ahead, the file is read when its turn comes.
     ::posix_fadvise(Descriptor(file.handle.Get()), 0, 0, POSIX_FADV_WILLNEED);
     m_nextInputReadAhead = true;
-}
-
-// Copies a stretch where memory is tight: the output shares the input's extents where the file system
-// can, and the bytes go through the buffer where it cannot.
-CByteCopier::Step CByteCopier::ShareOrRead(std::uint64_t length, std::uint64_t& copied)
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (ShareInputBytes(length, m_outputOffset)) {
-        m_policy.TakeKernelCallTime(length, std::chrono::steady_clock::now() - start);
-        copied = length;
-        m_outputEndsInHole = false;
-        Advance(copied, Moved::Shared);
-        return Step::Copied;
-    }
-    if (m_policy.MethodAfterSharingRefused() == CopyMethod::KernelCopy)
-        return CopyInKernel(length, copied);
-    return CopyThroughBuffer(length, copied);
 }
 
 CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t& copied)
@@ -241,7 +73,8 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         const ssize_t result =
             ::copy_file_range(Descriptor(m_input), &inputOffset, Descriptor(m_output), &outputOffset, length, 0);
         if (result > 0) {
-            m_policy.TakeKernelCallTime(static_cast<std::uint64_t>(result), std::chrono::steady_clock::now() - start);
+            m_outcome.kernelBytes = static_cast<std::uint64_t>(result);
+            m_outcome.kernelTime = std::chrono::steady_clock::now() - start;
             copied = static_cast<std::uint64_t>(result);
             m_outputEndsInHole = false;
             Advance(copied, Moved::KernelCopied);
@@ -258,7 +91,7 @@ CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t&
         }
         // The kernel cannot copy between these files: the buffer does the rest of the run and tells
         // a read failure from a write failure where the kernel's error could be either.
-        m_policy.TakeKernelCopyRefusal();
+        m_outcome.kernelCopyRefused = true;
         return CopyThroughBuffer(length, copied);
     }
 }
@@ -294,17 +127,18 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 {
     // A stream may have no room for as long as its reader reads nothing: its wait sees a stop.
     const CSystemResult written =
-        m_outputIsStream ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
-                         : WriteAll(Descriptor(m_output), bytes, length, offset, false);
-    m_outputStopped = !written && m_outputIsStream && written.Code() == ECANCELED;
+        m_outputKind == OutputKind::Stream
+            ? WriteToStream(Descriptor(m_output), bytes, length, [this] { return IsCancelRequested(); })
+            : WriteAll(Descriptor(m_output), bytes, length, offset, false);
+    m_outputStopped = !written && m_outputKind == OutputKind::Stream && written.Code() == ECANCELED;
     if (!written)
         m_systemError = written.Code();
     return static_cast<bool>(written);
 }
 
-// Has the output share, at offset, the extents of the length bytes at the input's offset; returns false
-// where they must be copied, and stops trying where the file system cannot share.
-bool CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
+// Has the output share, at offset, the extents of the length bytes at the input's offset; the file system
+// refuses partial blocks with EINVAL, and anything else for good.
+SharingAnswer CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
 {
     file_clone_range range{};
     range.src_fd = Descriptor(m_input);
@@ -312,9 +146,8 @@ bool CByteCopier::ShareInputBytes(std::uint64_t length, std::int64_t offset)
     range.src_length = length;
     range.dest_offset = static_cast<std::uint64_t>(offset);
     if (::ioctl(Descriptor(m_output), FICLONERANGE, &range) == 0)
-        return true;
-    m_policy.TakeSharingRefusal(errno == EINVAL);
-    return false;
+        return SharingAnswer::Shared;
+    return errno == EINVAL ? SharingAnswer::RefusedForPartialBlocks : SharingAnswer::RefusedForGood;
 }
 
 // Steps over the hole at the input's offset, if there is one, leaving the same hole in the output, and
@@ -358,7 +191,7 @@ std::uint64_t CByteCopier::SkipHole(std::uint64_t limit)
 void CByteCopier::StartWriteback()
 {
     m_bytesSinceWriteback = 0;
-    if (!m_policy.WantsWriteback() || m_outputIsStream || m_outputOffset <= m_writebackFrom)
+    if (!m_policy.WantsWriteback() || m_outputKind != OutputKind::File || m_outputOffset <= m_writebackFrom)
         return;
     // Advice only: a failure here surfaces, if it matters, when the output is synced.
     ::sync_file_range(Descriptor(m_output), m_writebackFrom, m_outputOffset - m_writebackFrom, SYNC_FILE_RANGE_WRITE);

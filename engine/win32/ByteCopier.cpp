@@ -38,7 +38,7 @@ CSystemResult CByteCopier::FinishOutput()
 {
     // Windows has no way for a program to flush a whole volume's files at the end, as the run does
     // elsewhere; a pipe's flush would wait for its reader, and the run syncs a redirected file itself.
-    if (m_policy.RunWaitsForDisk() && !m_outputIsStream && !::FlushFileBuffers(HandleOf(m_output)))
+    if (m_policy.RunWaitsForDisk() && m_outputKind == OutputKind::File && !::FlushFileBuffers(HandleOf(m_output)))
         return CSystemResult::Failure(static_cast<int>(::GetLastError()));
     return {};
 }
@@ -47,10 +47,16 @@ CSystemResult CByteCopier::FinishOutput()
 // the disk, so it asks for nothing here.
 void CByteCopier::ReadAhead(const CInputFile&) {}
 
-CByteCopier::Step CByteCopier::CopyStep(std::uint64_t length, std::uint64_t& copied)
+// Windows has no call that copies between two files in the kernel: the policy is told once, and the
+// buffer does the rest of the run.
+CByteCopier::Step CByteCopier::CopyInKernel(std::uint64_t length, std::uint64_t& copied)
 {
+    m_outcome.kernelCopyRefused = true;
     return CopyThroughBuffer(length, copied);
 }
+
+// Memory never turns tight here, as Windows tells nothing of it that the policy reads.
+void CByteCopier::GiveBackCopiedPages() {}
 
 CByteCopier::Step CByteCopier::ReadInput(char* buffer, std::uint64_t wanted, std::uint64_t& got)
 {
@@ -83,7 +89,7 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 {
     // A stream is written where it stands, as a pipe or a redirected file takes it. A pipe nobody reads
     // may hold the write for ever: a stop cuts it short (CancelSynchronousIo), and the run is stopped.
-    const CSystemResult written = WriteAll(m_output, bytes, length, offset, m_outputIsStream);
+    const CSystemResult written = WriteAll(m_output, bytes, length, offset, m_outputKind == OutputKind::Stream);
     m_outputStopped = !written && written.Code() == ERROR_OPERATION_ABORTED && IsCancelRequested();
     if (!written)
         m_systemError = written.Code();
@@ -92,10 +98,9 @@ bool CByteCopier::WriteOutput(const char* bytes, std::uint64_t length, std::int6
 
 // Windows has no call that shares a file's extents with another: the policy is told once, and every
 // byte is written.
-bool CByteCopier::ShareInputBytes(std::uint64_t, std::int64_t)
+SharingAnswer CByteCopier::ShareInputBytes(std::uint64_t, std::int64_t)
 {
-    m_policy.TakeSharingRefusal(false);
-    return false;
+    return SharingAnswer::RefusedForGood;
 }
 
 // Holes are not looked for on Windows: every byte is copied.

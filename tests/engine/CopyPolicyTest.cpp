@@ -50,6 +50,48 @@ MemoryMeasures LaterLook(std::uint64_t bytesDone, std::uint64_t readSinceStart)
 // How the file system answered a request to share extents.
 enum class Sharing { NotTried, RefusedForPartialBlocks, RefusedForGood };
 
+// The stretch the copier is about to copy where the look found the run.
+CopyStretch StretchAt(const CopyStretch& stretch, const MemoryMeasures& look)
+{
+    CopyStretch at = stretch;
+    at.bytesTotal = look.bytesTotal;
+    at.bytesDone = look.bytesDone;
+    at.inputBytesLeft = look.inputBytesLeft;
+    return at;
+}
+
+// A system that tells what the look holds, counting what the policy asks of it.
+struct CountingGauge {
+    explicit CountingGauge(const MemoryMeasures& look)
+        : gauge{[this, look] { return ++readFromDiskAsked, look.readFromDisk; },
+                [this, look] { return ++memoryRoomAsked, look.memoryRoom; },
+                [this, look] { return ++unwrittenLimitAsked, look.unwrittenLimit; }}
+    {
+    }
+    CountingGauge(const CountingGauge&) = delete;
+    CountingGauge& operator=(const CountingGauge&) = delete;
+
+    int readFromDiskAsked = 0;
+    int memoryRoomAsked = 0;
+    int unwrittenLimitAsked = 0;
+    SystemGauge gauge;
+};
+
+// The plan of a stretch where the look found the run, the system telling what the look holds; the
+// counts of what the policy asked go to asked, where not null.
+CopyPlan PlanAt(CCopyPolicy& policy, const CopyStretch& stretch, const MemoryMeasures& look,
+                CountingGauge* asked = nullptr)
+{
+    CountingGauge gauge(look);
+    const CopyPlan plan = policy.Plan(StretchAt(stretch, look), gauge.gauge);
+    if (asked) {
+        asked->readFromDiskAsked = gauge.readFromDiskAsked;
+        asked->memoryRoomAsked = gauge.memoryRoomAsked;
+        asked->unwrittenLimitAsked = gauge.unwrittenLimitAsked;
+    }
+    return plan;
+}
+
 // A situation, as the looks the copier took and the refusals it met, and the decisions expected.
 struct PolicyCase {
     const char* name;
@@ -78,272 +120,283 @@ const std::uint64_t kAllowedAt64MiB = 64 * kMebibyte + 4 * kMebibyte + 32 * kMeb
 
 const PolicyCase kPolicyCases[] = {
     // The kernel copies a file in memory; a durable run has the disk start on every output.
-    {"FileWithRoomDurable",
-     true,
-     {FirstLook(1024 * kMebibyte, kLargeRoom)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     true,
-     false,
-     false},
+    {.name = "FileWithRoomDurable",
+     .runWaitsForDisk = true,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // A run that does not wait for the disk leaves the writing of a file in memory to the kernel.
-    {"FileWithRoomNoSync",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     false,
-     false,
-     false},
+    {.name = "FileWithRoomNoSync",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = false,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // ... unless it writes more than the kernel keeps unwritten before writing by itself.
-    {"NoSyncBeyondTheUnwrittenLimit",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, 512 * kMebibyte)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     true,
-     false,
-     false},
-    {"NoSyncWithinTheUnwrittenLimit",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, 2048 * kMebibyte)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     false,
-     false,
-     false},
+    {.name = "NoSyncBeyondTheUnwrittenLimit",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, 512 * kMebibyte)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "NoSyncWithinTheUnwrittenLimit",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, 2048 * kMebibyte)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = false,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // Streams and hashed bytes go through the buffer; hashed bytes of a file share its extents.
-    {"StreamInput",
-     true,
-     {},
-     false,
-     Sharing::NotTried,
-     kStreamToFile,
-     CopyMethod::ReadWrite,
-     false,
-     false,
-     true,
-     false,
-     false},
-    {"StreamOutput",
-     true,
-     {},
-     false,
-     Sharing::NotTried,
-     kFileToStream,
-     CopyMethod::ReadWrite,
-     false,
-     false,
-     true,
-     false,
-     false},
-    {"Hashed", true, {}, false, Sharing::NotTried, kFileHashed, CopyMethod::ReadWrite, true, false, true, false, false},
-    {"HashedToStream",
-     true,
-     {},
-     false,
-     Sharing::NotTried,
-     kFileHashedToStream,
-     CopyMethod::ReadWrite,
-     false,
-     false,
-     true,
-     false,
-     false},
-    {"HashedWhereSharingIsRefused",
-     true,
-     {},
-     false,
-     Sharing::RefusedForGood,
-     kFileHashed,
-     CopyMethod::ReadWrite,
-     false,
-     false,
-     true,
-     false,
-     false},
-    {"HashedWhereOnlyPartialBlocksWereRefused",
-     true,
-     {},
-     false,
-     Sharing::RefusedForPartialBlocks,
-     kFileHashed,
-     CopyMethod::ReadWrite,
-     true,
-     false,
-     true,
-     false,
-     false},
+    {.name = "StreamInput",
+     .runWaitsForDisk = true,
+     .looks = {},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kStreamToFile,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = false,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "StreamOutput",
+     .runWaitsForDisk = true,
+     .looks = {},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToStream,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = false,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "Hashed",
+     .runWaitsForDisk = true,
+     .looks = {},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileHashed,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "HashedToStream",
+     .runWaitsForDisk = true,
+     .looks = {},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileHashedToStream,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = false,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "HashedWhereSharingIsRefused",
+     .runWaitsForDisk = true,
+     .looks = {},
+     .kernelRefused = false,
+     .sharing = Sharing::RefusedForGood,
+     .stretch = kFileHashed,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = false,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "HashedWhereOnlyPartialBlocksWereRefused",
+     .runWaitsForDisk = true,
+     .looks = {},
+     .kernelRefused = false,
+     .sharing = Sharing::RefusedForPartialBlocks,
+     .stretch = kFileHashed,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // A kernel that refused to copy between the files leaves the rest of the run to the buffer.
-    {"KernelRefused",
-     true,
-     {FirstLook(1024 * kMebibyte, kLargeRoom)},
-     true,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::ReadWrite,
-     true,
-     false,
-     true,
-     false,
-     false},
+    {.name = "KernelRefused",
+     .runWaitsForDisk = true,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom)},
+     .kernelRefused = true,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // An input larger than the memory cgroup's room: tight from the start, extents shared, the disk
     // starts on every output even without a sync.
-    {"InputLargerThanTheRoom",
-     false,
-     {FirstLook(1024 * kMebibyte, 256 * kMebibyte, kLargeRoom)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::ShareExtents,
-     true,
-     true,
-     true,
-     false,
-     false},
-    {"InputLargerThanTheRoomWhereSharingIsRefused",
-     false,
-     {FirstLook(1024 * kMebibyte, 256 * kMebibyte, kLargeRoom)},
-     false,
-     Sharing::RefusedForGood,
-     kFileToFile,
-     CopyMethod::ReadWrite,
-     false,
-     true,
-     true,
-     false,
-     false},
-    {"InputLargerThanTheRoomWherePartialBlocksWereRefused",
-     true,
-     {FirstLook(1024 * kMebibyte, 256 * kMebibyte)},
-     false,
-     Sharing::RefusedForPartialBlocks,
-     kFileToFile,
-     CopyMethod::ShareExtents,
-     true,
-     true,
-     true,
-     false,
-     false},
+    {.name = "InputLargerThanTheRoom",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, 256 * kMebibyte, kLargeRoom)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::ShareExtents,
+     .sharesBufferedBytes = true,
+     .memoryTight = true,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "InputLargerThanTheRoomWhereSharingIsRefused",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, 256 * kMebibyte, kLargeRoom)},
+     .kernelRefused = false,
+     .sharing = Sharing::RefusedForGood,
+     .stretch = kFileToFile,
+     .method = CopyMethod::ReadWrite,
+     .sharesBufferedBytes = false,
+     .memoryTight = true,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "InputLargerThanTheRoomWherePartialBlocksWereRefused",
+     .runWaitsForDisk = true,
+     .looks = {FirstLook(1024 * kMebibyte, 256 * kMebibyte)},
+     .kernelRefused = false,
+     .sharing = Sharing::RefusedForPartialBlocks,
+     .stretch = kFileToFile,
+     .method = CopyMethod::ShareExtents,
+     .sharesBufferedBytes = true,
+     .memoryTight = true,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // No room at all, as a cgroup that holds more than its limit for a moment.
-    {"NoRoomLeft",
-     true,
-     {FirstLook(1024 * kMebibyte, 0)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::ShareExtents,
-     true,
-     true,
-     true,
-     false,
-     false},
+    {.name = "NoRoomLeft",
+     .runWaitsForDisk = true,
+     .looks = {FirstLook(1024 * kMebibyte, 0)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::ShareExtents,
+     .sharesBufferedBytes = true,
+     .memoryTight = true,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // An input no larger than one stretch between looks is never measured against the room.
-    {"SmallInputBeyondTheRoom",
-     true,
-     {FirstLook(8 * kMebibyte, 1 * kMebibyte)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     true,
-     false,
-     false},
+    {.name = "SmallInputBeyondTheRoom",
+     .runWaitsForDisk = true,
+     .looks = {FirstLook(8 * kMebibyte, 1 * kMebibyte)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // Midway, the disk read more than the bytes copied, a sixteenth and two read-ahead windows: memory
     // turned tight, the pages already copied are given back.
-    {"DiskReadBeyondTheAllowance",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(64 * kMebibyte, kAllowedAt64MiB + 1)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::ShareExtents,
-     true,
-     true,
-     true,
-     true,
-     true},
-    {"DiskReadTheAllowanceExactly",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(64 * kMebibyte, kAllowedAt64MiB)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     true,
-     true,
-     false},
+    {.name = "DiskReadBeyondTheAllowance",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(64 * kMebibyte, kAllowedAt64MiB + 1)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::ShareExtents,
+     .sharesBufferedBytes = true,
+     .memoryTight = true,
+     .wantsWriteback = true,
+     .readsAhead = true,
+     .lastLookGivesBackPages = true},
+    {.name = "DiskReadTheAllowanceExactly",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(64 * kMebibyte, kAllowedAt64MiB)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = true,
+     .lastLookGivesBackPages = false},
     // Most bytes of the last stretch came from the disk: it paces the run, which reads the next input
     // ahead and has the disk start on every output.
-    {"InputFromTheDisk",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 8 * kMebibyte)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     true,
-     true,
-     false},
-    {"HalfOfTheStretchFromTheDisk",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 4 * kMebibyte)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     false,
-     false,
-     false},
-    {"InputInMemory",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 0)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     false,
-     false,
-     false},
+    {.name = "InputFromTheDisk",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 8 * kMebibyte)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = true,
+     .readsAhead = true,
+     .lastLookGivesBackPages = false},
+    {.name = "HalfOfTheStretchFromTheDisk",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 4 * kMebibyte)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = false,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
+    {.name = "InputInMemory",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(8 * kMebibyte, 0)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = false,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
     // A system that does not count what its disk reads leaves the copying to the kernel.
-    {"DiskReadsNotCounted",
-     false,
-     {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(512 * kMebibyte, kUnknown)},
-     false,
-     Sharing::NotTried,
-     kFileToFile,
-     CopyMethod::KernelCopy,
-     true,
-     false,
-     false,
-     false,
-     false},
+    {.name = "DiskReadsNotCounted",
+     .runWaitsForDisk = false,
+     .looks = {FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), LaterLook(512 * kMebibyte, kUnknown)},
+     .kernelRefused = false,
+     .sharing = Sharing::NotTried,
+     .stretch = kFileToFile,
+     .method = CopyMethod::KernelCopy,
+     .sharesBufferedBytes = true,
+     .memoryTight = false,
+     .wantsWriteback = false,
+     .readsAhead = false,
+     .lastLookGivesBackPages = false},
 };
 
 class CopyPolicyDecisionTest : public ::testing::TestWithParam<PolicyCase> {};
@@ -353,17 +406,25 @@ TEST_P(CopyPolicyDecisionTest, DecidesAsExpected)
     const PolicyCase& policyCase = GetParam();
     CCopyPolicy policy(policyCase.runWaitsForDisk);
     bool gaveBackPages = false;
+    MemoryMeasures lastLook;
     for (const MemoryMeasures& look : policyCase.looks) {
-        ASSERT_TRUE(policy.IsLookDue(look.bytesDone)) << "at " << look.bytesDone;
-        gaveBackPages = policy.TakeLook(look);
+        CountingGauge asked(look);
+        gaveBackPages = PlanAt(policy, kFileToFile, look, &asked).givesBackPages;
+        ASSERT_EQ(asked.readFromDiskAsked, 1) << "a look due at " << look.bytesDone;
+        lastLook = look;
     }
-    if (policyCase.kernelRefused)
-        policy.TakeKernelCopyRefusal();
-    if (policyCase.sharing != Sharing::NotTried)
-        policy.TakeSharingRefusal(policyCase.sharing == Sharing::RefusedForPartialBlocks);
+    CopyOutcome outcome;
+    outcome.kernelCopyRefused = policyCase.kernelRefused;
+    if (policyCase.sharing == Sharing::RefusedForPartialBlocks)
+        outcome.sharing = SharingAnswer::RefusedForPartialBlocks;
+    if (policyCase.sharing == Sharing::RefusedForGood)
+        outcome.sharing = SharingAnswer::RefusedForGood;
+    policy.Learn(outcome);
 
-    EXPECT_EQ(policy.ChooseMethod(policyCase.stretch), policyCase.method);
-    EXPECT_EQ(policy.SharesBufferedBytes(policyCase.stretch), policyCase.sharesBufferedBytes);
+    // The stretch where the last look found the run: no look is due there again.
+    const CopyPlan plan = PlanAt(policy, policyCase.stretch, lastLook);
+    EXPECT_EQ(plan.method, policyCase.method);
+    EXPECT_EQ(plan.sharesBufferedBytes, policyCase.sharesBufferedBytes);
     EXPECT_EQ(policy.IsMemoryTight(), policyCase.memoryTight);
     EXPECT_EQ(policy.WantsWriteback(), policyCase.wantsWriteback);
     EXPECT_EQ(policy.ReadsAhead(), policyCase.readsAhead);
@@ -375,34 +436,71 @@ INSTANTIATE_TEST_SUITE_P(Situations, CopyPolicyDecisionTest, ::testing::ValuesIn
 TEST(CopyPolicyTest, AStretchWhoseExtentsCannotBeSharedGoesToTheKernelUnlessTheFileSystemRefusesForGood)
 {
     CCopyPolicy policy(true);
-    policy.TakeSharingRefusal(true);
-    EXPECT_EQ(policy.MethodAfterSharingRefused(), CopyMethod::KernelCopy);
-    policy.TakeSharingRefusal(false);
-    EXPECT_EQ(policy.MethodAfterSharingRefused(), CopyMethod::ReadWrite);
+    CopyOutcome partialBlocks;
+    partialBlocks.sharing = SharingAnswer::RefusedForPartialBlocks;
+    policy.Learn(partialBlocks);
+    CopyPlan plan = PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom));
+    EXPECT_EQ(plan.afterPartialBlocksRefused, CopyMethod::KernelCopy);
+    EXPECT_EQ(plan.afterSharingRefusedForGood, CopyMethod::ReadWrite);
+    CopyOutcome forGood;
+    forGood.sharing = SharingAnswer::RefusedForGood;
+    policy.Learn(forGood);
+    plan = PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom));
+    EXPECT_EQ(plan.afterPartialBlocksRefused, CopyMethod::ReadWrite);
 }
 
 TEST(CopyPolicyTest, LooksAtMemoryEveryEightMebibytesUntilItIsTight)
 {
     CCopyPolicy policy(false);
-    EXPECT_TRUE(policy.IsLookDue(0));
-    EXPECT_TRUE(policy.NeedsUnwrittenLimit());
-    EXPECT_TRUE(policy.NeedsMemoryRoom(8 * kMebibyte + 1));
-    EXPECT_FALSE(policy.NeedsMemoryRoom(8 * kMebibyte));
-    EXPECT_FALSE(policy.TakeLook(FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom)));
+    CountingGauge asked(MemoryMeasures{});
+    EXPECT_FALSE(
+        PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom, kLargeRoom), &asked).givesBackPages);
+    EXPECT_EQ(asked.readFromDiskAsked, 1);
+    EXPECT_EQ(asked.unwrittenLimitAsked, 1);
+    EXPECT_EQ(asked.memoryRoomAsked, 1);
     // The kernel's limit and the cgroup's room are measured at the first look only.
-    EXPECT_FALSE(policy.NeedsUnwrittenLimit());
-    EXPECT_FALSE(policy.NeedsMemoryRoom(1024 * kMebibyte));
-    EXPECT_FALSE(policy.IsLookDue(8 * kMebibyte - 1));
-    EXPECT_TRUE(policy.IsLookDue(8 * kMebibyte));
-    EXPECT_TRUE(policy.TakeLook(LaterLook(8 * kMebibyte, 200 * kMebibyte)));
-    EXPECT_FALSE(policy.IsLookDue(1024 * kMebibyte)) << "memory once tight stays tight: no more looks";
+    PlanAt(policy, kFileToFile, LaterLook(8 * kMebibyte - 1, 0), &asked);
+    EXPECT_EQ(asked.readFromDiskAsked, 0) << "no look before 8 MiB are copied";
+    EXPECT_TRUE(PlanAt(policy, kFileToFile, LaterLook(8 * kMebibyte, 200 * kMebibyte), &asked).givesBackPages);
+    EXPECT_EQ(asked.readFromDiskAsked, 1);
+    EXPECT_EQ(asked.unwrittenLimitAsked, 0);
+    EXPECT_EQ(asked.memoryRoomAsked, 0);
+    PlanAt(policy, kFileToFile, LaterLook(1024 * kMebibyte, 200 * kMebibyte), &asked);
+    EXPECT_EQ(asked.readFromDiskAsked, 0) << "memory once tight stays tight: no more looks";
+}
+
+// The cgroup's room is measured only for an input with more bytes left than one stretch between looks.
+TEST(CopyPolicyTest, MeasuresTheMemoryRoomOnlyForAnInputLargerThanOneStretchBetweenLooks)
+{
+    for (const auto& [bytesLeft, measured] : {std::pair{8 * kMebibyte + 1, 1}, std::pair{8 * kMebibyte, 0}}) {
+        CCopyPolicy policy(false);
+        CountingGauge asked(MemoryMeasures{});
+        PlanAt(policy, kFileToFile, FirstLook(bytesLeft, kLargeRoom), &asked);
+        EXPECT_EQ(asked.memoryRoomAsked, measured) << bytesLeft << " bytes left";
+    }
 }
 
 TEST(CopyPolicyTest, ARunThatWaitsForTheDiskNeverMeasuresTheUnwrittenLimit)
 {
     CCopyPolicy policy(true);
-    EXPECT_FALSE(policy.NeedsUnwrittenLimit());
+    CountingGauge asked(MemoryMeasures{});
+    PlanAt(policy, kFileToFile, FirstLook(1024 * kMebibyte, kLargeRoom), &asked);
+    EXPECT_EQ(asked.readFromDiskAsked, 1);
+    EXPECT_EQ(asked.unwrittenLimitAsked, 0);
     EXPECT_TRUE(policy.RunWaitsForDisk());
+}
+
+// Neither a stream nor a run that writes nothing, the digests alone taking its bytes, has memory looked at.
+TEST(CopyPolicyTest, LooksOnlyBeforeAFileWrittenOut)
+{
+    CopyStretch digestsOnly = kFileHashed;
+    digestsOnly.writesOutput = false;
+    for (const CopyStretch& stretch : {kStreamToFile, digestsOnly}) {
+        CCopyPolicy policy(false);
+        CountingGauge asked(MemoryMeasures{});
+        PlanAt(policy, stretch, FirstLook(1024 * kMebibyte, 0), &asked);
+        EXPECT_EQ(asked.readFromDiskAsked + asked.memoryRoomAsked + asked.unwrittenLimitAsked, 0);
+    }
 }
 
 // Calls to the kernel, each the bytes it did and the time it took, and the stretch handed to it next.
@@ -446,9 +544,13 @@ class KernelChunkTest : public ::testing::TestWithParam<KernelChunkCase> {};
 TEST_P(KernelChunkTest, FollowsTheTimeOfTheLastCall)
 {
     CCopyPolicy policy(true);
-    for (const auto& [done, took] : GetParam().calls)
-        policy.TakeKernelCallTime(done, took);
-    EXPECT_EQ(policy.KernelChunk(), GetParam().nextChunk);
+    for (const auto& [done, took] : GetParam().calls) {
+        CopyOutcome call;
+        call.kernelBytes = done;
+        call.kernelTime = took;
+        policy.Learn(call);
+    }
+    EXPECT_EQ(PlanAt(policy, kStreamToFile, MemoryMeasures{}).chunk, GetParam().nextChunk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, KernelChunkTest, ::testing::ValuesIn(kKernelChunkCases), kCaseName);
