@@ -11,7 +11,7 @@ namespace zandrel {
 namespace {
 
 // The part of a target that stays in the first-level cache while the batch's sources are added into it.
-constexpr std::size_t kCacheLength = std::size_t{8} << 10;
+constexpr std::size_t kCacheLength = std::size_t{16} << 10;
 
 // The targets one thread takes at a time, each for one part: enough work to outweigh taking it, and
 // small enough that a thread slowed by the rest of the machine leaves its share to the others.

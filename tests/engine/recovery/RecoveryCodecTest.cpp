@@ -95,7 +95,7 @@ TEST(RecoveryAccumulatorTest, EveryThreadCountAddsEverySourceIntoEveryTargetOnce
     };
     // More targets than one thread takes at once, stretches over several cache-sized parts with a short
     // last one, and a batch and a half of sources (a full batch added by Take, the rest by Flush).
-    const CCase cases[] = {{1, 2, 1}, {3, 8192 + 20, 5}, {37, 3 * 8192 + 100, 24}, {17, 64, 16}};
+    const CCase cases[] = {{1, 2, 1}, {3, 16384 + 20, 5}, {37, 3 * 16384 + 100, 24}, {17, 64, 16}};
     std::mt19937 random(5);
     for (const CCase& test : cases) {
         std::vector<std::string> sources;
