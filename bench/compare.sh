@@ -284,7 +284,9 @@ recovery_cells_in() {
         zandrel_split_recovery par2_create "par2 create -r10" warm 0.50
     cell "$folder" "$fs, split 1GB into 20 pieces with 10% recovery, no-sync" \
         zandrel_split_recovery zandrel_split_pieces "the split alone" warm ""
+    clear_outputs "$folder" zandrel_split_recovery
     zandrel_split_recovery "$folder"
+    clear_outputs "$folder" par2_create
     par2_create "$folder"
     cp "$folder/source.007" "$folder/kept.source.007"
     cp "$folder/piece.007" "$folder/kept.piece.007"
