@@ -84,7 +84,8 @@ openssl_pieces_digest() { openssl dgst -sha256 "$1"/source.[0-9][0-9][0-9]; }
 zandrel_split_recovery() { "$cli" --quiet --no-sync split --pieces 20 --recovery 10 "$1/source"; }
 zandrel_split_pieces() { "$cli" --quiet --no-sync split --pieces 20 "$1/source"; }
 par2_create() { par2 create -q -q -r10 "$1/theirs.par2" "$1"/piece.[0-9][0-9][0-9]; }
-zandrel_repair() { "$cli" --quiet repair "$1/source.000"; }
+# Exit status 3 is the repair's success: pieces were rebuilt.
+zandrel_repair() { "$cli" --quiet repair "$1/source.000" 2>/dev/null || [ $? = 3 ]; }
 par2_repair() { par2 repair -q -q "$1/theirs.par2"; }
 # The same commands run inside the memory cgroup (its name in cgroup_dir), which the subshell joins.
 in_cgroup() { (echo "$BASHPID" >"$cgroup_dir/cgroup.procs" && "$@"); }
@@ -285,9 +286,9 @@ recovery_cells_in() {
     cell "$folder" "$fs, split 1GB into 20 pieces with 10% recovery, no-sync" \
         zandrel_split_recovery zandrel_split_pieces "the split alone" warm ""
     clear_outputs "$folder" zandrel_split_recovery
-    zandrel_split_recovery "$folder"
+    zandrel_split_recovery "$folder" >/dev/null
     clear_outputs "$folder" par2_create
-    par2_create "$folder"
+    par2_create "$folder" >/dev/null
     cp "$folder/source.007" "$folder/kept.source.007"
     cp "$folder/piece.007" "$folder/kept.piece.007"
     cell "$folder" "$fs, repair of one lost piece of 1GB in 20, 10%" zandrel_repair par2_repair "par2 repair" warm ""
