@@ -4,7 +4,9 @@
 # page cache, on the work folder's file system and, when run as root, on loop-mounted XFS and Btrfs
 # with reflinks; 1 GiB and 4 GiB with the page cache emptied before each run, also inside a memory
 # cgroup of 256 MiB; checked splits and merges against one `openssl dgst -sha256` pass over the file;
-# the check of a series (`zandrel-cli verify`) against `sha256sum -c` and `openssl dgst`; then measures zandrel-cli's peak memory on a 4 GiB source.
+# the check of a series (`zandrel-cli verify`) against `sha256sum -c` and `openssl dgst`; a split with 10%
+# recovery data against `par2 create -r10` and the split alone, and the repair of a lost piece against
+# `par2 repair` (bench/recovery.sh has the engine's own cells); then measures zandrel-cli's peak memory on a 4 GiB source.
 #
 # Two ways of timing, each against its fair peer:
 #   no-sync   zandrel-cli --no-sync      against the peer alone
@@ -19,7 +21,8 @@
 #                         warm (the work folder's file system), loop (XFS and Btrfs), cold (1 GiB and
 #                         4 GiB, cold page cache), cgroup (the same inside a 256 MiB memory cgroup; root),
 #                         checksum (checked split and merge against openssl dgst), verify (the check of
-#                         a series against sha256sum -c and openssl dgst), memory (peak RSS), reads
+#                         a series against sha256sum -c and openssl dgst), recovery (a split with a
+#                         recovery set and a repair against par2), memory (peak RSS), reads
 #                         (the bytes the disk read for a cold split and merge in the memory cgroup; root)
 set -euo pipefail
 shopt -s inherit_errexit
@@ -28,7 +31,7 @@ export LC_ALL=C
 cli=$(realpath "${1:-$(dirname "$0")/../build/cli/zandrel-cli}")
 work=${ZANDREL_BENCH_DIR:-/work/bench-tmp}
 rounds=${ZANDREL_BENCH_ROUNDS:-5}
-cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum verify memory reads}" | tr ',' ' ') "
+cells=" $(echo "${ZANDREL_BENCH_CELLS:-warm loop cold cgroup checksum verify recovery memory reads}" | tr ',' ' ') "
 bench_dir=$(realpath "$(dirname "$0")")
 
 [ -x "$cli" ] || { echo "compare.sh: no zandrel-cli at $cli; build it first" >&2; exit 1; }
@@ -76,6 +79,14 @@ zandrel_verify() { "$cli" --quiet verify "$1/source.000"; }
 # sha256sum -c reads every listed piece and the whole file, which it finds beside them.
 sha256sum_check() { (cd "$1" && sha256sum --quiet -c source.sha256); }
 openssl_pieces_digest() { openssl dgst -sha256 "$1"/source.[0-9][0-9][0-9]; }
+# A split into 20 pieces with 10% recovery data; par2 makes the same share for a copy of the pieces cut by
+# GNU split (piece.*), 2000 slices for both; the repairs rebuild piece 7 of each series.
+zandrel_split_recovery() { "$cli" --quiet --no-sync split --pieces 20 --recovery 10 "$1/source"; }
+zandrel_split_pieces() { "$cli" --quiet --no-sync split --pieces 20 "$1/source"; }
+par2_create() { par2 create -q -q -r10 "$1/theirs.par2" "$1"/piece.[0-9][0-9][0-9]; }
+# Exit status 3 is the repair's success: pieces were rebuilt.
+zandrel_repair() { "$cli" --quiet repair "$1/source.000" 2>/dev/null || [ $? = 3 ]; }
+par2_repair() { par2 repair -q -q "$1/theirs.par2"; }
 # The same commands run inside the memory cgroup (its name in cgroup_dir), which the subshell joins.
 in_cgroup() { (echo "$BASHPID" >"$cgroup_dir/cgroup.procs" && "$@"); }
 cg_zandrel_split_durable() { in_cgroup zandrel_split_durable "$1"; }
@@ -94,6 +105,9 @@ clear_outputs() {
     floor_split*) find "$folder" -maxdepth 1 -name 'floor.*' -delete ;;
     cp_whole) rm -f "$folder/copy" ;;
     openssl_digest | zandrel_verify | sha256sum_check | openssl_pieces_digest) ;;
+    par2_create) find "$folder" -maxdepth 1 -name 'theirs*.par2' -delete ;;
+    zandrel_repair) rm -f "$folder/source.007" ;;
+    par2_repair) find "$folder" -maxdepth 1 \( -name 'piece.007*' -o -name 'theirs*.par2.1' \) -delete ;;
     *) rm -f "$folder/target" ;;
     esac
 }
@@ -103,6 +117,8 @@ check_outputs() {
     local folder=$1 command=$2
     case $command in
     *merge*) cmp -s "$folder/source" "$folder/target" || { echo "compare.sh: $command in $folder: target differs" >&2; exit 1; } ;;
+    zandrel_repair) cmp -s "$folder/source.007" "$folder/kept.source.007" || { echo "compare.sh: $command: piece differs" >&2; exit 1; } ;;
+    par2_repair) cmp -s "$folder/piece.007" "$folder/kept.piece.007" || { echo "compare.sh: $command: piece differs" >&2; exit 1; } ;;
     esac
 }
 
@@ -127,7 +143,7 @@ has_cells() { [[ $cells == *" $1 "* ]]; }
 summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
 # Times the pair, alternating which runs first, and prints one line of the table with the target
-# ratio it must meet (zandrel-cli over the peer, at most).
+# ratio it must meet (zandrel-cli over the peer, at most; none where empty).
 cell() {
     local folder=$1 label=$2 zandrel=$3 peer=$4 peer_name=$5 cache=$6 most=$7 round
     local zandrel_times=() peer_times=()
@@ -144,8 +160,9 @@ cell() {
     awk -v label="$label" -v peer_name="$peer_name" -v most="$most" \
         -v z="$(summary "${zandrel_times[@]}")" -v p="$(summary "${peer_times[@]}")" 'BEGIN {
         split(z, zs, " "); split(p, ps, " "); ratio = zs[1] / ps[1]
-        printf "| %s | %.3f (%.3f-%.3f) | %s %.3f (%.3f-%.3f) | %.2f | <= %s %s |\n", label, zs[1], zs[2], zs[3],
-            peer_name, ps[1], ps[2], ps[3], ratio, most, (ratio <= most ? "met" : "NOT met") }'
+        target = most == "" ? "-" : sprintf("<= %s %s", most, (ratio <= most ? "met" : "NOT met"))
+        printf "| %s | %.3f (%.3f-%.3f) | %s %.3f (%.3f-%.3f) | %.2f | %s |\n", label, zs[1], zs[2], zs[3],
+            peer_name, ps[1], ps[2], ps[3], ratio, target }'
 }
 
 # The cells of one file system: large and small pieces, both ways of timing; on a file system with
@@ -254,6 +271,30 @@ verify_cells_in() {
     rm -f "$folder/source"
 }
 
+# A split of 1 GiB into 20 pieces with 10% recovery data against `par2 create -r10` of the same pieces
+# and against the split alone, warm; then the repair of one lost piece (51 MiB) against `par2 repair`.
+recovery_cells_in() {
+    local folder=$1 fs=$2
+    if ! command -v par2 >/dev/null; then
+        echo "| recovery: needs par2 (scripts/install-dependencies.sh); skipped | | | | |"
+        return
+    fi
+    head -c 1G /dev/urandom >"$folder/source"
+    split -b $(((1 << 30) / 20 + 1)) -d -a 3 "$folder/source" "$folder/piece."
+    cell "$folder" "$fs, split 1GB into 20 pieces with 10% recovery, no-sync" \
+        zandrel_split_recovery par2_create "par2 create -r10" warm 0.50
+    cell "$folder" "$fs, split 1GB into 20 pieces with 10% recovery, no-sync" \
+        zandrel_split_recovery zandrel_split_pieces "the split alone" warm ""
+    clear_outputs "$folder" zandrel_split_recovery
+    zandrel_split_recovery "$folder" >/dev/null
+    clear_outputs "$folder" par2_create
+    par2_create "$folder" >/dev/null
+    cp "$folder/source.007" "$folder/kept.source.007"
+    cp "$folder/piece.007" "$folder/kept.piece.007"
+    cell "$folder" "$fs, repair of one lost piece of 1GB in 20, 10%" zandrel_repair par2_repair "par2 repair" warm ""
+    find "$folder" -maxdepth 1 \( -name 'source*' -o -name 'piece.*' -o -name 'theirs*' -o -name 'kept.*' \) -delete
+}
+
 # Prints the space the file system holds in use, in KiB, once what was written is on the disk.
 used_kib() { sync -f "$1" && df --output=used -k "$1" | tail -1 | tr -d ' '; }
 
@@ -354,6 +395,7 @@ if has_cells cgroup; then
 fi
 if has_cells checksum; then checksum_cells_in "$work/plain" "$work_fs"; fi
 if has_cells verify; then verify_cells_in "$work/plain" "$work_fs"; fi
+if has_cells recovery; then recovery_cells_in "$work/plain" "$work_fs"; fi
 if has_cells loop || has_cells checksum; then
     cells_on_loop "XFS (reflink=1)" "mkfs.xfs -q -m reflink=1"
     cells_on_loop "Btrfs" "mkfs.btrfs -q"

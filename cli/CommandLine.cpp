@@ -243,19 +243,18 @@ int CCommandLine::Run(int argc, char** argv)
     if (m_debug)
         settings.copyReport = &copyReport;
     std::vector<std::string> writtenPieces;
-    if (m_recoveryPercent > 0)
+    // The recovery set is written within the run, so that the run succeeds only once the set is whole.
+    if (m_recoveryPercent > 0) {
         settings.writtenPieces = &writtenPieces;
-    CTextResultsLog log;
-    bool succeeded = RunEngine(command, log, settings);
-    display.Finish();
-    if (succeeded && command == Command::Split && m_recoveryPercent > 0) {
-        std::string trouble;
         const std::string namingPath = MakeFullPath(m_namingPath.empty() ? m_sourcePath : m_namingPath);
-        if (!WriteSeriesRecovery(namingPath, writtenPieces, m_recoveryPercent, isStopped, trouble)) {
-            std::fprintf(stderr, "zandrel-cli: cannot write the recovery set: %s\n", trouble.c_str());
-            succeeded = false;
-        }
+        settings.writeBesidePieces = [&writtenPieces, namingPath, this](const std::function<bool()>& isCancelRequested,
+                                                                        CRunFailure& failure) {
+            return WriteSeriesRecovery(namingPath, writtenPieces, m_recoveryPercent, isCancelRequested, failure);
+        };
     }
+    CTextResultsLog log;
+    const bool succeeded = RunEngine(command, log, settings);
+    display.Finish();
     const int status = ReportRun(log, succeeded);
     // Written last, after the log and any reason, so that neither is split by it.
     if (m_debug)

@@ -12,7 +12,7 @@
 namespace zandrel {
 
 bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::string>& pieceNames,
-                         std::uint32_t percent, const std::function<bool()>& isCancelRequested, std::string& error)
+                         std::uint32_t percent, const std::function<bool()>& isCancelRequested, CRunFailure& failure)
 {
     // The pieces of this split only: a piece an earlier, longer split left after them is not protected.
     const CSeriesCursor series = CSeriesCursor::ForSource(namingPath).First();
@@ -22,7 +22,8 @@ bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::s
     CRecoverySetOptions options;
     options.redundancyPercent = percent;
     CRecoverySetWriter writer(series.FolderPath(), pieceNames, stem, options);
-    return writer.Write(error, isCancelRequested);
+    failure = {FailedAction::Writing, series.PathOf(series.RecoveryFileName()), {}};
+    return writer.Write(failure.reason, isCancelRequested);
 }
 
 int RepairSeries(const std::string& piecePath, bool quiet, const std::function<bool()>& isCancelRequested)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RunFailure.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,9 +14,9 @@ constexpr int kExitRepaired = 3;
 
 // Writes a recovery set of percent recovery data for the pieces a split of the source named as namingPath
 // wrote, STEM.par2 and its volumes beside them; on failure or a stop takes back the set's files and gives
-// the reason.
+// what failed: the index file's path and the reason, which names the file.
 bool WriteSeriesRecovery(const std::string& namingPath, const std::vector<std::string>& pieceNames,
-                         std::uint32_t percent, const std::function<bool()>& isCancelRequested, std::string& error);
+                         std::uint32_t percent, const std::function<bool()>& isCancelRequested, CRunFailure& failure);
 
 // Rebuilds the missing and damaged pieces of the piece's series from the recovery set beside it, printing
 // what it found and did; gives 0 when every piece was whole, kExitRepaired when pieces were rebuilt, and 1,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/FileAccess.h"
+#include "engine/RunFailure.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ struct CRunSettings {
     // Receives the file names of the pieces a split wrote, in counter order, where not null: the series
     // of this run, without any piece an earlier split left after them.
     std::vector<std::string>* writtenPieces = nullptr;
+
+    // Where set, writes what a split adds beside its pieces (a recovery set) once the pieces and the checksum
+    // file are written and before the run succeeds; gives false and what failed, or stops when asked to,
+    // having taken back what it wrote.
+    std::function<bool(const std::function<bool()>& isCancelRequested, CRunFailure& failure)> writeBesidePieces;
 
     // The files that the front end writes the log or the reasons to while the run goes on (a redirected
     // standard output or standard error): no input or output of the run may be one of them.

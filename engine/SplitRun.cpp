@@ -144,6 +144,11 @@ bool CSplitRun::WriteSeries()
                           {FailedAction::Reading, m_sourcePath, messages::kReasonChanged});
     if (m_writeChecksums && !WriteChecksumFile())
         return false;
+    if (m_settings.writeBesidePieces) {
+        CRunFailure failure;
+        if (!m_settings.writeBesidePieces([this] { return IsCancelRequested(); }, failure))
+            return IsCancelRequested() ? Cancel() : m_log.Fail(messages::kErrorWritingOutput, failure);
+    }
     // A stop that comes while the disk catches up is too late to take anything back: the run completes.
     if (!m_settings.syncToDisk)
         return true;

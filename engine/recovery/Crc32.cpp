@@ -1,5 +1,7 @@
 #include "engine/recovery/Crc32.h"
 
+#include "engine/recovery/ZeroRun.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -55,12 +57,7 @@ void CCrc32::Add(const void* bytes, std::size_t length)
 
 void CCrc32::AddZeros(std::uint64_t count)
 {
-    static const unsigned char kZeros[4096] = {};
-    while (count > 0) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof kZeros));
-        Add(kZeros, length);
-        count -= length;
-    }
+    AddZeroRun(*this, count);
 }
 
 }  // namespace zandrel

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kPolynomial = 0x1100B;
 
+// The bytes below which the plain path multiplies word by word rather than filling its two tables.
+constexpr std::size_t kShortRunLength = 1024;
+
 // The powers of the generator and their logarithms, made once.
 struct CFieldTables {
     std::array<std::uint16_t, 2 * CGaloisField16::kOrder> exp{};
@@ -87,8 +90,22 @@ struct CNibbleTables {
 
 void MultiplyAddPlain(std::uint16_t factor, const unsigned char* source, unsigned char* target, std::size_t length)
 {
-    if (factor == 0)
+    if (factor == 0 || length < 2)
         return;
+    // A short run, such as the tail the vector paths leave, costs less word by word than the tables would.
+    if (length < kShortRunLength) {
+        const CFieldTables& tables = Tables();
+        const std::uint32_t factorLog = tables.log[factor];
+        for (std::size_t index = 0; index + 1 < length; index += 2) {
+            const std::uint16_t word = static_cast<std::uint16_t>(source[index] | source[index + 1] << 8);
+            if (word == 0)
+                continue;
+            const std::uint16_t product = tables.exp[factorLog + tables.log[word]];
+            target[index] ^= static_cast<unsigned char>(product & 0xFF);
+            target[index + 1] ^= static_cast<unsigned char>(product >> 8);
+        }
+        return;
+    }
     // Two tables of 256 products, for a word's low and high byte, which stay in the first-level cache.
     const CShiftedFactors shifted(factor);
     std::uint16_t lowTable[256];

@@ -1,6 +1,7 @@
 #include "engine/recovery/Md5.h"
 
-#include <algorithm>
+#include "engine/recovery/ZeroRun.h"
+
 
 // What every platform's digest shares: the system's part is in the platform's own file.
 
@@ -15,12 +16,7 @@ CMd5Digest CMd5::Of(const void* bytes, std::size_t length)
 
 void CMd5::AddZeros(std::uint64_t count)
 {
-    static const unsigned char kZeros[4096] = {};
-    while (count > 0) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof kZeros));
-        Add(kZeros, length);
-        count -= length;
-    }
+    AddZeroRun(*this, count);
 }
 
 }  // namespace zandrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -9,14 +10,16 @@ namespace zandrel {
 // Adds source stretches, each times a factor of its own for every target, into a row of target stretches
 // of the same length: the sum at the heart of making and of using recovery data. Sources are gathered in
 // batches, and each batch is added a cache-sized part at a time, so that a target's part stays in the
-// processor's cache while every source of the batch is added into it.
+// processor's cache while every source of the batch is added into it; those parts are shared out among
+// a thread per processor, since every target is the same sum over different factors.
 class CRecoveryAccumulator {
 public:
     // The sources gathered before they are added.
     static constexpr std::size_t kBatch = 16;
 
-    // Targets of stretchLength bytes (even), as many as targetCount.
-    CRecoveryAccumulator(std::size_t targetCount, std::size_t stretchLength);
+    // Targets of stretchLength bytes (even), as many as targetCount, added on at most threadCount threads
+    // (0: one per processor).
+    CRecoveryAccumulator(std::size_t targetCount, std::size_t stretchLength, std::size_t threadCount = 0);
 
     // The stretch length that keeps targets and a batch of sources within the memory limit, a multiple of
     // 64 bytes of at least 64, and at most sliceSize.
@@ -38,7 +41,10 @@ public:
     const unsigned char* Target(std::size_t index) const { return m_targets.data() + index * m_stretchLength; }
 
 private:
+    void AddParts(std::atomic<std::size_t>& nextItem, std::size_t partCount);
+
     std::size_t m_targetCount;
+    std::size_t m_threadCount;
     std::size_t m_stretchLength;
     std::size_t m_length = 0;
     std::size_t m_gathered = 0;

@@ -5,12 +5,16 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestBytes.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +185,76 @@ TEST_F(RecoveryCliTest, MoreDamageThanTheSetCoversIsRefusedAndWritesNothing)
     EXPECT_NE(result.err.find("more are needed"), std::string::npos) << result.err;
     EXPECT_EQ(WorkFiles(), before);
     EXPECT_NE(Par2("repair -q data.par2"), 0);
+}
+
+// A split whose recovery set cannot be written: what stands at one of the set's names, and whether the
+// bytes came from standard input. The run fails and never says it succeeded; the set's files are taken
+// back, and the pieces are kept or taken back as a failed checksum file leaves them: kept for a file, taken
+// back for standard input, whose bytes are gone.
+struct SetFailureCase {
+    const char* name;
+    const char* blockedName;
+    bool fifo;
+    bool fromInput;
+};
+
+void PrintTo(const SetFailureCase& failureCase, std::ostream* stream)
+{
+    *stream << failureCase.name;
+}
+
+class RecoverySetFailureTest : public RecoveryCliTest, public ::testing::WithParamInterface<SetFailureCase> {};
+
+TEST_P(RecoverySetFailureTest, TheSplitFailsWithoutSayingItSucceeded)
+{
+    const SetFailureCase& failureCase = GetParam();
+    const fs::path blocked = Work() / failureCase.blockedName;
+    if (failureCase.fifo)
+        ASSERT_EQ(::mkfifo(blocked.c_str(), 0644), 0);
+    else
+        fs::create_directory(blocked);
+    const std::string bytes = MakeBytes(300 * 1024, 26);
+    CliResult result;
+    if (failureCase.fromInput) {
+        result = RunCliWithInput({"split", "--size", "100", "--recovery", "40", "--name", "data.bin", "-"}, Work(),
+                                 Work().parent_path(), bytes);
+    } else {
+        WriteFile((Work() / "data.bin").string(), bytes);
+        result = Cli({"split", "--size", "100", "--recovery", "40", "data.bin"});
+    }
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(result.out.find("File split successful!"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Error writing output file.."), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(failureCase.blockedName), std::string::npos) << result.err;
+    std::set<std::string> expected = {failureCase.blockedName};
+    if (!failureCase.fromInput)
+        expected.insert({"data.bin", "data.000", "data.001", "data.002"});
+    EXPECT_EQ(WorkFiles(), expected);
+    EXPECT_EQ(fs::status(blocked).type(), failureCase.fifo ? fs::file_type::fifo : fs::file_type::directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recovery, RecoverySetFailureTest,
+                         ::testing::Values(SetFailureCase{"AFolderAtTheIndexName", "data.par2", false, false},
+                                           SetFailureCase{"AFifoAtAVolumeName", "data.vol000+001.par2", true, false},
+                                           SetFailureCase{"AFolderAtTheIndexNameFromInput", "data.par2", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stop while the set is computed ends the run as a stop of the split does: nothing of it is left.
+TEST_F(RecoveryCliTest, AStopWhileTheSetIsMadeTakesBackTheSetAndThePieces)
+{
+    WriteFile((Work() / "data.bin").string(), MakeBytes(48 << 20, 27));
+    CCliProcess process({"split", "-q", "--no-sync", "--size", "4096", "--recovery", "60", "data.bin"}, Work(),
+                        Work().parent_path());
+    // The index file is created before any recovery data is computed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(Work() / "data.par2") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    process.Signal(SIGINT);
+    const CliResult result = process.Wait();
+    if (result.status == 0)
+        GTEST_SKIP() << "the set was finished before the stop came";
+    EXPECT_EQ(result.status, 128 + SIGINT) << result.err;
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"data.bin"});
 }
 
 // A merge that fails at a lost or damaged piece: how the series is cut and damaged, and the error line.

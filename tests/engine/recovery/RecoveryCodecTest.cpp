@@ -1,6 +1,7 @@
 #include "engine/recovery/Crc32.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/Md5.h"
+#include "engine/recovery/RecoveryAccumulator.h"
 #include "engine/recovery/RecoveryMatrix.h"
 #include "tests/support/TestBytes.h"
 
@@ -60,7 +61,8 @@ TEST(GaloisField16Test, EveryPathAddsTheSameProductsAsWordByWordMultiplication)
         if (!CGaloisField16::HasPath(path))
             continue;
         for (std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{30}, std::size_t{32}, std::size_t{62},
-                                   std::size_t{64}, std::size_t{66}, std::size_t{1000}, std::size_t{65538}}) {
+                                   std::size_t{64}, std::size_t{66}, std::size_t{1000}, std::size_t{1024}, std::size_t{1090},
+                                   std::size_t{65538}}) {
             for (std::uint16_t factor : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{0x8000},
                                          static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random())}) {
                 const std::string source = MakeBytes(length, static_cast<unsigned>(random()));
@@ -78,6 +80,56 @@ TEST(GaloisField16Test, EveryPathAddsTheSameProductsAsWordByWordMultiplication)
                 ASSERT_EQ(target, expected)
                     << "path " << static_cast<int>(path) << ", length " << length << ", factor " << factor;
             }
+        }
+    }
+}
+
+// Sums of sources into targets, shared among threads by parts and groups of targets, against the same
+// sums word by word: every thread count gives every target all of its sources, once each.
+TEST(RecoveryAccumulatorTest, EveryThreadCountAddsEverySourceIntoEveryTargetOnce)
+{
+    struct CCase {
+        std::size_t targets;
+        std::size_t length;
+        std::size_t sources;
+    };
+    // More targets than one thread takes at once, stretches over several cache-sized parts with a short
+    // last one, and a batch and a half of sources (a full batch added by Take, the rest by Flush).
+    const CCase cases[] = {{1, 2, 1}, {3, 16384 + 20, 5}, {37, 3 * 16384 + 100, 24}, {17, 64, 16}};
+    std::mt19937 random(5);
+    for (const CCase& test : cases) {
+        std::vector<std::string> sources;
+        std::vector<std::vector<std::uint16_t>> factors;
+        for (std::size_t source = 0; source < test.sources; ++source) {
+            sources.push_back(MakeBytes(test.length, static_cast<unsigned>(random())));
+            factors.emplace_back();
+            for (std::size_t target = 0; target < test.targets; ++target)
+                factors.back().push_back(static_cast<std::uint16_t>(random()));
+        }
+        std::vector<std::string> expected(test.targets, std::string(test.length, '\0'));
+        for (std::size_t target = 0; target < test.targets; ++target)
+            for (std::size_t source = 0; source < test.sources; ++source)
+                for (std::size_t index = 0; index + 1 < test.length; index += 2) {
+                    const auto word = static_cast<std::uint16_t>(static_cast<unsigned char>(sources[source][index]) |
+                                                                 static_cast<unsigned char>(sources[source][index + 1])
+                                                                     << 8);
+                    const std::uint16_t product = CGaloisField16::Multiply(factors[source][target], word);
+                    expected[target][index] = static_cast<char>(expected[target][index] ^ (product & 0xFF));
+                    expected[target][index + 1] = static_cast<char>(expected[target][index + 1] ^ (product >> 8));
+                }
+        for (std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+            CRecoveryAccumulator accumulator(test.targets, test.length, threads);
+            accumulator.Start(test.length);
+            for (std::size_t source = 0; source < test.sources; ++source) {
+                std::copy(sources[source].begin(), sources[source].end(), accumulator.NextSource());
+                accumulator.Take(factors[source].data());
+            }
+            accumulator.Flush();
+            for (std::size_t target = 0; target < test.targets; ++target)
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(accumulator.Target(target)), test.length),
+                          expected[target])
+                    << test.targets << " targets of " << test.length << " bytes, " << threads << " threads, target "
+                    << target;
         }
     }
 }
