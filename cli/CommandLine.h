@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/StandardStreams.h"
-#include "engine/FileAccess.h"
+#include "engine/FileRules.h"
 #include "engine/PieceSize.h"
 
 #include <cstdint>

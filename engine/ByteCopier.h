@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/CopyPolicy.h"
-#include "engine/FileAccess.h"
+#include "engine/RunFiles.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FileAccess.h"
 #include "engine/RunFailure.h"
+#include "engine/RunFiles.h"
 
 #include <string>
 

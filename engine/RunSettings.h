@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FileAccess.h"
+#include "engine/FileRules.h"
 
 #include <string>
 #include <vector>

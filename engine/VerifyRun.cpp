@@ -1,11 +1,12 @@
 #include "engine/VerifyRun.h"
 
 #include "engine/BackgroundSha256.h"
-#include "engine/FileAccess.h"
+#include "engine/FolderListing.h"
 #include "engine/InputReading.h"
 #include "engine/Messages.h"
 #include "engine/PieceSeries.h"
 #include "engine/ResultsLog.h"
+#include "engine/RunFiles.h"
 #include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesChecksums.h"

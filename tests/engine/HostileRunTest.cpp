@@ -1,4 +1,5 @@
-#include "engine/FileAccess.h"
+#include "engine/FilePaths.h"
+#include "engine/FileRules.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"

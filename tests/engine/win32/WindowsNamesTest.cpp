@@ -1,4 +1,3 @@
-#include "engine/FileAccess.h"
 #include "engine/MergeRun.h"
 #include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
