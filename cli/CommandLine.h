@@ -2,7 +2,7 @@
 
 #include "cli/StandardStreams.h"
 #include "engine/FileRules.h"
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "engine/PieceSizes.h"
 
 #include "engine/ByteCopier.h"
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 
 namespace zandrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 #include "engine/RunSettings.h"
 
 #include <cstdint>

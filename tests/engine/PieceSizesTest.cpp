@@ -1,4 +1,4 @@
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 #include "engine/PieceSizes.h"
 #include "tests/support/CaseName.h"
 

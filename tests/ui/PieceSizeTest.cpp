@@ -1,6 +1,6 @@
 #include "ui/PieceSize.h"
 
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 
 #include <gtest/gtest.h>
 
