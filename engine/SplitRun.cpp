@@ -10,7 +10,7 @@
 #include "engine/RunFiles.h"
 #include "engine/StandardStreamFiles.h"
 #include "engine/Messages.h"
-#include "engine/PieceSizes.h"
+#include "engine/PieceLengths.h"
 #include "engine/PieceSeries.h"
 #include "engine/RunLog.h"
 #include "engine/RunMonitor.h"
@@ -35,7 +35,7 @@ public:
     // A run that reads the source, or standard input where readsStandardInput is set, and names its
     // pieces after namingPath.
     CSplitRun(const std::string& sourcePath, const std::string& namingPath, bool readsStandardInput,
-              const CPieceSizes& sizes, CResultsLog& log, const CRunSettings& settings)
+              const CPieceLengths& sizes, CResultsLog& log, const CRunSettings& settings)
         : m_sourcePath(sourcePath),
           m_namingPath(namingPath),
           m_readsStandardInput(readsStandardInput),
@@ -71,7 +71,7 @@ private:
     const std::string m_sourcePath;
     const std::string m_namingPath;
     const bool m_readsStandardInput;
-    const CPieceSizes m_sizes;
+    const CPieceLengths m_sizes;
     CRunLog m_log;
     const CRunSettings& m_settings;
 
@@ -417,28 +417,28 @@ void CSplitRun::NoteLeftover(const std::string& fileName, const char* lineEnd)
 
 bool SplitFile(const std::string& sourcePath, std::uint64_t pieceBytes, CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, sourcePath, false, CPieceSizes::OfSize(pieceBytes), log, settings);
+    CSplitRun run(sourcePath, sourcePath, false, CPieceLengths::OfSize(pieceBytes), log, settings);
     return run.Run();
 }
 
 bool SplitFileNamedAs(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceBytes,
                       CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, namingPath, false, CPieceSizes::OfSize(pieceBytes), log, settings);
+    CSplitRun run(sourcePath, namingPath, false, CPieceLengths::OfSize(pieceBytes), log, settings);
     return run.Run();
 }
 
 bool SplitStandardInput(const std::string& namingPath, std::uint64_t pieceBytes, CResultsLog& log,
                         const CRunSettings& settings)
 {
-    CSplitRun run("-", namingPath, true, CPieceSizes::OfSize(pieceBytes), log, settings);
+    CSplitRun run("-", namingPath, true, CPieceLengths::OfSize(pieceBytes), log, settings);
     return run.Run();
 }
 
 bool SplitFileIntoPieces(const std::string& sourcePath, const std::string& namingPath, std::uint64_t pieceCount,
                          CResultsLog& log, const CRunSettings& settings)
 {
-    CSplitRun run(sourcePath, namingPath, false, CPieceSizes::InCount(pieceCount), log, settings);
+    CSplitRun run(sourcePath, namingPath, false, CPieceLengths::InCount(pieceCount), log, settings);
     return run.Run();
 }
 

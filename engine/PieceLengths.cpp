@@ -1,21 +1,21 @@
-#include "engine/PieceSizes.h"
+#include "engine/PieceLengths.h"
 
 #include "engine/ByteCopier.h"
 #include "engine/PieceSizeRules.h"
 
 namespace zandrel {
 
-CPieceSizes CPieceSizes::OfSize(std::uint64_t pieceBytes)
+CPieceLengths CPieceLengths::OfSize(std::uint64_t pieceBytes)
 {
-    return CPieceSizes(false, pieceBytes == kOnePieceForAll ? kNoLimit : pieceBytes);
+    return CPieceLengths(false, pieceBytes == kOnePieceForAll ? kNoLimit : pieceBytes);
 }
 
-CPieceSizes CPieceSizes::InCount(std::uint64_t pieceCount)
+CPieceLengths CPieceLengths::InCount(std::uint64_t pieceCount)
 {
-    return CPieceSizes(true, pieceCount == 0 ? 1 : pieceCount);
+    return CPieceLengths(true, pieceCount == 0 ? 1 : pieceCount);
 }
 
-std::uint64_t CPieceSizes::CountFor(std::uint64_t sourceLength) const
+std::uint64_t CPieceLengths::CountFor(std::uint64_t sourceLength) const
 {
     if (m_countSet)
         return m_value;
@@ -24,7 +24,7 @@ std::uint64_t CPieceSizes::CountFor(std::uint64_t sourceLength) const
     return sourceLength / m_value + (sourceLength % m_value != 0);
 }
 
-std::uint64_t CPieceSizes::LengthOf(std::uint64_t index, std::uint64_t sourceLength) const
+std::uint64_t CPieceLengths::LengthOf(std::uint64_t index, std::uint64_t sourceLength) const
 {
     if (!m_countSet)
         return m_value;
