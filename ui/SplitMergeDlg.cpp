@@ -11,7 +11,7 @@
 #include "framework/api/OpenFileName.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
-#include "ui/PieceSize.h"
+#include "ui/SizeFieldText.h"
 #include "ui/ProgressTitle.h"
 #include "ui/RunThroughDialog.h"
 #include "ui/SelectFile.h"

@@ -1,4 +1,4 @@
-#include "ui/PieceSize.h"
+#include "ui/SizeFieldText.h"
 
 #include "engine/PieceSizeRules.h"
 
