@@ -13,7 +13,7 @@
 #include "engine/Messages.h"
 #include "engine/PieceSeries.h"
 #include "engine/RunMonitor.h"
-#include "engine/RunLog.h"
+#include "engine/RunLogWriter.h"
 #include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
@@ -73,7 +73,7 @@ private:
     CPieceSeries m_piece;
     const std::string m_targetPath;
     const bool m_writesStandardOutput;
-    CRunLog m_log;
+    CRunLogWriter m_log;
     const CRunSettings& m_settings;
 
     CFolder m_piecesFolder;

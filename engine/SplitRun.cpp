@@ -12,7 +12,7 @@
 #include "engine/Messages.h"
 #include "engine/PieceLengths.h"
 #include "engine/PieceSeries.h"
-#include "engine/RunLog.h"
+#include "engine/RunLogWriter.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesChecksums.h"
 #include "engine/SeriesListing.h"
@@ -72,7 +72,7 @@ private:
     const std::string m_namingPath;
     const bool m_readsStandardInput;
     const CPieceLengths m_sizes;
-    CRunLog m_log;
+    CRunLogWriter m_log;
     const CRunSettings& m_settings;
 
     const CPieceSeries m_firstPiece;

@@ -7,7 +7,7 @@
 #include "engine/PieceSeries.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunFiles.h"
-#include "engine/RunLog.h"
+#include "engine/RunLogWriter.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesChecksums.h"
 #include "engine/VisibleName.h"
@@ -99,7 +99,7 @@ private:
 
     const CPieceSeries m_pickedPiece;
     CResultsLog& m_results;
-    CRunLog m_log;
+    CRunLogWriter m_log;
     const CRunSettings& m_settings;
 
     CFolder m_piecesFolder;
