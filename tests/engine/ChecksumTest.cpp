@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "engine/VisibleName.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -19,9 +19,9 @@
 namespace zandrel::testing {
 namespace {
 
-class ChecksumTest : public CTemporaryDirectory {
+class ChecksumTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
+    using CFolderFixture::PathOf;
 
 protected:
     // Splits movie.mkv, 3 MiB and 5 bytes, into 1 MiB pieces with a checksum file.

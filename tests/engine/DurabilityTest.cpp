@@ -1,7 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
@@ -18,11 +18,11 @@ namespace {
 
 // A file system that promises more room than the disk under it has, as a thin-provisioned volume or a
 // failing stick does: writes land in the page cache, and only their write-back to the disk fails.
-class DurabilityTest : public CTemporaryDirectory {
+class DurabilityTest : public CFolderFixture {
 protected:
     void SetUp() override
     {
-        CTemporaryDirectory::SetUp();
+        CFolderFixture::SetUp();
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a thin volume needs root";
         m_disk = PathOf("disk");
@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         Unmount();
-        CTemporaryDirectory::TearDown();
+        CFolderFixture::TearDown();
     }
 
     std::string OnVolume(const std::string& name) const { return m_mountPoint + "/" + name; }

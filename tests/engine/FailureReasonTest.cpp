@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/RunFailure.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -50,7 +50,7 @@ void PrintTo(const FailureCase& testCase, std::ostream* stream)
     *stream << testCase.name;
 }
 
-class FailureReasonTest : public CTemporaryDirectory, public ::testing::WithParamInterface<FailureCase> {};
+class FailureReasonTest : public CFolderFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureReasonTest, TheLineBeforeTheErrorLineNamesTheFileAndTheReason)
 {
@@ -78,7 +78,7 @@ TEST_P(FailureReasonTest, TheLineBeforeTheErrorLineNamesTheFileAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Engine, FailureReasonTest, ::testing::ValuesIn(kFailureCases), kCaseName);
 
-class FailureNoteTest : public CTemporaryDirectory {};
+class FailureNoteTest : public CFolderFixture {};
 
 TEST_F(FailureNoteTest, AFailureExplainedElsewhereLeavesTheLogAsItWas)
 {

@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/PosixFiles.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kOutputIsInput[] = "Error output file is an input file..\r\n";
 
-class FaultTest : public CTemporaryDirectory {};
+class FaultTest : public CFolderFixture {};
 
 TEST_F(FaultTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIsCreated)
 {

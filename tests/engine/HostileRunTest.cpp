@@ -5,7 +5,7 @@
 #include "engine/SplitRun.h"
 #include "tests/engine/PosixFiles.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -28,10 +28,10 @@
 namespace zandrel::testing {
 namespace {
 
-class HostileRunTest : public CTemporaryDirectory {
+class HostileRunTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 
     // The identity of a file of the directory, as the run would see it.
     CFileIdentity IdentityOf(const std::string& name) const
@@ -60,7 +60,7 @@ protected:
     {
         for (const int socketHandle : m_sockets)
             ::close(socketHandle);
-        CTemporaryDirectory::TearDown();
+        CFolderFixture::TearDown();
     }
 
 private:

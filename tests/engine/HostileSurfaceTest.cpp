@@ -5,7 +5,7 @@
 #include "engine/VisibleName.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/StopLater.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -26,9 +26,9 @@
 namespace zandrel::testing {
 namespace {
 
-class HostileSurfaceTest : public CTemporaryDirectory {
+class HostileSurfaceTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
+    using CFolderFixture::PathOf;
 };
 
 // Ends any wait on the named pipes once a test has had a minute, far longer than a run needs even on a

@@ -3,7 +3,7 @@
 #include "engine/SplitRun.h"
 #include "engine/VerifyRun.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SplitIntoPiecesTest : public CTemporaryDirectory {
+class SplitIntoPiecesTest : public CFolderFixture {
 protected:
     // The names of the directory's files.
     std::vector<std::string> Files() const

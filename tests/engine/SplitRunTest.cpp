@@ -4,7 +4,7 @@
 #include "engine/SplitRun.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/RefreshRecordingLog.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -17,7 +17,7 @@
 namespace zandrel::testing {
 namespace {
 
-class SplitRunTest : public CTemporaryDirectory {
+class SplitRunTest : public CFolderFixture {
 protected:
     // The names of the files in the test's folder.
     std::set<std::string> FileNames() const

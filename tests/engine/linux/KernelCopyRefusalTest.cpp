@@ -6,7 +6,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/PosixFiles.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -68,7 +68,7 @@ public:
     int TakeCalls() { return g_calls.exchange(0); }
 };
 
-using KernelCopyRefusalTest = CTemporaryDirectory;
+using KernelCopyRefusalTest = CFolderFixture;
 
 // A refusal of the kernel's copy, and the calls that went through to the system before it in each run.
 struct RefusalCase {

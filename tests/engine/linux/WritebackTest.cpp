@@ -8,7 +8,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/engine/linux/DiskOnlyFile.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestBytes.h"
@@ -186,7 +186,7 @@ std::string PieceFileName(std::uint64_t index)
 // What a finished output may leave to the final sync: less than a mebibyte.
 constexpr std::uint64_t kMostLeftToTheFinalSync = 1024 * 1024 - 1;
 
-using WritebackTest = CTemporaryDirectory;
+using WritebackTest = CFolderFixture;
 
 // A split of a source into pieces of a size, with or without checksums.
 struct WritebackCase {

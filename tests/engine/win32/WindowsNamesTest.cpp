@@ -3,7 +3,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/RunFailure.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kDeviceReason[] = "A name the system keeps for a device";
 
-class WindowsNamesTest : public CTemporaryDirectory {
+class WindowsNamesTest : public CFolderFixture {
 protected:
     std::set<std::string> Names() const
     {

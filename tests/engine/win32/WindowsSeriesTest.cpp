@@ -3,7 +3,7 @@
 #include "engine/RunMonitor.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/StopLater.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
@@ -22,7 +22,7 @@
 namespace zandrel::testing {
 namespace {
 
-using WindowsSeriesTest = CTemporaryDirectory;
+using WindowsSeriesTest = CFolderFixture;
 
 TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBeforeAnyPiece)
 {
