@@ -8,7 +8,9 @@
 #include "cli/StopSignals.h"
 #include "cli/UnknownWord.h"
 #include "engine/CopyReport.h"
-#include "engine/FileAccess.h"
+#include "engine/FilePaths.h"
+#include "engine/FileRules.h"
+#include "engine/StandardStreamFiles.h"
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
@@ -311,8 +313,8 @@ CSplitRequest CCommandLine::MakeSplitRequest() const
     request.source = m_sourcePath == "-" ? CFileOrStream::StandardStream() : CFileOrStream{MakeFullPath(m_sourcePath)};
     if (!m_namingPath.empty())
         request.namingPath = MakeFullPath(m_namingPath);
-    request.sizes = m_countsPieces ? CPieceSizes::InCount(static_cast<std::uint64_t>(m_pieceCount))
-                                   : CPieceSizes::OfSize(BytesOfBlocks(m_blockCount));
+    request.sizes = m_countsPieces ? CPieceLengths::InCount(static_cast<std::uint64_t>(m_pieceCount))
+                                   : CPieceLengths::OfSize(BytesOfBlocks(m_blockCount));
     request.writeChecksums = m_writeChecksums;
     return request;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/StandardStreams.h"
-#include "engine/FileAccess.h"
+#include "engine/FileRules.h"
 #include "engine/MergeRequest.h"
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 #include "engine/SplitRequest.h"
 
 #include <cstdint>

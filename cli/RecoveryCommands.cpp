@@ -1,6 +1,5 @@
 #include "cli/RecoveryCommands.h"
 
-#include "engine/FileAccess.h"
 #include "engine/FoundSeries.h"
 #include "engine/RunFailure.h"
 #include "engine/SeriesCursor.h"

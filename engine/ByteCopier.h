@@ -2,7 +2,7 @@
 
 #include "engine/BufferPool.h"
 #include "engine/CopyPolicy.h"
-#include "engine/FileAccess.h"
+#include "engine/RunFiles.h"
 
 #include <cstdint>
 #include <memory>

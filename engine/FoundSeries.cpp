@@ -1,7 +1,7 @@
 #include "engine/FoundSeries.h"
 
 #include "engine/Messages.h"
-#include "engine/RunLog.h"
+#include "engine/RunLogWriter.h"
 
 namespace zandrel {
 
@@ -9,7 +9,7 @@ CFoundSeries::CFoundSeries(const std::string& piecePath) : m_picked(CSeriesCurso
 
 CFoundSeries::CFoundSeries(const CSeriesCursor& picked) : m_picked(picked) {}
 
-SeriesOpening CFoundSeries::Open(CRunLog& log)
+SeriesOpening CFoundSeries::Open(CRunLogWriter& log)
 {
     m_folder = &m_ownFolder;
     if (!OpenFolder(m_picked.FolderPath(), m_ownFolder)) {

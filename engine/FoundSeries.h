@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FileAccess.h"
+#include "engine/RunFiles.h"
 #include "engine/SeriesChecksums.h"
 #include "engine/SeriesCursor.h"
 #include "engine/SeriesListing.h"
@@ -13,7 +13,7 @@
 
 namespace zandrel {
 
-class CRunLog;
+class CRunLogWriter;
 
 // One name of a found series: the piece's name, what stands at it and, where it is there, its identity.
 struct CFoundPiece {
@@ -46,7 +46,7 @@ public:
 
     // Opens the pieces' folder and the picked piece, logging the error and giving what failed where one
     // does not open; a folder is no piece.
-    SeriesOpening Open(CRunLog& log);
+    SeriesOpening Open(CRunLogWriter& log);
 
     // Takes the pieces' folder a run has open already, which must outlive this, and the identity the
     // picked piece's name stands for, which a checksum file of the same name is not.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FileAccess.h"
+#include "engine/RunFiles.h"
 
 #include <cstddef>
 #include <cstdint>

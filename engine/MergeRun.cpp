@@ -3,13 +3,19 @@
 #include "engine/BackgroundSha256.h"
 #include "engine/ByteCopier.h"
 #include "engine/ChecksumFile.h"
-#include "engine/FileAccess.h"
+#include "engine/Durability.h"
+#include "engine/FilePaths.h"
+#include "engine/FileRules.h"
+#include "engine/FolderListing.h"
 #include "engine/FoundSeries.h"
 #include "engine/Messages.h"
-#include "engine/RunLog.h"
+#include "engine/ReplacedFile.h"
+#include "engine/RunFiles.h"
+#include "engine/RunLogWriter.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesCursor.h"
 #include "engine/Sha256.h"
+#include "engine/StandardStreamFiles.h"
 #include "engine/VisibleName.h"
 
 #include <optional>
@@ -67,7 +73,7 @@ private:
     CSeriesCursor m_piece;
     const std::string m_targetPath;
     const bool m_writesStandardOutput;
-    CRunLog m_log;
+    CRunLogWriter m_log;
     const CRunSettings& m_settings;
 
     CInputFile m_pieceFile;

@@ -1,6 +1,6 @@
 #include "engine/PieceName.h"
 
-#include "engine/FileAccess.h"
+#include "engine/FilePaths.h"
 
 #include <algorithm>
 

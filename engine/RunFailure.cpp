@@ -1,6 +1,6 @@
 #include "engine/RunFailure.h"
 
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 
 namespace zandrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FileAccess.h"
+#include "engine/FileRules.h"
 #include "engine/RunFailure.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ChecksumFile.h"
-#include "engine/FileAccess.h"
+#include "engine/RunFiles.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/SeriesCursor.h"
 
-#include "engine/FileAccess.h"
+#include "engine/FilePaths.h"
 #include "engine/PieceCounter.h"
 #include "engine/PieceName.h"
 

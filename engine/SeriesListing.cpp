@@ -1,5 +1,6 @@
 #include "engine/SeriesListing.h"
 
+#include "engine/FilePaths.h"
 #include "engine/PieceCounter.h"
 #include "engine/SeriesCursor.h"
 

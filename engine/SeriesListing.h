@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/FileAccess.h"
+#include "engine/FolderListing.h"
+#include "engine/RunFiles.h"
 
 #include <string>
 #include <unordered_map>

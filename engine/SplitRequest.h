@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/FileOrStream.h"
-#include "engine/PieceSize.h"
-#include "engine/PieceSizes.h"
+#include "engine/PieceSizeRules.h"
+#include "engine/PieceLengths.h"
 
 #include <string>
 
@@ -19,7 +19,7 @@ struct CSplitRequest {
 
     // How long each piece is: one size for every piece (kOnePieceForAll: one piece holds the whole
     // source), or a set number of pieces, which only a file's length can tell.
-    CPieceSizes sizes = CPieceSizes::OfSize(BytesOfBlocks(kDefaultPieceBlocks));
+    CPieceLengths sizes = CPieceLengths::OfSize(BytesOfBlocks(kDefaultPieceBlocks));
 
     // Whether the split also writes the series' checksum file, STEM.sha256, beside the pieces.
     bool writeChecksums = false;

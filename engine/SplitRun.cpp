@@ -3,15 +3,20 @@
 #include "engine/BackgroundSha256.h"
 #include "engine/ByteCopier.h"
 #include "engine/ChecksumFile.h"
-#include "engine/FileAccess.h"
+#include "engine/Durability.h"
+#include "engine/FilePaths.h"
+#include "engine/FileRules.h"
+#include "engine/FolderListing.h"
 #include "engine/FoundSeries.h"
 #include "engine/Messages.h"
-#include "engine/PieceSizes.h"
-#include "engine/RunLog.h"
+#include "engine/PieceLengths.h"
+#include "engine/RunFiles.h"
+#include "engine/RunLogWriter.h"
 #include "engine/RunMonitor.h"
 #include "engine/SeriesCursor.h"
 #include "engine/SeriesListing.h"
 #include "engine/Sha256.h"
+#include "engine/StandardStreamFiles.h"
 
 #include <optional>
 #include <string>
@@ -65,9 +70,9 @@ private:
     const std::string m_sourcePath;
     const std::string m_namingPath;
     const bool m_readsStandardInput;
-    const CPieceSizes m_sizes;
+    const CPieceLengths m_sizes;
     const bool m_writeChecksums;
-    CRunLog m_log;
+    CRunLogWriter m_log;
     const CRunSettings& m_settings;
 
     const CSeriesCursor m_firstPiece;

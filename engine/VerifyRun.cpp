@@ -2,12 +2,13 @@
 
 #include "engine/BackgroundSha256.h"
 #include "engine/ByteCopier.h"
-#include "engine/FileAccess.h"
+#include "engine/FolderListing.h"
 #include "engine/FoundSeries.h"
 #include "engine/InputReading.h"
 #include "engine/Messages.h"
 #include "engine/ResultsLog.h"
-#include "engine/RunLog.h"
+#include "engine/RunFiles.h"
+#include "engine/RunLogWriter.h"
 #include "engine/RunMonitor.h"
 #include "engine/VisibleName.h"
 
@@ -75,7 +76,7 @@ private:
     CFoundSeries m_series;
     const CSeriesCursor& m_pickedPiece;
     CResultsLog& m_results;
-    CRunLog m_log;
+    CRunLogWriter m_log;
     const CRunSettings& m_settings;
 
     // The series' checksum file, once found.

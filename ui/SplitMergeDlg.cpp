@@ -11,7 +11,7 @@
 #include "framework/api/OpenFileName.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
-#include "ui/PieceSize.h"
+#include "ui/SizeFieldText.h"
 #include "ui/ProgressTitle.h"
 #include "ui/RunThroughDialog.h"
 #include "ui/SelectFile.h"
@@ -114,7 +114,7 @@ void CSplitMergeDlg::OnSplit()
 void CSplitMergeDlg::SplitFrom(const std::string& source)
 {
     const zandrel::CSplitRequest request{.source = {source},
-                                         .sizes = zandrel::CPieceSizes::OfSize(zandrel::ReadPieceBytes(m_size.Str()))};
+                                         .sizes = zandrel::CPieceLengths::OfSize(zandrel::ReadPieceBytes(m_size.Str()))};
     RunEngine([&](zandrel::CResultsLog& log,
                   const zandrel::CRunSettings& settings) { zandrel::RunSplit(request, log, settings); },
               "Stop the split?");

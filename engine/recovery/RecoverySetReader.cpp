@@ -1,7 +1,11 @@
 #include "engine/recovery/RecoverySetReader.h"
 
-#include "engine/FileAccess.h"
+#include "engine/Durability.h"
+#include "engine/FilePaths.h"
+#include "engine/FolderListing.h"
+#include "engine/ReplacedFile.h"
 #include "engine/RunFailure.h"
+#include "engine/RunFiles.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/OutputWriting.h"
 #include "engine/recovery/RecoveryAccumulator.h"
@@ -548,9 +552,7 @@ bool CRecoverySetReader::Repair(const CRecoveryCheck& check, std::vector<std::st
             }
             CSystemResult result = TakeOnReplacedFile(output.output, output.replaced);
             if (result)
-                result = SyncFile(output.output.handle);
-            if (result)
-                result = output.output.handle.Close();
+                result = SyncAndClose(output.output);
             if (!result) {
                 error = "cannot write the rebuilt " + output.file->description.name + ": " +
                         DescribeSystemError(result.Code());

@@ -1,7 +1,8 @@
 #include "engine/recovery/RecoverySetWriter.h"
 
-#include "engine/FileAccess.h"
+#include "engine/Durability.h"
 #include "engine/RunFailure.h"
+#include "engine/RunFiles.h"
 #include "engine/recovery/Crc32.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/OutputWriting.h"
@@ -388,9 +389,7 @@ bool CRecoverySetWriter::Write(std::string& error, const std::function<bool()>& 
                 WriteOutputAt(plan.outputs[index], static_cast<std::int64_t>(plan.outputLength[index]), critical.data(),
                               critical.size());
             if (result)
-                result = SyncFile(plan.outputs[index].handle);
-            if (result)
-                result = plan.outputs[index].handle.Close();
+                result = SyncAndClose(plan.outputs[index]);
             if (!result) {
                 error = "cannot write " + m_outputNames[index] + ": " + DescribeSystemError(result.Code());
                 takeBack();

@@ -3,7 +3,7 @@
 // Message maps: a static table per class that binds window messages and control notifications to
 // handler members, searched from the most derived class to its bases.
 
-#include "framework/api/Definitions.h"
+#include "framework/api/Handles.h"
 
 class CCmdTarget;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 #include "framework/platform/PlatformWindow.h"
 #include "framework/resources/ControlLabels.h"
 

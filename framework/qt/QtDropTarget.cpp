@@ -1,6 +1,6 @@
 #include "framework/qt/QtDropTarget.h"
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 #include "framework/platform/DropFiles.h"
 #include "framework/platform/WindowReceiver.h"
 #include "framework/qt/QtDialogWindow.h"

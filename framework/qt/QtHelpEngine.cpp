@@ -1,6 +1,6 @@
 #include "framework/qt/QtHelpEngine.h"
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 
 #include <QDesktopServices>
 #include <QFile>

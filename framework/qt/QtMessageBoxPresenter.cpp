@@ -3,7 +3,7 @@
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/QtWaitForDialog.h"
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "framework/qt/QtPlatform.h"
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 #include "framework/platform/ApplicationNames.h"
 #include "framework/qt/QtAccessibleRoles.h"
 #include "framework/qt/QtDialogWindow.h"

@@ -1,6 +1,6 @@
 #include "framework/qt/QtSystemMenu.h"
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 #include "framework/qt/QtText.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "framework/resources/ControlLabels.h"
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 
 #include <algorithm>
 #include <optional>

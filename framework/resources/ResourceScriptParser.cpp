@@ -1,6 +1,6 @@
 #include "framework/resources/ResourceScriptParser.h"
 
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/api/Definitions.h"
+#include "framework/api/Handles.h"
 
 #include <cstdint>
 #include <memory>

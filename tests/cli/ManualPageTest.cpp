@@ -1,6 +1,6 @@
 // The manual page of zandrel-cli lists exactly the commands and options that its --help lists.
 
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 #include "tests/cli/CommandLineOptions.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"

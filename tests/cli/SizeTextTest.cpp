@@ -1,6 +1,6 @@
 #include "cli/SizeText.h"
 
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 
 #include <cstdint>
 #include <optional>

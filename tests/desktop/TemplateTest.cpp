@@ -2,7 +2,7 @@
 // controls, Tab order, default buttons, layout, font, icon and version; then the Tab key, the default
 // button and the read-only results pane in the real dialogs on Qt.
 
-#include "framework/api/Definitions.h"
+#include "framework/api/Handles.h"
 #include "framework/resources/Resources.h"
 #include "res/resource.h"
 #include "tests/desktop/DesktopTest.h"

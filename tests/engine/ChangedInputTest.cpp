@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -36,7 +36,7 @@ const ChangedInputCase kChangedInputCases[] = {
 
 // An input that changes while a run reads it is a read error: the bytes written match neither its old
 // nor its new ones.
-class ChangedInputTest : public CTemporaryDirectory, public ::testing::WithParamInterface<ChangedInputCase> {};
+class ChangedInputTest : public CFolderFixture, public ::testing::WithParamInterface<ChangedInputCase> {};
 
 TEST_P(ChangedInputTest, AnInputThatChangesWhileItIsReadIsAReadError)
 {
@@ -55,7 +55,7 @@ TEST_P(ChangedInputTest, AnInputThatChangesWhileItIsReadIsAReadError)
     settings.monitor = &monitor;
     CTextResultsLog log;
     if (testCase.splits) {
-        EXPECT_FALSE(RunSplit({.source = {changed}, .sizes = CPieceSizes::OfSize(4096 * 1024)}, log, settings));
+        EXPECT_FALSE(RunSplit({.source = {changed}, .sizes = CPieceLengths::OfSize(4096 * 1024)}, log, settings));
         EXPECT_TRUE(log.Text().ends_with("\u00BB\r\n" + ErrorReading(changed, "The file changed while it was read") +
                                          kErrorReadingInput))
             << log.Text();

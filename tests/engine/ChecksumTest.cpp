@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "engine/VisibleName.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -19,9 +19,9 @@
 namespace zandrel::testing {
 namespace {
 
-class ChecksumTest : public CTemporaryDirectory {
+class ChecksumTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
+    using CFolderFixture::PathOf;
 
 protected:
     // Splits movie.mkv, 3 MiB and 5 bytes, into 1 MiB pieces with a checksum file.
@@ -31,7 +31,7 @@ protected:
         WriteFile(PathOf("movie.mkv"), m_bytes);
         CTextResultsLog log;
         ASSERT_TRUE(RunSplit(
-            {.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(1024 * 1024), .writeChecksums = true}, log));
+            {.source = {PathOf("movie.mkv")}, .sizes = CPieceLengths::OfSize(1024 * 1024), .writeChecksums = true}, log));
         ASSERT_EQ(log.Text(),
                   SplitLog(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.002"),
                                                  PathOf("movie.003"), PathOf("movie.sha256")}));
@@ -126,7 +126,7 @@ TEST_F(ChecksumTest, ASplitWithChecksumsNamesAPieceLeftFromBeforeAsLeftOut)
     SplitWithChecksums();
     CTextResultsLog log;
     EXPECT_TRUE(RunSplit(
-        {.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(2048 * 1024), .writeChecksums = true}, log));
+        {.source = {PathOf("movie.mkv")}, .sizes = CPieceLengths::OfSize(2048 * 1024), .writeChecksums = true}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"),
                                         {PathOf("movie.000"), PathOf("movie.001"), PathOf("movie.sha256")}) +
                               LeftOutFromBefore(PathOf("movie.002")) + SplitSuccess());
@@ -141,7 +141,7 @@ TEST_F(ChecksumTest, ASplitWithoutChecksumsNamesAChecksumFileLeftFromBefore)
 {
     SplitWithChecksums();
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(2048 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {PathOf("movie.mkv")}, .sizes = CPieceLengths::OfSize(2048 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("movie.mkv"), {PathOf("movie.000"), PathOf("movie.001")}) +
                               LeftFromBefore(PathOf("movie.002")) + "left from before \u00AB" + PathOf("movie.sha256") +
                               "\u00BB: a merge would check against it..\r\n" + SplitSuccess());
@@ -172,7 +172,7 @@ TEST_F(ChecksumTest, AChecksumFileOfAnotherFileIsPassedOverWithALine)
         SCOPED_TRACE(name);
         WriteFile(PathOf("image.sha256"), text);
         CTextResultsLog splitLog;
-        EXPECT_TRUE(RunSplit({.source = {PathOf("image.iso")}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, splitLog));
+        EXPECT_TRUE(RunSplit({.source = {PathOf("image.iso")}, .sizes = CPieceLengths::OfSize(1024 * 1024)}, splitLog));
         EXPECT_EQ(splitLog.Text(), SplitLog(PathOf("image.iso"), pieces));
         CTextResultsLog log;
         EXPECT_TRUE(RunMerge({.piecePath = PathOf("image.000"), .target = {PathOf("joined.iso")}}, log)) << log.Text();
@@ -332,7 +332,7 @@ TEST_F(ChecksumTest, TheChecksumFileOfTheLongestNamesIsReadWhole)
     settings.syncToDisk = false;
     CTextResultsLog splitLog;
     ASSERT_TRUE(
-        RunSplit({.source = {PathOf(stem + ".bin")}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true},
+        RunSplit({.source = {PathOf(stem + ".bin")}, .sizes = CPieceLengths::OfSize(1 * 1024), .writeChecksums = true},
                  splitLog, settings));
     ASSERT_GT(FileSize(PathOf(stem + ".sha256")), 1024u * 1024u);
     std::string piece = ReadFile(PathOf(stem + ".999"));
@@ -374,7 +374,7 @@ TEST_F(ChecksumTest, ASeriesWhoseNamesAreEscapedInItsChecksumFileIsChecked)
         WriteFile(PathOf(stem + ".bin"), bytes);
         CTextResultsLog splitLog;
         ASSERT_TRUE(RunSplit(
-            {.source = {PathOf(stem + ".bin")}, .sizes = CPieceSizes::OfSize(2 * 1024), .writeChecksums = true},
+            {.source = {PathOf(stem + ".bin")}, .sizes = CPieceLengths::OfSize(2 * 1024), .writeChecksums = true},
             splitLog))
             << splitLog.Text();
         ASSERT_TRUE(ReadFile(PathOf(stem + ".sha256")).starts_with("\\")) << "the lines are escaped";
@@ -419,7 +419,7 @@ TEST_F(ChecksumTest, ASourceNamedLikeTheChecksumFileIsRefusedBeforeThePieces)
     WriteFile(PathOf("notes.sha256"), MakeBytes(5000));
     CTextResultsLog log;
     EXPECT_FALSE(RunSplit(
-        {.source = {PathOf("notes.sha256")}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true}, log));
+        {.source = {PathOf("notes.sha256")}, .sizes = CPieceLengths::OfSize(1 * 1024), .writeChecksums = true}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("notes.sha256"), {}) +
                               CannotOpenForWriting(PathOf("notes.sha256"), "Is a file this run reads") +
                               "Error output file is an input file..\r\n");
@@ -455,7 +455,7 @@ TEST_P(ChecksumSourceTest, ASeriesSplitWithChecksumsAlwaysMergesBack)
     WriteFile(PathOf(testCase.source), bytes);
     CTextResultsLog splitLog;
     ASSERT_TRUE(
-        RunSplit({.source = {PathOf(testCase.source)}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true},
+        RunSplit({.source = {PathOf(testCase.source)}, .sizes = CPieceLengths::OfSize(1 * 1024), .writeChecksums = true},
                  splitLog))
         << splitLog.Text();
     CTextResultsLog log;

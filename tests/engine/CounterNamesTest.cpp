@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/PipeWriter.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -16,14 +16,14 @@ namespace {
 
 // A split has a name for every piece, up to the counter's last: one more piece is refused before any is
 // written.
-class CounterNamesTest : public CTemporaryDirectory {};
+class CounterNamesTest : public CFolderFixture {};
 
 TEST_F(CounterNamesTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeAnyPiece)
 {
     const std::string source = PathOf("huge.bin");
     WriteFile(source, MakeBytes(7900 * 1024 + 1));
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
                               FailureLine("cannot split ", source, "",
                                           "it needs more than 7900 pieces; the smallest size that fits is 2 K") +
@@ -32,7 +32,7 @@ TEST_F(CounterNamesTest, ASplitNeedingMoreNamesThanTheCounterHasIsRefusedBeforeA
 
     // The size the log names is one that fits.
     CTextResultsLog fittingLog;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, fittingLog))
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(2 * 1024)}, fittingLog))
         << fittingLog.Text();
 }
 
@@ -42,7 +42,7 @@ TEST_F(CounterNamesTest, EveryNameOfTheCounterIsUsedAndMergedBack)
     const std::string bytes = MakeBytes(7900 * 1024);
     WriteFile(source, bytes);
     CTextResultsLog splitLog;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, splitLog));
     EXPECT_EQ(FileSize(PathOf("full.~99")), 1024u);
 
     CTextResultsLog mergeLog;
@@ -59,7 +59,7 @@ TEST_F(CounterNamesTest, AStreamThatRunsOutOfNamesLeavesNoPiece)
     CTextResultsLog log;
     {
         CPipeWriter writer(source, MakeBytes(7901 * 1024));
-        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024)}, log));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1024)}, log));
         writer.FinishUnread(source);
     }
     EXPECT_TRUE(log.Text().ends_with("Error too many output files..\r\n"))

@@ -1,8 +1,8 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/engine/PosixFiles.h"
-#include "tests/engine/TemporaryDirectory.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
@@ -19,11 +19,11 @@ namespace {
 
 // A file system that promises more room than the disk under it has, as a thin-provisioned volume or a
 // failing stick does: writes land in the page cache, and only their write-back to the disk fails.
-class DurabilityTest : public CTemporaryDirectory {
+class DurabilityTest : public CFolderFixture {
 protected:
     void SetUp() override
     {
-        CTemporaryDirectory::SetUp();
+        CFolderFixture::SetUp();
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a thin volume needs root";
         m_disk = PathOf("disk");
@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         Unmount();
-        CTemporaryDirectory::TearDown();
+        CFolderFixture::TearDown();
     }
 
     std::string OnVolume(const std::string& name) const { return m_mountPoint + "/" + name; }
@@ -100,7 +100,7 @@ TEST_F(DurabilityTest, AWriteBackFailureIsAWriteErrorNotASuccess)
     ASSERT_EQ(std::system(("sync -f '" + source + "'").c_str()), 0) << "the source alone must fit";
 
     CTextResultsLog splitLog;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1024 * 1024)}, splitLog));
     // The pieces' write-back fails for the file system as a whole, which the folder they went to stands for.
     // The kernel's reason depends, as for the merge below, on which write-back meets the full disk first.
     const auto splitFailedWith = [&](const char* reason) {
@@ -184,7 +184,7 @@ TEST_F(DurabilityTest, WithoutWaitingForTheDiskTheSameRunsReportSuccess)
 }
 
 // A write the system refuses, as one past the process's file size limit, is a write error too.
-class FileSizeLimitTest : public CTemporaryDirectory {};
+class FileSizeLimitTest : public CFolderFixture {};
 
 TEST_F(FileSizeLimitTest, AFileSizeLimitIsAWriteErrorNotASuccess)
 {
@@ -195,7 +195,7 @@ TEST_F(FileSizeLimitTest, AFileSizeLimitIsAWriteErrorNotASuccess)
     CTextResultsLog mergeLog;
     {
         CFileSizeLimit limit(4096);
-        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(8 * 1024)}, splitLog));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(8 * 1024)}, splitLog));
         EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, mergeLog));
     }
     EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {}) + ErrorWriting(PathOf("data.000"), "File too large") +

@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/RunFailure.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -50,7 +50,7 @@ void PrintTo(const FailureCase& testCase, std::ostream* stream)
     *stream << testCase.name;
 }
 
-class FailureReasonTest : public CTemporaryDirectory, public ::testing::WithParamInterface<FailureCase> {};
+class FailureReasonTest : public CFolderFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureReasonTest, TheLineBeforeTheErrorLineNamesTheFileAndTheReason)
 {
@@ -61,7 +61,7 @@ TEST_P(FailureReasonTest, TheLineBeforeTheErrorLineNamesTheFileAndTheReason)
     const std::string file = PathOf(failure.file);
 
     CTextResultsLog log;
-    const bool succeeded = failure.splits ? RunSplit({.source = {file}, .sizes = CPieceSizes::OfSize(1024)}, log)
+    const bool succeeded = failure.splits ? RunSplit({.source = {file}, .sizes = CPieceLengths::OfSize(1024)}, log)
                                           : RunMerge({.piecePath = file, .target = {PathOf(failure.target)}}, log);
 
     EXPECT_FALSE(succeeded);
@@ -79,14 +79,14 @@ TEST_P(FailureReasonTest, TheLineBeforeTheErrorLineNamesTheFileAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Engine, FailureReasonTest, ::testing::ValuesIn(kFailureCases), kCaseName);
 
-class FailureNoteTest : public CTemporaryDirectory {};
+class FailureNoteTest : public CFolderFixture {};
 
 TEST_F(FailureNoteTest, AFailureExplainedElsewhereLeavesTheLogAsItWas)
 {
     CTextResultsLog log;
     CRunSettings settings;
     settings.explainFailures = false;
-    EXPECT_FALSE(RunSplit({.source = {PathOf("missing.doc")}, .sizes = CPieceSizes::OfSize(1024)}, log, settings));
+    EXPECT_FALSE(RunSplit({.source = {PathOf("missing.doc")}, .sizes = CPieceLengths::OfSize(1024)}, log, settings));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("missing.doc"), {}) + kErrorOpeningInput);
     ASSERT_TRUE(log.Failure().has_value());
     EXPECT_EQ(log.Failure()->reason, MissingFileReason());
@@ -96,7 +96,7 @@ TEST_F(FailureNoteTest, ASuccessfulRunNotesNoFailure)
 {
     WriteFile(PathOf("report.doc"), MakeBytes(2500, 1));
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {PathOf("report.doc")}, .sizes = CPieceSizes::OfSize(1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {PathOf("report.doc")}, .sizes = CPieceLengths::OfSize(1024)}, log));
     EXPECT_FALSE(log.Failure().has_value());
 }
 

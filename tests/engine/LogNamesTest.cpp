@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "engine/VisibleName.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -13,7 +13,7 @@ namespace zandrel::testing {
 namespace {
 
 // The names the log shows are shown as text: none can drive a terminal or forge a line of the log.
-class LogNamesTest : public CTemporaryDirectory {};
+class LogNamesTest : public CFolderFixture {};
 
 bool HasControlCharacterOtherThanLineEnds(const std::string& text)
 {
@@ -36,7 +36,7 @@ TEST_F(LogNamesTest, NoNameInTheLogCanDriveATerminalOrForgeALine)
     WriteFile(source, MakeBytes(3000));
     CTextResultsLog splitLog;
     ASSERT_TRUE(
-        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024), .writeChecksums = true}, splitLog));
+        RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(2 * 1024), .writeChecksums = true}, splitLog));
     const std::string shownStem = MakeVisibleName(PathOf(stem));
     EXPECT_EQ(splitLog.Text(),
               SplitLog(shownStem + ".bin", {shownStem + ".000", shownStem + ".001", shownStem + ".sha256"}));

@@ -1,8 +1,8 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "engine/FileAccess.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "engine/FilePaths.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -19,10 +19,10 @@ namespace zandrel::testing {
 namespace {
 
 // Paths longer than one system call takes are split, merged and linked to as any other.
-class LongPathTest : public CTemporaryDirectory {
+class LongPathTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 };
 
 // A chain of nested folders whose full path is longer than one system call takes, made and removed
@@ -96,7 +96,7 @@ TEST_F(LongPathTest, PathsLongerThanOneSystemCallTakesSplitAndMerge)
 
     const std::string source = deep.Path() + "/data.bin";
     CTextResultsLog splitLog;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(2 * 1024)}, splitLog));
     EXPECT_EQ(splitLog.Text(),
               SplitLog(source, {deep.Path() + "/data.000", deep.Path() + "/data.001", deep.Path() + "/data.002"}));
     CTextResultsLog mergeLog;

@@ -3,7 +3,7 @@
 #include "engine/RunFailure.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/RefreshRecordingLog.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -16,7 +16,7 @@
 namespace zandrel::testing {
 namespace {
 
-class MergeRunTest : public CTemporaryDirectory {
+class MergeRunTest : public CFolderFixture {
 protected:
     // Writes pieces with the given counters, each holding bytes of its own.
     void WritePieces(const std::vector<std::string>& counters)

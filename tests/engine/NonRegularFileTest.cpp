@@ -3,7 +3,7 @@
 #include "engine/SplitRun.h"
 #include "tests/engine/PipeWaitBreaker.h"
 #include "tests/engine/PosixFiles.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -18,10 +18,10 @@ namespace zandrel::testing {
 namespace {
 
 // What is not a regular file is neither read nor written: refused at once, and never waited on.
-class NonRegularFileTest : public CTemporaryDirectory {
+class NonRegularFileTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 
     // Binds a listening socket of the local domain under the name: a file that exists yet never opens.
     void MakeSocket(const std::string& name) { m_sockets.Bind(PathOf(name)); }
@@ -35,7 +35,7 @@ TEST_F(NonRegularFileTest, AFolderPickedAsASourceOrAPieceDoesNotOpenAndNothingIs
     const std::string folder = PathOf("folder.d");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     CTextResultsLog splitLog;
-    EXPECT_FALSE(RunSplit({.source = {folder}, .sizes = CPieceSizes::OfSize(1400 * 1024)}, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {folder}, .sizes = CPieceLengths::OfSize(1400 * 1024)}, splitLog));
     EXPECT_EQ(splitLog.Text(), SplitLogStart(folder, {}) + CannotOpenForReading(folder, "Is a folder") +
                                    "Error opening input file..\r\n");
     EXPECT_FALSE(Exists(PathOf("folder.000")));
@@ -81,7 +81,7 @@ TEST_P(OddOutputTest, AnOutputNameThatIsNoRegularFileIsRefusedAtOnce)
     WriteFile(source, MakeBytes(3000));
     testCase.arrange(*this, "data.001");
     CTextResultsLog splitLog;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, splitLog));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(2 * 1024)}, splitLog));
     EXPECT_EQ(splitLog.Text(), SplitLogStart(source, {PathOf("data.000")}) +
                                    CannotOpenForWriting(PathOf("data.001"), testCase.reason) + kErrorOpeningOutput);
 

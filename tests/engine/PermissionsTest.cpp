@@ -1,7 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -14,7 +14,7 @@ namespace zandrel::testing {
 namespace {
 
 // A file a run makes is no more open than its source; a file it replaces keeps its own permissions.
-class PermissionsTest : public CTemporaryDirectory {};
+class PermissionsTest : public CFolderFixture {};
 
 // Sets the process's umask for one test and puts the old one back.
 class CUmask {
@@ -67,7 +67,7 @@ TEST_P(NewFilePermissionTest, NewPiecesChecksumFileAndTargetAreNoMoreOpenThanThe
     ASSERT_EQ(::chmod(source.c_str(), testCase.source), 0);
     CTextResultsLog splitLog;
     ASSERT_TRUE(
-        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024), .writeChecksums = true}, splitLog))
+        RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(2 * 1024), .writeChecksums = true}, splitLog))
         << splitLog.Text();
     for (const char* name : {"private.000", "private.001", "private.sha256"})
         EXPECT_EQ(PermissionsOf(PathOf(name)), testCase.made) << name;
@@ -90,7 +90,7 @@ TEST_F(PermissionsTest, AReplacedFileKeepsItsOwnPermissions)
     WriteFile(PathOf("joined"), "old");
     ASSERT_EQ(::chmod(PathOf("joined").c_str(), 0660), 0);
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(2 * 1024)}, splitLog));
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(2 * 1024)}, splitLog));
     EXPECT_EQ(PermissionsOf(PathOf("private.000")), 0600u);
     EXPECT_EQ(PermissionsOf(PathOf("private.001")), 0604u);
     CTextResultsLog mergeLog;

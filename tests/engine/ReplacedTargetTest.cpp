@@ -1,6 +1,6 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 
@@ -222,9 +222,9 @@ std::string AttributeOf(const std::string& path, const char* name)
     return length < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(length));
 }
 
-class ReplacedTargetTest : public CTemporaryDirectory {
+class ReplacedTargetTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
+    using CFolderFixture::PathOf;
 
     // The user, other than the superuser, who takes some of the steps.
     uid_t OtherUser() const { return m_otherUser; }
@@ -267,7 +267,7 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "acting as another user and setting the kernel's protections take the superuser";
-        CTemporaryDirectory::SetUp();
+        CFolderFixture::SetUp();
         // The other user reaches the series and the folders of the test.
         ASSERT_EQ(::chmod(m_directory.c_str(), 0755), 0);
         WriteSeries({"000", "001"});
@@ -278,7 +278,7 @@ protected:
     {
         m_program.reset();
         m_flags.clear();
-        CTemporaryDirectory::TearDown();
+        CFolderFixture::TearDown();
     }
 
     const uid_t m_otherUser = UnusedUserId();

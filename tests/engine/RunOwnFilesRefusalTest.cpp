@@ -1,9 +1,9 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "engine/FileAccess.h"
+#include "engine/FileRules.h"
 #include "tests/engine/PipeWriter.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -21,10 +21,10 @@ namespace {
 
 // A run writes no file that it reads, that it writes under another name, or that gets its log; it is
 // refused before it writes anything.
-class RunOwnFilesRefusalTest : public CTemporaryDirectory {
+class RunOwnFilesRefusalTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 
     // The identity of a file of the directory, as the run would see it.
     CFileIdentity IdentityOf(const std::string& name) const
@@ -69,7 +69,7 @@ TEST_P(SourceAsPieceTest, APieceThatWouldBeTheSourceIsRefusedBeforeAnythingIsCut
         ASSERT_EQ(linked, 0);
     }
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     // The name that reaches the source is the one refused.
     const std::string refused = testCase.link.empty() ? source : PathOf(testCase.link);
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + CannotOpenForWriting(refused, "Is a file this run reads") +
@@ -144,7 +144,7 @@ TEST_P(SplitNameInUseTest, ASplitRefusedOnTheWayTouchesNoFileOfTheUsers)
         std::optional<CPipeWriter> writer;
         if (testCase.fromStream)
             writer.emplace(source, bytes);
-        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024)}, log, settings));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1024)}, log, settings));
         if (writer)
             writer->FinishUnread(source);
     }
@@ -166,7 +166,7 @@ TEST_F(RunOwnFilesRefusalTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefu
     WriteFile(source, bytes);
     ASSERT_EQ(::symlink("big.002", PathOf("big.004").c_str()), 0);
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(),
               SplitLogStart(source, {PathOf("big.000"), PathOf("big.001"), PathOf("big.002"), PathOf("big.003")}) +
                   CannotOpenForWriting(PathOf("big.004"), "Is a piece this run wrote") + kErrorOutputIsInput);
@@ -176,7 +176,7 @@ TEST_F(RunOwnFilesRefusalTest, APieceNameThatReachesAnEarlierPieceOfTheRunIsRefu
     ASSERT_EQ(::symlink("big.001", PathOf("big.sha256").c_str()), 0);
     CTextResultsLog checksumLog;
     EXPECT_FALSE(
-        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024), .writeChecksums = true}, checksumLog));
+        RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024), .writeChecksums = true}, checksumLog));
     // The checksum file's name reaches a piece that is there already: refused before any piece is cut.
     EXPECT_EQ(checksumLog.Text(),
               SplitLogStart(source, {}) +

@@ -3,7 +3,7 @@
 #include "engine/SplitRun.h"
 #include "tests/engine/PosixFiles.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -19,10 +19,10 @@ namespace zandrel::testing {
 namespace {
 
 // Where a series ends, and which files a merge and a split take for it.
-class SeriesFindingTest : public CTemporaryDirectory {
+class SeriesFindingTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 
     // Binds a listening socket of the local domain under the name: a file that exists yet never opens.
     void MakeSocket(const std::string& name) { m_sockets.Bind(PathOf(name)); }
@@ -111,7 +111,7 @@ TEST_F(SeriesFindingTest, AFileLeftFromAnEarlierSplitAfterTheLastPieceIsNamedAnd
     for (const char* counter : {"003", "004", "009"})
         WriteFile(PathOf(std::string("video.") + counter), "old");
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("video.000"), PathOf("video.001"), PathOf("video.002")}) +
                               LeftFromBefore(PathOf("video.003")) + SplitSuccess());
     for (const char* counter : {"003", "004", "009"})

@@ -1,7 +1,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestBytes.h"
 
@@ -32,11 +32,11 @@ const FileSystemCase kFileSystemCases[] = {
 };
 
 // Mounts the case's file system, 512 MiB on a sparse image, for each test.
-class SharedExtentsTest : public CTemporaryDirectory, public ::testing::WithParamInterface<FileSystemCase> {
+class SharedExtentsTest : public CFolderFixture, public ::testing::WithParamInterface<FileSystemCase> {
 protected:
     void SetUp() override
     {
-        CTemporaryDirectory::SetUp();
+        CFolderFixture::SetUp();
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a file system needs root";
         m_mountPoint = PathOf("volume");
@@ -55,7 +55,7 @@ protected:
             const int status = std::system(("umount '" + m_mountPoint + "' >/dev/null 2>&1").c_str());
             EXPECT_EQ(status, 0) << "cannot unmount " << m_mountPoint;
         }
-        CTemporaryDirectory::TearDown();
+        CFolderFixture::TearDown();
     }
 
     std::string OnVolume(const std::string& name) const { return m_mountPoint + "/" + name; }
@@ -82,7 +82,7 @@ TEST_P(SharedExtentsTest, ACheckedSplitSharesTheSourcesExtentsAndItsSeriesChecks
 
     CTextResultsLog splitLog;
     ASSERT_TRUE(
-        RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1400 * 1024), .writeChecksums = true}, splitLog))
+        RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1400 * 1024), .writeChecksums = true}, splitLog))
         << splitLog.Text();
     const std::uint64_t usedAfter = UsedBytes();
     // 48 MiB of pieces, of which at most a few blocks per piece (and the checksum file) are new.

@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/PosixFiles.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -19,7 +19,7 @@ namespace zandrel::testing {
 namespace {
 
 // Every byte comes back, past 4 GiB too, and holes stay holes in the pieces and the target.
-class SparseAndLargeFileTest : public CTemporaryDirectory {};
+class SparseAndLargeFileTest : public CFolderFixture {};
 
 TEST_F(SparseAndLargeFileTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanItsData)
 {
@@ -32,7 +32,7 @@ TEST_F(SparseAndLargeFileTest, PiecesAndTargetOfASparseSourceTakeNoMoreDiskThanI
     ASSERT_LT(sourceUsage, std::uint64_t{8} << 20) << "the temporary folder's file system keeps no holes";
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(102400 * 1024)}, splitLog))
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(102400 * 1024)}, splitLog))
         << splitLog.Text();
     std::uint64_t piecesUsage = 0;
     std::uint64_t piecesLength = 0;
@@ -109,7 +109,7 @@ TEST_F(SparseAndLargeFileTest, SourcesOfFourGibibytesAndMoreRoundTripByteForByte
         ::close(file);
     }
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1048576 * 1024)}, splitLog))
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1048576 * 1024)}, splitLog))
         << splitLog.Text();
     for (const char* counter : {"000", "001", "002", "003"})
         EXPECT_EQ(FileSize(PathOf(std::string("large.") + counter)), std::uint64_t{1} << 30);

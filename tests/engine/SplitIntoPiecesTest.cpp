@@ -3,7 +3,7 @@
 #include "engine/SplitRun.h"
 #include "engine/VerifyRun.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SplitIntoPiecesTest : public CTemporaryDirectory {
+class SplitIntoPiecesTest : public CFolderFixture {
 protected:
     // The names of the directory's files.
     std::vector<std::string> Files() const
@@ -63,7 +63,7 @@ TEST_P(SplitIntoPiecesCountTest, CutsExactlyThatManyPiecesThatJoinAndCheckBackTo
 
     ASSERT_TRUE(RunSplit({.source = {PathOf("data.bin")},
                           .namingPath = PathOf("data.bin"),
-                          .sizes = CPieceSizes::InCount(count.pieceCount),
+                          .sizes = CPieceLengths::InCount(count.pieceCount),
                           .writeChecksums = true},
                          log))
         << log.Text();
@@ -96,7 +96,7 @@ TEST_F(SplitIntoPiecesTest, NamesThePiecesAfterTheNameGiven)
     CTextResultsLog log;
 
     ASSERT_TRUE(RunSplit(
-        {.source = {PathOf("data.bin")}, .namingPath = PathOf("other.iso"), .sizes = CPieceSizes::InCount(2)}, log))
+        {.source = {PathOf("data.bin")}, .namingPath = PathOf("other.iso"), .sizes = CPieceLengths::InCount(2)}, log))
         << log.Text();
 
     EXPECT_EQ(Files(), (std::vector<std::string>{"data.bin", "other.000", "other.001"}));
@@ -112,7 +112,7 @@ TEST_F(SplitIntoPiecesTest, MakesAsManyPiecesAsTheCounterHasNamesAndNoMore)
 
     CTextResultsLog tooMany;
     EXPECT_FALSE(RunSplit(
-        {.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceSizes::InCount(most + 1)},
+        {.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceLengths::InCount(most + 1)},
         tooMany, settings));
     EXPECT_EQ(tooMany.Text(), SplitLogStart(PathOf("data.bin"), {}) +
                                   FailureLine("cannot split ", PathOf("data.bin"), "",
@@ -125,7 +125,7 @@ TEST_F(SplitIntoPiecesTest, MakesAsManyPiecesAsTheCounterHasNamesAndNoMore)
 
     CTextResultsLog log;
     ASSERT_TRUE(RunSplit(
-        {.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceSizes::InCount(most)}, log,
+        {.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceLengths::InCount(most)}, log,
         settings))
         << log.Text();
     EXPECT_EQ(Files().size(), most + 1);
@@ -147,7 +147,7 @@ TEST_F(SplitIntoPiecesTest, ACancelledRunRemovesEveryPieceItWrote)
     CTextResultsLog log;
 
     EXPECT_FALSE(
-        RunSplit({.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceSizes::InCount(3)},
+        RunSplit({.source = {PathOf("data.bin")}, .namingPath = PathOf("data.bin"), .sizes = CPieceLengths::InCount(3)},
                  log, settings));
 
     EXPECT_TRUE(log.Text().ends_with("Split cancelled..\r\n")) << log.Text();

@@ -4,7 +4,7 @@
 #include "engine/SplitRun.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/RefreshRecordingLog.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -17,7 +17,7 @@
 namespace zandrel::testing {
 namespace {
 
-class SplitRunTest : public CTemporaryDirectory {
+class SplitRunTest : public CFolderFixture {
 protected:
     // The names of the files in the test's folder.
     std::set<std::string> FileNames() const
@@ -67,7 +67,7 @@ TEST_P(SplitBoundaryTest, CutsAtTheBoundariesAndMergesBackByteForByte)
     WriteFile(source, bytes);
 
     CRefreshRecordingLog splitLog;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(testCase.pieceBytes)}, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(testCase.pieceBytes)}, splitLog));
     std::vector<std::string> pieces;
     std::set<std::string> expectedFiles = {"source.bin"};
     for (const auto& [name, length] : testCase.pieces) {
@@ -98,7 +98,7 @@ TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheFilesOwnName)
     const std::string source = PathOf("old.files/report.doc");
     WriteFile(source, MakeBytes(2048));
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     const std::vector<std::string> pieces = {PathOf("old.files/report.000"), PathOf("old.files/report.001")};
     EXPECT_EQ(log.Text(), SplitLog(source, pieces));
     EXPECT_EQ(ReadFile(pieces[0]) + ReadFile(pieces[1]), MakeBytes(2048));
@@ -106,7 +106,7 @@ TEST_F(SplitRunTest, NamesPiecesAfterTheFirstDotOfTheFilesOwnName)
 
     const std::string plain = PathOf("README");
     WriteFile(plain, "x");
-    EXPECT_TRUE(RunSplit({.source = {plain}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {plain}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(ReadFile(PathOf("README.000")), "x");
 }
 
@@ -132,7 +132,7 @@ TEST_F(SplitRunTest, TellsTheLogHowTheRunEnded)
         CTextResultsLog log;
         CRunSettings settings;
         settings.explainFailures = run.explainFailures;
-        RunSplit({.source = {*run.path}, .sizes = CPieceSizes::OfSize(1024)}, log, settings);
+        RunSplit({.source = {*run.path}, .sizes = CPieceLengths::OfSize(1024)}, log, settings);
         std::string expected = run.outcome;
         if (expected.empty()) {
             const std::string& text = log.Text();
@@ -152,7 +152,7 @@ TEST_F(SplitRunTest, ReplacesExistingPiecesWithoutAsking)
     WriteFile(source, "new");
     WriteFile(PathOf("data.000"), MakeBytes(10000));
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1400 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1400 * 1024)}, log));
     EXPECT_EQ(ReadFile(PathOf("data.000")), "new");
 }
 
@@ -162,7 +162,7 @@ TEST_F(SplitRunTest, GoesOnPastNineHundredNinetyNineAndMergesEveryPieceBack)
     const std::string bytes = MakeBytes(1001 * 1024 + 5);
     WriteFile(source, bytes);
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(ReadFile(PathOf("many.:01")), bytes.substr(1001 * 1024));
     EXPECT_NE(log.Text().find("writing «" + PathOf("many.:00") + "»\r\n"), std::string::npos);
 
@@ -183,7 +183,7 @@ TEST_F(SplitRunTest, HandlesPathsLongerThanAnyFixedBuffer)
     const std::string bytes = MakeBytes(3000);
     WriteFile(source, bytes);
     CTextResultsLog log;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_TRUE(RunMerge({.piecePath = folder + "/source.000", .target = {folder + "/joined"}}, log));
     EXPECT_TRUE(ReadFile(folder + "/joined") == bytes);
 }
@@ -199,7 +199,7 @@ TEST_F(SplitRunTest, ReportsProgressThatClimbsToTheTotal)
         CRunSettings settings;
         settings.monitor = &monitor;
         CTextResultsLog log;
-        EXPECT_TRUE(split ? RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, log, settings)
+        EXPECT_TRUE(split ? RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1024 * 1024)}, log, settings)
                           : RunMerge({.piecePath = PathOf("data.000"), .target = {PathOf("joined")}}, log, settings));
         const auto& reports = monitor.Reports();
         ASSERT_FALSE(reports.empty());
@@ -213,7 +213,7 @@ TEST_F(SplitRunTest, ReportsASourceThatDoesNotOpen)
 {
     const std::string source = PathOf("missing.bin");
     CRefreshRecordingLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1400 * 1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1400 * 1024)}, log));
     EXPECT_EQ(log.Shown(),
               (std::vector<std::string>{SplitLogStart(source, {}),
                                         SplitLogStart(source, {}) + CannotOpenForReading(source, MissingFileReason()) +
@@ -227,7 +227,7 @@ TEST_F(SplitRunTest, ReportsAPieceThatCannotBeCreated)
     WriteFile(source, MakeBytes(1500));
     ASSERT_TRUE(std::filesystem::create_directory(PathOf("data.001")));
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {PathOf("data.000")}) +
                               CannotOpenForWriting(PathOf("data.001"), "Is a folder") +
                               "Error opening output file..\r\n");
@@ -240,7 +240,7 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
     const std::string bytes = MakeBytes(9 * 1024 * 1024 + 7);
     WriteFile(source, bytes);
     CTextResultsLog log;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(3072 * 1024)}, log));
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(3072 * 1024)}, log));
     const std::string firstPiece = ReadFile(PathOf("data.000"));
     ASSERT_TRUE(::rename(PathOf("data.000").c_str(), PathOf("kept.000").c_str()) == 0 &&
                 ::rename(PathOf("data.001").c_str(), PathOf("kept.001").c_str()) == 0 &&
@@ -253,7 +253,7 @@ TEST_F(SplitRunTest, ACancelledRunRemovesWhatItWroteAndKeepsItsInputs)
     CRunSettings splitSettings;
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(3072 * 1024)}, splitLog, splitSettings));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(3072 * 1024)}, splitLog, splitSettings));
     EXPECT_EQ(splitLog.Text(),
               SplitLogStart(source, {PathOf("data.000"), PathOf("data.001")}) + "Split cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("data.000")));

@@ -5,7 +5,7 @@
 #include "tests/engine/PipeWriter.h"
 #include "tests/engine/RecordingMonitor.h"
 #include "tests/engine/StopLater.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -20,10 +20,10 @@ namespace zandrel::testing {
 namespace {
 
 // A stream is cut without its length: it ends where its bytes end, and a stop ends a wait for them.
-class StreamSplitTest : public CTemporaryDirectory {
+class StreamSplitTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 };
 
 // A stream of whole pieces, the last piece it fills and the name after it, which must stay unused.
@@ -55,7 +55,7 @@ TEST_P(StreamEndTest, AStreamEndingExactlyAtAPieceEndGetsNoEmptyPieceAndUsesTheL
     CTextResultsLog log;
     {
         CPipeWriter writer(source, bytes);
-        EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+        EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     }
     EXPECT_TRUE(log.Text().ends_with("writing \u00AB" + PathOf(testCase.lastPiece) + "\u00BB\r\n" + SplitSuccess()))
         << log.Text().substr(log.Text().size() - std::min<std::size_t>(log.Text().size(), 300));
@@ -83,7 +83,7 @@ TEST_F(StreamSplitTest, ASplitOfAStreamReportsItsBytesWithoutATotal)
     CTextResultsLog log;
     {
         CPipeWriter writer(source, bytes);
-        EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, log, settings))
+        EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1024 * 1024)}, log, settings))
             << log.Text();
     }
     const auto& reports = monitor.Reports();
@@ -102,7 +102,7 @@ TEST_F(StreamSplitTest, AStopEndsTheWaitForAPipeWithNoWriter)
     CRunSettings settings;
     settings.monitor = &monitor;
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log, settings));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log, settings));
     EXPECT_FALSE(breaker.Finish()) << "the stop did not end the wait";
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) + "Split cancelled..\r\n");
     EXPECT_FALSE(Exists(PathOf("stream.000")));

@@ -2,7 +2,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -18,10 +18,10 @@ namespace {
 
 // A link of the user's stays a link: the file it leads to is the one replaced, and a stopped run
 // leaves both as they were; a second name of a replaced file keeps the old bytes.
-class UsersLinksTest : public CTemporaryDirectory {
+class UsersLinksTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
-    using CTemporaryDirectory::WriteSeries;
+    using CFolderFixture::PathOf;
+    using CFolderFixture::WriteSeries;
 };
 
 bool IsLink(const std::string& path)
@@ -45,7 +45,7 @@ TEST_F(UsersLinksTest, AStopKeepsTheUsersLinksAndWhatTheyLeadTo)
     CRunSettings splitSettings;
     splitSettings.monitor = &splitMonitor;
     CTextResultsLog splitLog;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(3072 * 1024)}, splitLog, splitSettings));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(3072 * 1024)}, splitLog, splitSettings));
     EXPECT_TRUE(splitLog.Text().ends_with("Split cancelled..\r\n")) << splitLog.Text();
     EXPECT_FALSE(Exists(PathOf("data.000")));
     EXPECT_TRUE(IsLink(PathOf("data.001")));
@@ -54,7 +54,7 @@ TEST_F(UsersLinksTest, AStopKeepsTheUsersLinksAndWhatTheyLeadTo)
 
     // The target's name is a link, to a file that is there and to one the run would make: a stopped merge
     // leaves both as they were.
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(3072 * 1024)}, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(3072 * 1024)}, splitLog)) << splitLog.Text();
     for (const char* linkedTo : {"elsewhere/kept", "elsewhere/made"}) {
         SCOPED_TRACE(linkedTo);
         WriteFile(PathOf("elsewhere/kept"), "the user's own bytes");

@@ -2,7 +2,7 @@
 #include "engine/SplitRun.h"
 #include "engine/VerifyRun.h"
 #include "tests/engine/RecordingMonitor.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class VerifyRunTest : public CTemporaryDirectory {
+class VerifyRunTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
+    using CFolderFixture::PathOf;
 
 protected:
     // Splits movie.mkv, 3 MiB and 5 bytes, into four pieces of 1 MiB at most with a checksum file, and
@@ -29,7 +29,7 @@ protected:
         WriteFile(PathOf("movie.mkv"), MakeBytes(3 * 1024 * 1024 + 5));
         CTextResultsLog log;
         ASSERT_TRUE(RunSplit(
-            {.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(1024 * 1024), .writeChecksums = true}, log))
+            {.source = {PathOf("movie.mkv")}, .sizes = CPieceLengths::OfSize(1024 * 1024), .writeChecksums = true}, log))
             << log.Text();
         fs::remove(PathOf("movie.mkv"));
     }

@@ -5,7 +5,7 @@
 // visits the controls and the button that Enter presses. The template test reads these from the
 // resources the program is built with; the Win32 dialog test from the system's own windows.
 
-#include "framework/api/Definitions.h"
+#include "framework/api/Handles.h"
 #include "res/resource.h"
 
 #include <algorithm>

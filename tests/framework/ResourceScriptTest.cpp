@@ -1,6 +1,6 @@
 #include "framework/resources/ResourceScript.h"
 
-#include "framework/api/Definitions.h"
+#include "framework/api/Handles.h"
 
 #include <gtest/gtest.h>
 

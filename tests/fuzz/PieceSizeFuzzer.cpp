@@ -1,6 +1,6 @@
 // Fuzzes the size field's reader against the C library's own reading of a number: the field reads as
 // atol reads it, and sizes beyond what can be counted in bytes stay at the largest piece size.
-#include "ui/PieceSize.h"
+#include "ui/SizeFieldText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 #include "engine/SplitRun.h"
 
 #include "tests/support/FileContents.h"

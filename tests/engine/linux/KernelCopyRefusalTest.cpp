@@ -6,7 +6,7 @@
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/PosixFiles.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -68,7 +68,7 @@ public:
     int TakeCalls() { return g_calls.exchange(0); }
 };
 
-using KernelCopyRefusalTest = CTemporaryDirectory;
+using KernelCopyRefusalTest = CFolderFixture;
 
 // A refusal of the kernel's copy, and the calls that went through to the system before it in each run.
 struct RefusalCase {
@@ -101,7 +101,7 @@ TEST_P(KernelCopyRefusedTest, SplitAndMergeGoOnThroughTheBufferByteForByte)
     CKernelRefusal refusal(testCase.error, testCase.callsBeforeRefusal);
 
     CTextResultsLog splitLog;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(9 * 1024 * 1024)}, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(9 * 1024 * 1024)}, splitLog));
     EXPECT_EQ(refusal.TakeCalls(), testCase.callsBeforeRefusal + 1) << "the buffer does the rest of the run";
     EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
     EXPECT_TRUE(ReadFile(pieces[0]) == bytes.substr(0, 9 * 1024 * 1024));
@@ -131,7 +131,7 @@ TEST_F(KernelCopyRefusalTest, HolesStayHolesWhenTheBufferCopies)
     CKernelRefusal refusal(EXDEV, 0);
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(10 * 1024 * 1024)}, splitLog))
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(10 * 1024 * 1024)}, splitLog))
         << splitLog.Text();
     EXPECT_EQ(refusal.TakeCalls(), 1);
     EXPECT_EQ(splitLog.Text(), SplitLog(source, pieces));
@@ -183,7 +183,7 @@ TEST_P(KernelCopyFullDiskTest, AWriteErrorIsStillReportedAsOne)
     {
         CKernelRefusal refusal(testCase.kernelError, 0);
         CFileSizeLimit limit(testCase.fileSizeLimit);
-        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(8 * 1024)}, splitLog));
+        EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(8 * 1024)}, splitLog));
         splitCalls = refusal.TakeCalls();
         EXPECT_FALSE(RunMerge({.piecePath = PathOf("report.000"), .target = {PathOf("joined")}}, mergeLog));
         mergeCalls = refusal.TakeCalls();

@@ -9,7 +9,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/engine/linux/DiskOnlyFile.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestBytes.h"
@@ -176,7 +176,7 @@ ChildRun RunInCgroup(const CMemoryCgroup& cgroup, const std::function<bool(CCopy
 }
 
 // Each test's memory cgroup and source, a file on the disk only.
-class TightMemoryTest : public CTemporaryDirectory {
+class TightMemoryTest : public CFolderFixture {
 protected:
     // Makes the cgroup with the limit and the source; skips the test where this machine cannot.
     void PrepareColdSource(std::uint64_t memoryLimit, unsigned seed)
@@ -227,7 +227,7 @@ TEST_P(TightMemoryFromTheStartTest, ASplitAndAMergeInAQuarterOfTheSourceLeaveThe
         CTextResultsLog log;
         CRunSettings reported = settings;
         reported.copyReport = &report;
-        return RunSplit({.source = {m_source}, .sizes = CPieceSizes::OfSize(kPieceBytes)}, log, reported);
+        return RunSplit({.source = {m_source}, .sizes = CPieceLengths::OfSize(kPieceBytes)}, log, reported);
     });
     ASSERT_TRUE(split.succeeded);
     // The source is larger than the cgroup's room: memory is tight from the first byte.
@@ -278,7 +278,7 @@ TEST_F(TightMemoryTest, ASplitWhoseMemoryTurnsTightMidwayLeavesTheKernelsCopyFro
             CTextResultsLog log;
             CRunSettings reported = settings;
             reported.copyReport = &report;
-            return RunSplit({.source = {m_source}, .sizes = CPieceSizes::OfSize(kPieceBytes)}, log, reported);
+            return RunSplit({.source = {m_source}, .sizes = CPieceLengths::OfSize(kPieceBytes)}, log, reported);
         },
         [&] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

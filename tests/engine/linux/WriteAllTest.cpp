@@ -1,5 +1,5 @@
 #include "engine/linux/WriteAll.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 namespace zandrel::testing {
 namespace {
 
-using WriteAllTest = CTemporaryDirectory;
+using WriteAllTest = CFolderFixture;
 
 TEST_F(WriteAllTest, WritesEveryByteAtTheOffsetOrWhereAStreamStands)
 {

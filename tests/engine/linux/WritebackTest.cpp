@@ -8,7 +8,7 @@
 #include "engine/MergeRun.h"
 #include "engine/ResultsLog.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/engine/linux/DiskOnlyFile.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestBytes.h"
@@ -186,7 +186,7 @@ std::string PieceFileName(std::uint64_t index)
 // What a finished output may leave to the final sync: less than a mebibyte.
 constexpr std::uint64_t kMostLeftToTheFinalSync = 1024 * 1024 - 1;
 
-using WritebackTest = CTemporaryDirectory;
+using WritebackTest = CFolderFixture;
 
 // A split of a source into pieces of a size, with or without checksums.
 struct WritebackCase {
@@ -223,7 +223,7 @@ TEST_P(WritebackOfEveryByteTest, NoPieceNorTheJoinedFileLeavesAMebibyteToTheFina
 
     CTextResultsLog splitLog;
     ASSERT_TRUE(RunSplit({.source = {source},
-                          .sizes = CPieceSizes::OfSize(testCase.pieceBytes),
+                          .sizes = CPieceLengths::OfSize(testCase.pieceBytes),
                           .writeChecksums = testCase.writeChecksums},
                          splitLog))
         << splitLog.Text();
@@ -250,7 +250,7 @@ TEST_F(WritebackTest, TinyPiecesAreNotEachASeparateRequest)
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(7 * 1024)}, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(7 * 1024)}, splitLog)) << splitLog.Text();
     // One request for each 8 MiB written, not one for each of the 2,926 pieces.
     EXPECT_LE(TakeCalls(), 3);
 }
@@ -264,7 +264,7 @@ TEST_F(WritebackTest, ARunThatDoesNotWaitForTheDiskLeavesTheWritingOfAnInputInMe
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1400 * 1024)}, splitLog, settings))
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1400 * 1024)}, splitLog, settings))
         << splitLog.Text();
     CTextResultsLog mergeLog;
     ASSERT_TRUE(RunMerge({.piecePath = PathOf("movie.000"), .target = {PathOf("joined.mkv")}}, mergeLog, settings))
@@ -302,7 +302,7 @@ TEST_F(WritebackTest, AnInputReadFromTheDiskHasTheDiskWriteTheOutputsAlongAndRea
     ClearStretches();
 
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(kPieceBytes)}, splitLog, settings))
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(kPieceBytes)}, splitLog, settings))
         << splitLog.Text();
     std::vector<std::string> pieces;
     for (std::uint64_t index = 0; index < kPieceCount; ++index)

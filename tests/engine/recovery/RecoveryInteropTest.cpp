@@ -1,6 +1,6 @@
 #include "engine/recovery/RecoverySetReader.h"
 #include "engine/recovery/RecoverySetWriter.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/TestBytes.h"
 
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 namespace zandrel {
 namespace {
 
-using testing::CTemporaryDirectory;
+using testing::CFolderFixture;
 using testing::Exists;
 using testing::FolderNames;
 using testing::MakeBytes;
@@ -39,9 +39,9 @@ const std::map<std::string, std::string>& SeriesFiles()
     return files;
 }
 
-class RecoveryInteropTest : public CTemporaryDirectory {
+class RecoveryInteropTest : public CFolderFixture {
 public:
-    using CTemporaryDirectory::PathOf;
+    using CFolderFixture::PathOf;
 
 protected:
     void WriteSeriesFiles()

@@ -1,10 +1,9 @@
-#include "engine/FileAccess.h"
 #include "engine/MergeRun.h"
 #include "engine/PieceName.h"
 #include "engine/ResultsLog.h"
 #include "engine/RunFailure.h"
 #include "engine/SplitRun.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
@@ -23,7 +22,7 @@ namespace {
 
 constexpr char kDeviceReason[] = "A name the system keeps for a device";
 
-class WindowsNamesTest : public CTemporaryDirectory {
+class WindowsNamesTest : public CFolderFixture {
 protected:
     std::set<std::string> Names() const
     {
@@ -63,7 +62,7 @@ TEST_F(WindowsNamesTest, PiecesOfASourceNamedForADeviceAreRefusedBeforeAnyIsWrit
     ::CloseHandle(file);
 
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {PathOf("aux.txt")}, .sizes = CPieceSizes::OfSize(1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {PathOf("aux.txt")}, .sizes = CPieceLengths::OfSize(1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(PathOf("aux.txt"), {}) +
                               CannotOpenForWriting(PathOf("aux.000"), kDeviceReason) + kErrorOpeningOutput);
     EXPECT_EQ(Names(), (std::set<std::string>{"aux.txt"}));
@@ -75,7 +74,7 @@ TEST_F(WindowsNamesTest, ATargetWithFinalDotsOrSpacesIsMadeAsWindowsMakesIt)
     const std::string bytes = MakeBytes(3000, 2);
     WriteFile(PathOf("report.doc"), bytes);
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {PathOf("report.doc")}, .sizes = CPieceSizes::OfSize(1024)}, splitLog))
+    ASSERT_TRUE(RunSplit({.source = {PathOf("report.doc")}, .sizes = CPieceLengths::OfSize(1024)}, splitLog))
         << splitLog.Text();
     for (const char* typed : {"out.", "spaced . .", "dots..."}) {
         SCOPED_TRACE(typed);
@@ -129,7 +128,7 @@ TEST_F(WindowsNamesTest, AFileNamedInTheDeviceNamespaceIsCutBesideItself)
     WriteFile(PathOf("movie.mkv"), bytes);
     const std::string source = "\\\\.\\" + PathOf("movie.mkv");
     CTextResultsLog splitLog;
-    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1024)}, splitLog)) << splitLog.Text();
+    ASSERT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1024)}, splitLog)) << splitLog.Text();
     EXPECT_EQ(Names(), (std::set<std::string>{"movie.000", "movie.001", "movie.002", "movie.mkv"}));
 
     CTextResultsLog mergeLog;
@@ -163,7 +162,7 @@ protected:
     void ExpectSplitRefused(DWORD error)
     {
         CTextResultsLog log;
-        EXPECT_FALSE(RunSplit({.source = {PathOf("movie.mkv")}, .sizes = CPieceSizes::OfSize(1024 * 1024)}, log));
+        EXPECT_FALSE(RunSplit({.source = {PathOf("movie.mkv")}, .sizes = CPieceLengths::OfSize(1024 * 1024)}, log));
         EXPECT_EQ(log.Text(),
                   SplitLogStart(PathOf("movie.mkv"), {}) +
                       CannotOpenForWriting(PathOf("movie.000"), DescribeSystemError(static_cast<int>(error))) +

@@ -3,7 +3,7 @@
 #include "engine/RunMonitor.h"
 #include "engine/SplitRun.h"
 #include "tests/engine/StopLater.h"
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 #include "tests/support/ExpectedLogs.h"
 #include "tests/support/TestBytes.h"
 
@@ -22,14 +22,14 @@
 namespace zandrel::testing {
 namespace {
 
-using WindowsSeriesTest = CTemporaryDirectory;
+using WindowsSeriesTest = CFolderFixture;
 
 TEST_F(WindowsSeriesTest, ASplitNeedingNamesPastNineHundredNinetyNineIsRefusedBeforeAnyPiece)
 {
     const std::string source = PathOf("many.bin");
     WriteFile(source, MakeBytes(1000 * 1024 + 1));
     CTextResultsLog log;
-    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, log));
+    EXPECT_FALSE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, log));
     EXPECT_EQ(log.Text(), SplitLogStart(source, {}) +
                               FailureLine("cannot split ", source, "",
                                           "it needs more than 1000 pieces; the smallest size that fits is 2 K") +
@@ -44,7 +44,7 @@ TEST_F(WindowsSeriesTest, EveryNameUpToNineHundredNinetyNineIsUsedAndMergedBack)
     const std::string bytes = MakeBytes(1000 * 1024);
     WriteFile(source, bytes);
     CTextResultsLog splitLog;
-    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceSizes::OfSize(1 * 1024)}, splitLog));
+    EXPECT_TRUE(RunSplit({.source = {source}, .sizes = CPieceLengths::OfSize(1 * 1024)}, splitLog));
     EXPECT_EQ(FileSize(PathOf("full.999")), 1024u);
 
     CTextResultsLog mergeLog;
@@ -79,7 +79,7 @@ TEST_F(WindowsSeriesTest, AControlCharacterAWindowsNameCanHoldIsShownEscaped)
     CTextResultsLog log;
     EXPECT_TRUE(RunSplit({.source = {PathOf("clear\xC2\x9B"
                                             "2J.bin")},
-                          .sizes = CPieceSizes::OfSize(1 * 1024)},
+                          .sizes = CPieceLengths::OfSize(1 * 1024)},
                          log));
     EXPECT_EQ(log.Text().find("\xC2\x9B"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("clear\\u009B2J.000"), std::string::npos) << log.Text();
@@ -108,7 +108,7 @@ TEST_F(WindowsSeriesTest, AStopEndsTheWaitOfStandardInputOnAPipeThatNoOneWritesT
     CTextResultsLog log;
     const bool succeeded = RunSplit({.source = CFileOrStream::StandardStream(),
                                      .namingPath = PathOf("stream.bin"),
-                                     .sizes = CPieceSizes::OfSize(1024)},
+                                     .sizes = CPieceLengths::OfSize(1024)},
                                     log, settings);
     runEnded = true;
     writer.join();

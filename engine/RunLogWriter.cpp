@@ -1,4 +1,4 @@
-#include "engine/RunLog.h"
+#include "engine/RunLogWriter.h"
 
 #include "engine/Messages.h"
 #include "engine/ResultsLog.h"
@@ -28,23 +28,23 @@ std::string_view WithoutLineEnd(std::string_view line)
 
 }  // namespace
 
-void CRunLog::Open(const char* lineStart, const std::string& path)
+void CRunLogWriter::Open(const char* lineStart, const std::string& path)
 {
     m_log.Replace(lineStart + MakeVisibleName(path) + messages::kLineEnd);
     m_log.Refresh();
 }
 
-void CRunLog::Add(const char* line)
+void CRunLogWriter::Add(const char* line)
 {
     m_log.Append(line);
 }
 
-void CRunLog::AddNaming(const char* lineStart, const std::string& path, const char* lineEnd)
+void CRunLogWriter::AddNaming(const char* lineStart, const std::string& path, const char* lineEnd)
 {
     m_log.Append(lineStart + MakeVisibleName(path) + lineEnd);
 }
 
-bool CRunLog::Succeed(const char* text)
+bool CRunLogWriter::Succeed(const char* text)
 {
     m_log.Append(text);
     // The success line is the text's first; the thanks after it tell nothing of the run.
@@ -56,19 +56,19 @@ bool CRunLog::Succeed(const char* text)
     return true;
 }
 
-bool CRunLog::Fail(const char* line)
+bool CRunLogWriter::Fail(const char* line)
 {
     End(line);
     return false;
 }
 
-bool CRunLog::FailNaming(const char* lineStart, const std::string& path)
+bool CRunLogWriter::FailNaming(const char* lineStart, const std::string& path)
 {
     End(lineStart + MakeVisibleName(path) + messages::kErrorNameEnd);
     return false;
 }
 
-void CRunLog::End(const std::string& lastLine)
+void CRunLogWriter::End(const std::string& lastLine)
 {
     m_log.Append(lastLine);
     std::string outcome = m_explanation.empty() ? std::string() : m_explanation + "\n";
@@ -78,12 +78,12 @@ void CRunLog::End(const std::string& lastLine)
     m_log.Refresh();
 }
 
-void CRunLog::NoteFailure(const CRunFailure& failure)
+void CRunLogWriter::NoteFailure(const CRunFailure& failure)
 {
     m_log.NoteFailure(failure);
 }
 
-void CRunLog::Explain(const CRunFailure& failure)
+void CRunLogWriter::Explain(const CRunFailure& failure)
 {
     m_log.NoteFailure(failure);
     if (!m_explainFailures)
@@ -96,25 +96,25 @@ void CRunLog::Explain(const CRunFailure& failure)
     m_log.Append(m_explanation + messages::kLineEnd);
 }
 
-bool CRunLog::Fail(const char* line, const CRunFailure& failure)
+bool CRunLogWriter::Fail(const char* line, const CRunFailure& failure)
 {
     Explain(failure);
     return Fail(line);
 }
 
-bool CRunLog::FailWithSystemReason(const char* line, FailedAction action, const std::string& path, int systemError)
+bool CRunLogWriter::FailWithSystemReason(const char* line, FailedAction action, const std::string& path, int systemError)
 {
     return Fail(line, {action, path, DescribeSystemError(systemError)});
 }
 
-bool CRunLog::FailOpening(InputOpening opening, int systemError, const std::string& path)
+bool CRunLogWriter::FailOpening(InputOpening opening, int systemError, const std::string& path)
 {
     const std::string reason =
         ReasonForAName(opening == InputOpening::IsAFolder, opening == InputOpening::IsNoRegularFile, systemError);
     return Fail(messages::kErrorOpeningInput, {FailedAction::OpeningForReading, path, reason});
 }
 
-bool CRunLog::FailCreation(OutputCreation creation, int systemError, const std::string& path, const char* isAnInput)
+bool CRunLogWriter::FailCreation(OutputCreation creation, int systemError, const std::string& path, const char* isAnInput)
 {
     if (creation == OutputCreation::IsAnInput)
         return Fail(messages::kErrorOutputIsInput,
@@ -124,7 +124,7 @@ bool CRunLog::FailCreation(OutputCreation creation, int systemError, const std::
     return Fail(messages::kErrorOpeningOutput, {FailedAction::OpeningForWriting, path, reason});
 }
 
-void CRunLog::Refresh()
+void CRunLogWriter::Refresh()
 {
     m_log.Refresh();
 }

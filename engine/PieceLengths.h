@@ -6,13 +6,13 @@ namespace zandrel {
 
 // How long each piece of a split is: one size for every piece, or a set number of pieces whose lengths
 // differ by at most one byte, the longer ones first.
-class CPieceSizes {
+class CPieceLengths {
 public:
     // Pieces of pieceBytes bytes each but the last; 0 makes one piece of the whole source.
-    static CPieceSizes OfSize(std::uint64_t pieceBytes);
+    static CPieceLengths OfSize(std::uint64_t pieceBytes);
 
     // Exactly pieceCount pieces (0 is taken as 1); a source shorter than that gives empty pieces at the end.
-    static CPieceSizes InCount(std::uint64_t pieceCount);
+    static CPieceLengths InCount(std::uint64_t pieceCount);
 
     // Whether the number of pieces is set, whatever the source's length.
     bool IsCountSet() const { return m_countSet; }
@@ -25,7 +25,7 @@ public:
     std::uint64_t LengthOf(std::uint64_t index, std::uint64_t sourceLength) const;
 
 private:
-    CPieceSizes(bool countSet, std::uint64_t value) : m_countSet(countSet), m_value(value) {}
+    CPieceLengths(bool countSet, std::uint64_t value) : m_countSet(countSet), m_value(value) {}
 
     bool m_countSet;
     // The piece size in bytes, or the number of pieces.

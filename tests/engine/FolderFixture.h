@@ -14,7 +14,7 @@
 namespace zandrel::testing {
 
 // A test fixture that gives each test a fresh, empty directory and removes it afterwards.
-class CTemporaryDirectory : public ::testing::Test {
+class CFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,6 +1,6 @@
-#include "ui/PieceSize.h"
+#include "ui/SizeFieldText.h"
 
-#include "engine/PieceSize.h"
+#include "engine/PieceSizeRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/PieceSize.h"
-#include "engine/PieceSizes.h"
+#include "engine/PieceSizeRules.h"
+#include "engine/PieceLengths.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 // A source length, how its pieces are asked for, and the length of each piece it must give.
 struct SizesCase {
     const char* name;
-    CPieceSizes sizes;
+    CPieceLengths sizes;
     std::uint64_t sourceLength;
     std::vector<std::uint64_t> pieceLengths;
 };
@@ -25,25 +25,25 @@ void PrintTo(const SizesCase& testCase, std::ostream* stream)
 }
 
 const SizesCase kSizesCases[] = {
-    {"CountDividesEvenly", CPieceSizes::InCount(3), 12, {4, 4, 4}},
-    {"CountLongerPiecesFirst", CPieceSizes::InCount(3), 11, {4, 4, 3}},
-    {"CountOneByteOver", CPieceSizes::InCount(4), 9, {3, 2, 2, 2}},
-    {"CountOfOne", CPieceSizes::InCount(1), 1000, {1000}},
-    {"CountZeroTakenAsOne", CPieceSizes::InCount(0), 10, {10}},
-    {"CountAboveLengthGivesEmptyPiecesAtTheEnd", CPieceSizes::InCount(5), 3, {1, 1, 1, 0, 0}},
-    {"CountOfAnEmptySource", CPieceSizes::InCount(3), 0, {0, 0, 0}},
+    {"CountDividesEvenly", CPieceLengths::InCount(3), 12, {4, 4, 4}},
+    {"CountLongerPiecesFirst", CPieceLengths::InCount(3), 11, {4, 4, 3}},
+    {"CountOneByteOver", CPieceLengths::InCount(4), 9, {3, 2, 2, 2}},
+    {"CountOfOne", CPieceLengths::InCount(1), 1000, {1000}},
+    {"CountZeroTakenAsOne", CPieceLengths::InCount(0), 10, {10}},
+    {"CountAboveLengthGivesEmptyPiecesAtTheEnd", CPieceLengths::InCount(5), 3, {1, 1, 1, 0, 0}},
+    {"CountOfAnEmptySource", CPieceLengths::InCount(3), 0, {0, 0, 0}},
     {"CountOfAHugeSource",
-     CPieceSizes::InCount(3),
+     CPieceLengths::InCount(3),
      (std::uint64_t{1} << 40) + 1,
      {(std::uint64_t{1} << 40) / 3 + 1, (std::uint64_t{1} << 40) / 3 + 1, (std::uint64_t{1} << 40) / 3}},
-    {"SizeCountsPiecesUpward", CPieceSizes::OfSize(4), 10, {4, 4, 4}},
-    {"SizeOfAnEmptySource", CPieceSizes::OfSize(4), 0, {4}},
-    {"SizeZeroIsOnePiece", CPieceSizes::OfSize(0), 10, {~std::uint64_t{0}}},
+    {"SizeCountsPiecesUpward", CPieceLengths::OfSize(4), 10, {4, 4, 4}},
+    {"SizeOfAnEmptySource", CPieceLengths::OfSize(4), 0, {4}},
+    {"SizeZeroIsOnePiece", CPieceLengths::OfSize(0), 10, {~std::uint64_t{0}}},
 };
 
-class PieceSizesTest : public ::testing::TestWithParam<SizesCase> {};
+class PieceLengthsTest : public ::testing::TestWithParam<SizesCase> {};
 
-TEST_P(PieceSizesTest, GivesEachPieceItsLength)
+TEST_P(PieceLengthsTest, GivesEachPieceItsLength)
 {
     const SizesCase& sizes = GetParam();
     ASSERT_EQ(sizes.sizes.CountFor(sizes.sourceLength), sizes.pieceLengths.size());
@@ -51,13 +51,13 @@ TEST_P(PieceSizesTest, GivesEachPieceItsLength)
         EXPECT_EQ(sizes.sizes.LengthOf(index, sizes.sourceLength), sizes.pieceLengths[index]) << "piece " << index;
 }
 
-INSTANTIATE_TEST_SUITE_P(PieceSizes, PieceSizesTest, ::testing::ValuesIn(kSizesCases), kCaseName);
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PieceLengthsTest, ::testing::ValuesIn(kSizesCases), kCaseName);
 
 TEST(PieceSizesCountTest, LengthsOfEveryCountAddUpToTheSourceAndDifferByOneAtMost)
 {
     for (std::uint64_t count = 1; count <= 40; ++count) {
         for (std::uint64_t length = 0; length <= 100; ++length) {
-            const CPieceSizes sizes = CPieceSizes::InCount(count);
+            const CPieceLengths sizes = CPieceLengths::InCount(count);
             std::uint64_t total = 0;
             for (std::uint64_t index = 0; index < count; ++index) {
                 const std::uint64_t piece = sizes.LengthOf(index, length);
@@ -90,7 +90,7 @@ TEST(PieceSizeUnitTest, TheLargestSizeIsTheLastWhoseBytesFitASigned64BitNumber)
     const auto mostBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     EXPECT_LE(BytesOfBlocks(kLargestPieceBlocks), mostBytes);
     EXPECT_GT(BytesOfBlocks(kLargestPieceBlocks) + kPieceSizeUnit, mostBytes);
-    EXPECT_EQ(CPieceSizes::OfSize(kOnePieceForAll).CountFor(BytesOfBlocks(kLargestPieceBlocks)), 1u);
+    EXPECT_EQ(CPieceLengths::OfSize(kOnePieceForAll).CountFor(BytesOfBlocks(kLargestPieceBlocks)), 1u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/engine/TemporaryDirectory.h"
+#include "tests/engine/FolderFixture.h"
 
 #include "engine/RunFailure.h"
 
@@ -13,23 +13,23 @@
 
 namespace zandrel::testing {
 
-void CTemporaryDirectory::SetUp()
+void CFolderFixture::SetUp()
 {
     m_folder.emplace();
     m_directory = m_folder->Path().string();
 }
 
-void CTemporaryDirectory::TearDown()
+void CFolderFixture::TearDown()
 {
     m_folder.reset();
 }
 
-std::string CTemporaryDirectory::PathOf(const std::string& name) const
+std::string CFolderFixture::PathOf(const std::string& name) const
 {
     return m_directory + "/" + name;
 }
 
-void CTemporaryDirectory::WriteSeries(const std::vector<std::string>& counters) const
+void CFolderFixture::WriteSeries(const std::vector<std::string>& counters) const
 {
     for (const std::string& counter : counters)
         WriteFile(PathOf("report." + counter), "<" + counter + ">");

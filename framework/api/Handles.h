@@ -5,7 +5,7 @@
 
 #include "framework/platform/DropFiles.h"
 #include "framework/platform/PixelRect.h"
-#include "framework/vocabulary/Definitions.h"
+#include "framework/vocabulary/Win32Numbers.h"
 
 class CIconResource;
 class CPlatformCanvas;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FileAccess.h"
 #include "engine/RunFailure.h"
+#include "engine/RunFiles.h"
 
 #include <string>
 
@@ -9,12 +9,12 @@ namespace zandrel {
 
 class CResultsLog;
 
-// The log that one split or merge run writes, line by line: every name in it shown as MakeVisibleName
-// shows it, every error line the last line.
-class CRunLog {
+// Writes the log of one split or merge run into the results log, line by line: every name in it shown
+// as MakeVisibleName shows it, every error line the last line.
+class CRunLogWriter {
 public:
     // A log that gives a failure's reason on a line of its own when explainFailures is set.
-    CRunLog(CResultsLog& log, bool explainFailures) : m_log(log), m_explainFailures(explainFailures) {}
+    CRunLogWriter(CResultsLog& log, bool explainFailures) : m_log(log), m_explainFailures(explainFailures) {}
 
     // Starts the log of the run afresh with its opening line, naming the file, and shows it.
     void Open(const char* lineStart, const std::string& path);
