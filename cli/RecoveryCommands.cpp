@@ -1,8 +1,10 @@
 #include "cli/RecoveryCommands.h"
 
+#include "cli/FailureReport.h"
 #include "engine/FoundSeries.h"
 #include "engine/RunFailure.h"
 #include "engine/SeriesCursor.h"
+#include "engine/VisibleName.h"
 #include "engine/recovery/RecoverySetWriter.h"
 
 #include <cstdio>
@@ -31,22 +33,24 @@ int RepairSeries(const std::string& piecePath, bool quiet, const std::function<b
     std::string error;
     std::vector<std::string> rebuilt;
     if (!series.CheckRecoverySet(isCancelRequested)) {
-        std::fprintf(stderr, "zandrel-cli: %s\n", series.RecoveryError().c_str());
+        std::fprintf(stderr, "zandrel-cli: %s\n", MakeVisibleName(series.RecoveryError()).c_str());
         return 1;
     }
+    // The names come from the set's packets, which another tool or a hand may have written: none may drive
+    // the terminal or start a line of its own.
     for (const CRecoveryFileState& file : series.RecoveryCheck().files) {
         if (file.status == CRecoveryFileState::Status::Missing)
-            std::fprintf(stderr, "%s is missing\n", file.description.name.c_str());
+            std::fprintf(stderr, "%s is missing\n", QuoteFileName(file.description.name).c_str());
         else if (file.status == CRecoveryFileState::Status::Damaged)
-            std::fprintf(stderr, "%s is damaged\n", file.description.name.c_str());
+            std::fprintf(stderr, "%s is damaged\n", QuoteFileName(file.description.name).c_str());
     }
     if (!series.RepairFromRecoverySet(rebuilt, error, isCancelRequested)) {
-        std::fprintf(stderr, "zandrel-cli: cannot repair the series: %s\n", error.c_str());
+        std::fprintf(stderr, "zandrel-cli: cannot repair the series: %s\n", MakeVisibleName(error).c_str());
         return 1;
     }
     if (!quiet) {
         for (const std::string& name : rebuilt)
-            std::printf("Rebuilt %s\n", name.c_str());
+            std::printf("Rebuilt %s\n", MakeVisibleName(name).c_str());
         if (rebuilt.empty())
             std::printf("Every piece is whole\n");
     }

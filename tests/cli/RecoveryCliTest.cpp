@@ -5,6 +5,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestBytes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -185,6 +186,31 @@ TEST_F(RecoveryCliTest, MoreDamageThanTheSetCoversIsRefusedAndWritesNothing)
     EXPECT_NE(result.err.find("more are needed"), std::string::npos) << result.err;
     EXPECT_EQ(WorkFiles(), before);
     EXPECT_NE(Par2("repair -q data.par2"), 0);
+}
+
+// A name may hold control bytes (here a terminal's title sequence and a line end): what a repair says of
+// the pieces it finds broken and rebuilds can neither drive the terminal nor start a line of its own.
+TEST_F(RecoveryCliTest, ARepairNamesThePiecesWithoutTheirControlBytes)
+{
+    const std::string stem = "\x1b]0;owned\x07da\nta";
+    WriteFile((Work() / (stem + ".bin")).string(), MakeBytes(300 * 1024, 26));
+    ASSERT_EQ(Cli({"split", "-q", "--size", "100", "--recovery", "40", stem + ".bin"}).status, 0);
+    const std::string lost = Piece(stem + ".001");
+    fs::remove(Work() / (stem + ".001"));
+    std::string damaged = Piece(stem + ".002");
+    damaged[10] ^= 0x5A;
+    WriteFile((Work() / (stem + ".002")).string(), damaged);
+
+    const CliResult result = Cli({"repair", stem + ".000"});
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_TRUE(Piece(stem + ".001") == lost);
+    for (const std::string& text : {result.out, result.err}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    }
+    // One line for each piece rebuilt and each found broken, so no name broke a line in two.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
 // A split whose recovery set cannot be written: what stands at one of the set's names, and whether the
