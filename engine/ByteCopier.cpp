@@ -283,10 +283,10 @@ bool CByteCopier::WritePending(std::uint64_t length)
 {
     const std::shared_ptr<std::vector<char>>& buffer = m_buffers.Current();
     const char* bytes = buffer->data() + m_pendingStart;
-    if (m_runDigest)
-        m_runDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
     if (m_outputDigest)
         m_outputDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
+    if (m_runDigest)
+        m_runDigest->Add(buffer, bytes, static_cast<std::size_t>(length));
     // Bytes read from a file on disk, for the digests, are not written again where the file system can
     // share the file's extents instead.
     Moved moved = Moved::ReadWritten;
